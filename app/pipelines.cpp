@@ -1,0 +1,55 @@
+#include "app/pipelines.hpp"
+
+#include "app/flag_file.hpp"
+#include "codec/decoder.hpp"
+#include "codec/encoder.hpp"
+#include "parts/joiner.hpp"
+#include "parts/splitter.hpp"
+#include "settings/settings.hpp"
+
+namespace textparts {
+
+namespace {
+
+void report_failure(Status status) {
+    if (status != status::ok) report_status(status);
+}
+
+}  // namespace
+
+// Stages may change the strings they are given, so each gets a copy of its own.
+std::int32_t run_split_job() {
+    SplitSettings settings;
+    report_failure(load_split_settings(settings));
+    const FieldText input_path = FieldText::from_c_str(settings.input_path());
+    report_failure(encode_file(input_path.c_str()));
+    const FixedString<4> set_code = FixedString<4>::from_c_str(settings.set_code());
+    const FieldText output_directory = FieldText::from_c_str(settings.output_directory());
+    const FieldText base_name = FieldText::from_c_str(settings.base_name());
+    report_failure(split_parts(settings.part_size(), settings.part_limit(), set_code.c_str(),
+                               output_directory.c_str(), base_name.c_str()));
+    return status::ok;
+}
+
+std::int32_t run_join_job() {
+    JoinSettings settings;
+    report_failure(load_join_settings(settings));
+    FieldText first_part_path = FieldText::from_c_str(settings.first_part_path());
+    HeaderResult header;
+    report_failure(join_parts(header, first_part_path));
+    const FieldText output_directory = FieldText::from_c_str(settings.output_directory());
+    const NameText set_name = NameText::from_c_str(header.name());
+    report_status(decode_file(output_directory.c_str(), set_name.c_str()));
+    return status::ok;
+}
+
+int run_program() {
+    const std::int32_t mode = read_mode_digit();
+    Status status = mode;  // not a mode: the status that says so
+    if (mode == kSplitMode) status = run_split_job();
+    if (mode == kJoinMode) status = run_join_job();
+    report_status(status);
+    return status;
+}
+
+}  // namespace textparts

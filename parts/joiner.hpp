@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/fixed_string.hpp"
+#include "common/status.hpp"
+
+namespace textparts {
+
+// What the joiner learns from the first part besides its status: the set name.
+class HeaderResult {
+public:
+    [[nodiscard]] const char* name() const { return name_.c_str(); }
+
+private:
+    friend Status join_parts(HeaderResult& result, FieldText& first_part_path);
+    NameText name_;
+};
+
+// First stage of a join job: the part files, from the first one on, become the packed text
+// in the work file. The part number in `first_part_path` (its last '0') is stepped in place
+// from part to part.
+// 0; 1 when the header's set code is not made of digit-alphabet characters; 2 when the first
+// part can't be opened; 3 when the work file can't be created or written, a part can't be
+// read or holds a byte it may not hold, or the first part is the work file itself; 4 when
+// the header is damaged or a part is missing before the end mark.
+Status join_parts(HeaderResult& result, FieldText& first_part_path);
+
+}  // namespace textparts

@@ -1,0 +1,63 @@
+#include "parts/splitter_core.hpp"
+
+#include "parts/part_format.hpp"
+
+namespace textparts {
+
+namespace {
+
+// A byte packed text never holds; it ends the text like the end mark.
+constexpr std::uint8_t kEndByte = 0xFF;
+
+}  // namespace
+
+PairSqueezer::PairSqueezer(std::int32_t part_size, std::int32_t part_limit,
+                           std::int64_t header_length)
+    : part_size_(part_size),
+      last_part_index_(std::int64_t{part_limit} - 1),
+      written_(header_length),
+      next_cut_at_(part_size) {}
+
+PairSqueezer::Closing PairSqueezer::closing() const {
+    if (pending_ < 0) return {{part_format::kEndMark, 0}, 1};
+    return {{static_cast<std::uint8_t>(pending_), part_format::kEndMark}, 2};
+}
+
+PairSqueezer::Step PairSqueezer::squeeze(const std::uint8_t*& in, const std::uint8_t* end,
+                                         OutBuffer& out) {
+    const auto start_next_part = [this] {
+        ++part_index_;
+        next_cut_at_ += part_size_;
+        return Step::cut;
+    };
+    if (cut_waiting_) {
+        cut_waiting_ = false;
+        return start_next_part();
+    }
+    while (in < end) {
+        const std::uint8_t c = *in++;
+        if (c == part_format::kEndMark || c == kEndByte) return Step::end;
+        if (pending_ == c) {
+            const int symbol = part_format::pair_symbol(c);
+            if (symbol < 0) return Step::bad_pair;
+            out.put(static_cast<std::uint8_t>(symbol));
+            ++written_;
+            pending_ = -1;
+        } else {
+            if (pending_ >= 0) {
+                out.put(static_cast<std::uint8_t>(pending_));
+                ++written_;
+            }
+            pending_ = c;
+        }
+        const bool cut = cut_due();
+        if (out.room() == 0) {
+            cut_waiting_ = cut;
+            return Step::flush;
+        }
+        if (cut) return start_next_part();
+    }
+    return Step::need_input;
+}
+
+}  // namespace textparts

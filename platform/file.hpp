@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace textparts::platform {
+
+// Text mode is the Windows one: reading drops a CR directly before an LF and stops at 0x1A,
+// writing turns every LF into CR LF. Binary mode takes the bytes as they are.
+enum class OpenMode { read_binary, read_text, write_binary, write_text };
+
+// A buffered file stream opened by a path in the program's own form, directories separated
+// by backslashes. The stream is closed when the object goes; call close() to learn whether
+// everything written reached the file.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Writing modes create the file or truncate it. The result is not open on failure.
+    [[nodiscard]] static File open(std::string_view path, OpenMode mode);
+
+    [[nodiscard]] bool is_open() const { return stream_ != nullptr; }
+    // A plain file on disk, not a directory, device or pipe.
+    [[nodiscard]] bool is_regular() const;
+    // Seeks to the end, takes the position and seeks back to the start; -1 when it fails.
+    [[nodiscard]] std::int64_t measure_size();
+    // The position of the next read, -1 when it can't be had.
+    [[nodiscard]] std::int64_t position();
+
+    // Reads up to `count` bytes (characters in text mode) and returns how many arrived. A
+    // short count means the end of the file or a read error; a later read may still work
+    // after the end, never after an error.
+    std::size_t read(void* buffer, std::size_t count);
+    // Writes all `count` bytes; false when they did not all reach the stream.
+    bool write(const void* data, std::size_t count);
+    // Flushes and closes; false when that fails or any earlier write failed.
+    bool close();
+
+private:
+    explicit File(std::FILE* stream, OpenMode mode) : stream_(stream), mode_(mode) {}
+
+    std::FILE* stream_ = nullptr;
+    OpenMode mode_ = OpenMode::read_binary;
+    bool write_failed_ = false;
+    bool text_ended_ = false;  // a 0x1A ended a text-mode read
+};
+
+// True when both paths name existing files and they are the same file, however spelled.
+[[nodiscard]] bool same_file(std::string_view a, std::string_view b);
+
+}  // namespace textparts::platform

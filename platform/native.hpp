@@ -1,0 +1,29 @@
+#pragma once
+
+// What differs between Windows and the Linux stand-in. native_windows.cpp and
+// native_posix.cpp each implement these, and the build compiles exactly one of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/file.hpp"
+
+namespace textparts::platform::native {
+
+// The path as the operating system takes it.
+std::string path(std::string_view program_path);
+
+std::FILE* open(const std::string& native_path, OpenMode mode);
+bool is_regular(std::FILE* stream);
+bool seek_end(std::FILE* stream);
+bool seek_start(std::FILE* stream);
+std::int64_t tell(std::FILE* stream);
+
+// Text-mode transfers. `ended` is set once a 0x1A has ended the text and stays set.
+std::size_t read_text(std::FILE* stream, char* buffer, std::size_t count, bool& ended);
+bool write_text(std::FILE* stream, const char* data, std::size_t count);
+
+}  // namespace textparts::platform::native

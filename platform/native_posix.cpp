@@ -1,0 +1,98 @@
+// The Linux stand-in for the Windows behaviour the program expects: backslash paths become
+// slash paths at the moment a file is opened, and text mode is done here, as the Windows C
+// runtime does it, on top of binary streams.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/native.hpp"
+
+namespace textparts::platform::native {
+
+namespace {
+
+constexpr char kEndOfText = 0x1A;
+
+// Drops every CR that stands directly before an LF in [begin, end), and stops at 0x1A. A CR
+// at the very end looks at the next byte of the stream. Returns the new end.
+char* translate_read(std::FILE* stream, char* begin, char* end, bool& ended) {
+    char* out = begin;
+    for (char* in = begin; in < end; ++in) {
+        const char c = *in;
+        if (c == kEndOfText) {
+            ended = true;
+            // The 0x1A and what follows stay unread, as far as this stream can tell.
+            break;
+        }
+        if (c == '\r') {
+            if (in + 1 < end) {
+                if (in[1] == '\n') continue;
+            } else {
+                const int next = std::getc(stream);
+                if (next == '\n') {
+                    *out++ = '\n';
+                    continue;
+                }
+                if (next != EOF) std::ungetc(next, stream);
+            }
+        }
+        *out++ = c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string path(std::string_view program_path) {
+    std::string native(program_path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return native;
+}
+
+std::FILE* open(const std::string& native_path, OpenMode mode) {
+    const bool reading = mode == OpenMode::read_binary || mode == OpenMode::read_text;
+    return std::fopen(native_path.c_str(), reading ? "rb" : "wb");
+}
+
+bool is_regular(std::FILE* stream) {
+    struct stat info {};
+    return ::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool seek_end(std::FILE* stream) { return ::fseeko(stream, 0, SEEK_END) == 0; }
+bool seek_start(std::FILE* stream) { return ::fseeko(stream, 0, SEEK_SET) == 0; }
+std::int64_t tell(std::FILE* stream) { return static_cast<std::int64_t>(::ftello(stream)); }
+
+std::size_t read_text(std::FILE* stream, char* buffer, std::size_t count, bool& ended) {
+    std::size_t delivered = 0;
+    // Dropped CRs leave room, so read on until the request is met, as Windows does.
+    while (delivered < count && !ended) {
+        char* begin = buffer + delivered;
+        const std::size_t got = std::fread(begin, 1, count - delivered, stream);
+        if (got == 0) break;
+        char* end = begin + got;
+        const bool plain = std::memchr(begin, '\r', got) == nullptr &&
+                           std::memchr(begin, kEndOfText, got) == nullptr;
+        if (!plain) end = translate_read(stream, begin, end, ended);
+        delivered += static_cast<std::size_t>(end - begin);
+    }
+    return delivered;
+}
+
+bool write_text(std::FILE* stream, const char* data, std::size_t count) {
+    const char* end = data + count;
+    while (data < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+        const char* stop = lf == nullptr ? end : lf;
+        const auto length = static_cast<std::size_t>(stop - data);
+        if (std::fwrite(data, 1, length, stream) != length) return false;
+        if (lf == nullptr) break;
+        if (std::fwrite("\r\n", 1, 2, stream) != 2) return false;
+        data = lf + 1;
+    }
+    return true;
+}
+
+}  // namespace textparts::platform::native
