@@ -2,4 +2,6 @@
 
 // The front end passes everything through files in the working directory; arguments are
 // not looked at.
-int main() { return textparts::run_program(); }
+int main() {
+    return textparts::run_program();
+}

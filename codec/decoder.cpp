@@ -31,7 +31,8 @@ Status decode_file(const char* output_directory, const char* set_name) {
         platform::same_file(output_path.view(), kFlagFileName)) {
         return status::failed;
     }
-    platform::File output = platform::File::open(output_path.view(), platform::OpenMode::write_binary);
+    platform::File output =
+        platform::File::open(output_path.view(), platform::OpenMode::write_binary);
     if (!output.is_open()) return status::failed;
 
     const auto buffers = std::make_unique<DecoderBuffers>();

@@ -103,7 +103,8 @@ bool PackedDecoder::emit(OutBuffer& out) {
             } else {
                 const std::int64_t length = std::max<std::int64_t>(length_, 0);
                 if (must_write_above(kChunkSize - 2 - length)) return false;
-                std::memset(out.data.data() + out.held, bytes_[0], static_cast<std::size_t>(length));
+                std::memset(out.data.data() + out.held, bytes_[0],
+                            static_cast<std::size_t>(length));
                 out.held += static_cast<std::int32_t>(length);
             }
             out.put(bytes_[1]);

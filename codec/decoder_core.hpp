@@ -16,7 +16,7 @@ namespace textparts {
 // its code, read as a signed 8-bit number, minus 48; values combine in signed 32-bit numbers
 // with divisions that truncate toward zero.
 class PackedDecoder {
-public:
+  public:
     enum class Step {
         need_input,  // all of the piece is taken and the text goes on
         flush,       // write what `out` holds, set `held` to 0 and call again
@@ -27,7 +27,7 @@ public:
     // Takes characters from [in, end), advancing `in`.
     Step decode(const std::uint8_t*& in, const std::uint8_t* end, OutBuffer& out);
 
-private:
+  private:
     enum class Phase : std::uint8_t {
         record_start,
         run_count,

@@ -73,7 +73,8 @@ bool PackedEncoder::pay_owed(OutBuffer& out) {
         if (out.room() == 0) return false;
     }
     while (owed_marks_ > 0) {
-        const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(owed_marks_, out.room()));
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::int64_t>(owed_marks_, out.room()));
         std::memset(out.data.data() + out.held, packed::kRunMark, static_cast<std::size_t>(count));
         out.held += count;
         owed_marks_ -= count;

@@ -11,7 +11,7 @@ namespace textparts {
 // that spans two pieces comes out as if the input had come whole. No file is touched; the
 // caller writes `out` whenever a call asks for it.
 class PackedEncoder {
-public:
+  public:
     enum class Step {
         need_input,  // all of the input piece is taken
         flush,       // write what `out` holds, set it empty and call again
@@ -23,7 +23,7 @@ public:
     // After the last piece: puts the end record. Call until it answers done.
     Step finish(OutBuffer& out);
 
-private:
+  private:
     void start_run(std::uint8_t byte);
     void owe_run_record(std::uint8_t carried);
     void owe_group(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);

@@ -8,11 +8,11 @@ namespace textparts {
 // three or more equal bytes at a record start become run records; one end mark closes it.
 namespace packed {
 
-inline constexpr std::uint8_t kDataBase = '0';        // data character of value 0
-inline constexpr std::uint8_t kFinalRunMark = '|';    // a run that reaches the end
-inline constexpr std::uint8_t kRunMark = '}';         // a run record; inside a count, +77
+inline constexpr std::uint8_t kDataBase = '0';      // data character of value 0
+inline constexpr std::uint8_t kFinalRunMark = '|';  // a run that reaches the end
+inline constexpr std::uint8_t kRunMark = '}';       // a run record; inside a count, +77
 inline constexpr std::uint8_t kEndMark = '~';
-inline constexpr std::int64_t kCountStep = 77;        // what each '}' of a count field adds
+inline constexpr std::int64_t kCountStep = 77;  // what each '}' of a count field adds
 
 constexpr std::uint8_t data_char(std::uint32_t value) {
     return static_cast<std::uint8_t>(kDataBase + value);

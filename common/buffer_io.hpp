@@ -11,14 +11,15 @@ namespace textparts {
 
 // Writes the bytes `out` holds, if any, and empties it; false when the write failed.
 inline bool write_held(platform::File& file, OutBuffer& out) {
-    const bool written = out.held == 0 || file.write(out.data.data(), static_cast<std::size_t>(out.held));
+    const bool written =
+        out.held == 0 || file.write(out.data.data(), static_cast<std::size_t>(out.held));
     out.held = 0;
     return written;
 }
 
 // Reads a file of a size measured beforehand, one chunk at a time, into one buffer.
 class ChunkReader {
-public:
+  public:
     ChunkReader(platform::File& file, std::int64_t size, Chunk& chunk)
         : file_(file), remaining_(size), chunk_(chunk) {}
 
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] const std::uint8_t* end() const { return chunk_.data() + length_; }
     [[nodiscard]] bool failed() const { return failed_; }
 
-private:
+  private:
     platform::File& file_;
     std::int64_t remaining_;
     Chunk& chunk_;

@@ -12,16 +12,14 @@ namespace textparts {
 // held in. Text that does not fit is cut at MaxLength characters.
 template <std::size_t MaxLength>
 class FixedString {
-public:
+  public:
     static constexpr std::size_t max_length = MaxLength;
 
     FixedString() = default;
     explicit FixedString(std::string_view text) { append(text); }
 
     // Takes a C string: whatever follows an embedded NUL is not part of it.
-    static FixedString from_c_str(const char* text) {
-        return FixedString(std::string_view(text));
-    }
+    static FixedString from_c_str(const char* text) { return FixedString(std::string_view(text)); }
 
     // Appends as much of `text` as fits; false when some of it had to be left out.
     bool append(std::string_view text) {
@@ -49,7 +47,7 @@ public:
 
     friend bool operator==(const FixedString& a, std::string_view b) { return a.view() == b; }
 
-private:
+  private:
     std::array<char, MaxLength + 1> chars_{};
     std::size_t size_ = 0;
 };

@@ -43,7 +43,8 @@ HeaderReader::Step HeaderReader::read(const std::uint8_t*& in, const std::uint8_
             case Field::magic:
                 magic_[taken_++] = c;
                 if (taken_ == magic_.size()) {
-                    if (std::memcmp(magic_.data(), part_format::kMagic.data(), magic_.size()) != 0) {
+                    if (std::memcmp(magic_.data(), part_format::kMagic.data(), magic_.size()) !=
+                        0) {
                         failure_ = status::damaged;
                         return Step::failed;
                     }

@@ -22,7 +22,7 @@ HeaderBytes make_header(std::string_view set_code, const NameText& set_name);
 // and LF bytes are skipped wherever they stand. The name must not be able to move a file
 // out of its directory: a name with a path separator, a drive colon or a NUL is refused.
 class HeaderReader {
-public:
+  public:
     enum class Step { need_input, complete, failed };
 
     // Takes bytes from [in, end), advancing `in` up to the end of the header.
@@ -34,7 +34,7 @@ public:
     // The set name, with '$' turned back into spaces.
     [[nodiscard]] const NameText& name() const { return name_; }
 
-private:
+  private:
     enum class Field : std::uint8_t { magic, set_code, name_length, name, complete };
 
     Field field_ = Field::magic;

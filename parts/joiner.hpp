@@ -7,10 +7,10 @@ namespace textparts {
 
 // What the joiner learns from the first part besides its status: the set name.
 class HeaderResult {
-public:
+  public:
     [[nodiscard]] const char* name() const { return name_.c_str(); }
 
-private:
+  private:
     friend Status join_parts(HeaderResult& result, FieldText& first_part_path);
     NameText name_;
 };

@@ -10,7 +10,7 @@ namespace textparts {
 // LF are skipped, and the end mark closes the text. No file is touched; the caller writes
 // `out` when a call asks for it.
 class PairExpander {
-public:
+  public:
     enum class Step {
         need_input,  // all of the piece is taken
         flush,       // write what `out` holds, set it empty and call again

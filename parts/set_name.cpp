@@ -13,7 +13,8 @@ NameText set_name_for(std::string_view base_name) {
     const std::size_t dot = base_name.rfind('.');
     const bool has_extension = dot != std::string_view::npos && dot != 0;
     const std::string_view stem = has_extension ? base_name.substr(0, dot) : base_name;
-    const std::string_view extension = has_extension ? base_name.substr(dot + 1) : std::string_view();
+    const std::string_view extension =
+        has_extension ? base_name.substr(dot + 1) : std::string_view();
 
     NameText name;
     if (!has_extension) {

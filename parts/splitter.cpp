@@ -22,7 +22,7 @@ struct SplitterBuffers {
 
 // The part file being written and the path that names it.
 class PartWriter {
-public:
+  public:
     explicit PartWriter(const BuiltPath& first_path)
         : path_(first_path), units_(first_path.size() - 5) {}
 
@@ -39,7 +39,7 @@ public:
     }
     platform::File& file() { return file_; }
 
-private:
+  private:
     BuiltPath path_;
     std::size_t units_;
     platform::File file_;
@@ -71,15 +71,20 @@ Status split_parts(std::int32_t part_size, std::int32_t part_limit, const char* 
         const std::uint8_t* next = reader.begin();
         for (bool need_input = false; !need_input && !ended;) {
             switch (squeezer.squeeze(next, reader.end(), out)) {
-                case PairSqueezer::Step::need_input: need_input = true; break;
+                case PairSqueezer::Step::need_input:
+                    need_input = true;
+                    break;
                 case PairSqueezer::Step::flush:
                     if (!write_held(part.file(), out)) return status::failed;
                     break;
                 case PairSqueezer::Step::cut:
                     if (!part.next(out, squeezer.part_index())) return status::failed;
                     break;
-                case PairSqueezer::Step::end: ended = true; break;
-                case PairSqueezer::Step::bad_pair: return status::failed;
+                case PairSqueezer::Step::end:
+                    ended = true;
+                    break;
+                case PairSqueezer::Step::bad_pair:
+                    return status::failed;
             }
         }
     }

@@ -12,7 +12,7 @@ namespace textparts {
 // into the set (header included) reach another multiple of the part size. No file is
 // touched; the caller writes `out` and opens the parts when a call asks for it.
 class PairSqueezer {
-public:
+  public:
     enum class Step {
         need_input,  // all of the piece is taken
         flush,       // `out` is full: write it, set it empty and call again
@@ -38,7 +38,7 @@ public:
 
     [[nodiscard]] std::int64_t part_index() const { return part_index_; }
 
-private:
+  private:
     [[nodiscard]] bool cut_due() const {
         return written_ >= next_cut_at_ && part_index_ < last_part_index_;
     }

@@ -31,10 +31,15 @@ File& File::operator=(File&& other) noexcept {
 
 File File::open(std::string_view path, OpenMode mode) {
     std::FILE* stream = native::open(native::path(path), mode);
-    return stream == nullptr ? File() : File(stream, mode);
+    if (stream == nullptr) return {};
+    // Reads and writes come in whole chunks already; a stream buffer would only split them.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return File(stream, mode);
 }
 
-bool File::is_regular() const { return stream_ != nullptr && native::is_regular(stream_); }
+bool File::is_regular() const {
+    return stream_ != nullptr && native::is_regular(stream_);
+}
 
 std::int64_t File::measure_size() {
     if (stream_ == nullptr || !native::seek_end(stream_)) return -1;
@@ -43,7 +48,9 @@ std::int64_t File::measure_size() {
     return size;
 }
 
-std::int64_t File::position() { return stream_ == nullptr ? -1 : native::tell(stream_); }
+std::int64_t File::position() {
+    return stream_ == nullptr ? -1 : native::tell(stream_);
+}
 
 std::size_t File::read(void* buffer, std::size_t count) {
     if (stream_ == nullptr || count == 0) return 0;

@@ -15,7 +15,7 @@ enum class OpenMode { read_binary, read_text, write_binary, write_text };
 // by backslashes. The stream is closed when the object goes; call close() to learn whether
 // everything written reached the file.
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -43,7 +43,7 @@ public:
     // Flushes and closes; false when that fails or any earlier write failed.
     bool close();
 
-private:
+  private:
     explicit File(std::FILE* stream, OpenMode mode) : stream_(stream), mode_(mode) {}
 
     std::FILE* stream_ = nullptr;

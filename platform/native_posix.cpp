@@ -61,9 +61,15 @@ bool is_regular(std::FILE* stream) {
     return ::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool seek_end(std::FILE* stream) { return ::fseeko(stream, 0, SEEK_END) == 0; }
-bool seek_start(std::FILE* stream) { return ::fseeko(stream, 0, SEEK_SET) == 0; }
-std::int64_t tell(std::FILE* stream) { return static_cast<std::int64_t>(::ftello(stream)); }
+bool seek_end(std::FILE* stream) {
+    return ::fseeko(stream, 0, SEEK_END) == 0;
+}
+bool seek_start(std::FILE* stream) {
+    return ::fseeko(stream, 0, SEEK_SET) == 0;
+}
+std::int64_t tell(std::FILE* stream) {
+    return static_cast<std::int64_t>(::ftello(stream));
+}
 
 std::size_t read_text(std::FILE* stream, char* buffer, std::size_t count, bool& ended) {
     std::size_t delivered = 0;
@@ -84,7 +90,8 @@ std::size_t read_text(std::FILE* stream, char* buffer, std::size_t count, bool& 
 bool write_text(std::FILE* stream, const char* data, std::size_t count) {
     const char* end = data + count;
     while (data < end) {
-        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+        const auto* lf =
+            static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
         const char* stop = lf == nullptr ? end : lf;
         const auto length = static_cast<std::size_t>(stop - data);
         if (std::fwrite(data, 1, length, stream) != length) return false;

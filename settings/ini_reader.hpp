@@ -12,10 +12,12 @@ namespace textparts {
 // decimal integers, with a failure that sticks. Once a read fails, or the text has ended,
 // every later line reads as empty and every later integer leaves its field unchanged.
 class IniReader {
-public:
+  public:
     // Reads a file opened in text mode, a small piece at a time.
     explicit IniReader(platform::File& file) : file_(&file) {}
-    // Reads text held in memory.
+    // Reads text held in memory, which must outlive the reader.
+    explicit IniReader(std::string&&) = delete;
+    explicit IniReader(const char* text) : IniReader(std::string_view(text)) {}
     explicit IniReader(std::string_view text)
         : next_(text.data()), end_(text.data() + text.size()) {}
 
@@ -28,7 +30,7 @@ public:
 
     [[nodiscard]] bool failed() const { return failed_; }
 
-private:
+  private:
     int peek();
     void skip() { ++next_; }
     bool refill();

@@ -12,7 +12,7 @@ namespace textparts {
 
 // What a split job takes from the settings file.
 class SplitSettings {
-public:
+  public:
     [[nodiscard]] std::int32_t part_size() const { return part_size_; }
     [[nodiscard]] std::int32_t part_limit() const { return part_limit_; }
     [[nodiscard]] const char* input_path() const { return input_path_.c_str(); }
@@ -22,7 +22,7 @@ public:
     // be; the splitter shortens the set name it makes from it.
     [[nodiscard]] const char* base_name() const { return base_name_.c_str(); }
 
-private:
+  private:
     friend Status read_split_settings(IniReader& reader, SplitSettings& settings);
 
     std::int32_t part_size_ = 0;
@@ -35,11 +35,11 @@ private:
 
 // What a join job takes from the settings file.
 class JoinSettings {
-public:
+  public:
     [[nodiscard]] const char* output_directory() const { return output_directory_.c_str(); }
     [[nodiscard]] const char* first_part_path() const { return first_part_path_.c_str(); }
 
-private:
+  private:
     friend Status read_join_settings(IniReader& reader, JoinSettings& settings);
 
     FieldText output_directory_;

@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "tests/e2e/program_fixture.hpp"
+#include "tests/support/cores.hpp"
+
+namespace textparts::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string random_bytes(std::size_t size, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// Lines of words with LF and CR LF line ends, as a text file holds them.
+std::string text_like(std::size_t size, std::uint64_t seed) {
+    static const char* const kWords[] = {"the",  "of", "parts",   "and", "a",     "file", "is",
+                                         "text", "to", "channel", "in",  "bytes", "runs"};
+    std::mt19937_64 random(seed);
+    std::string text;
+    while (text.size() < size) {
+        text += kWords[random() % std::size(kWords)];
+        const auto r = random() % 12;
+        text += r == 0 ? "\r\n" : r == 1 ? "\n" : r == 2 ? ".  " : " ";
+    }
+    text.resize(size);
+    return text;
+}
+
+// Random bytes with runs of the lengths where the count field changes shape, each at every
+// offset from a record start.
+std::string with_runs(std::uint64_t seed) {
+    std::string bytes;
+    std::mt19937_64 random(seed);
+    for (const std::size_t length : {3u, 4u, 76u, 77u, 78u, 153u, 154u, 155u, 1000u}) {
+        for (int offset = 0; offset < 3; ++offset) {
+            bytes += random_bytes(static_cast<std::size_t>(offset) + 3 * (random() % 4), random());
+            bytes += std::string(length, static_cast<char>(random()));
+        }
+    }
+    return bytes;
+}
+
+// Runs that cross the 200000-byte chunk boundaries of the input, and runs longer than a
+// buffer, at the end and in the middle.
+std::string across_chunks(std::uint64_t seed) {
+    std::string bytes = random_bytes(199990, seed);
+    bytes += std::string(30, 'A');
+    bytes += random_bytes(200000 - 20 - 2, seed + 1);
+    bytes += std::string(450001, '\0');
+    bytes += random_bytes(5, seed + 2);
+    bytes += std::string(200000, '\xFF');
+    return bytes;
+}
+
+std::string all_byte_values() {
+    std::string bytes;
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(round == 1 ? 255 - b : b);
+    }
+    return bytes;
+}
+
+bool body_byte_allowed(unsigned char c) {
+    return (c >= 0x21 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF);
+}
+
+struct Sample {
+    std::string name;
+    std::string bytes;
+    int size_level;
+};
+
+void PrintTo(const Sample& sample, std::ostream* out) {
+    *out << sample.name << " (" << sample.bytes.size() << " bytes)";
+}
+
+class RoundTrip : public ProgramTest, public ::testing::WithParamInterface<Sample> {
+  protected:
+    static constexpr int kPartSizes[] = {30000, 50000, 100000};
+
+    // Splits `bytes` as sample.dat into out\ and checks the set; returns the part names.
+    Files split_and_check(const std::string& bytes, int size_level) {
+        write_file("sample.dat", bytes);
+        EXPECT_EQ(split(split_settings("out", "sample.dat", size_level)), 0);
+        EXPECT_EQ(flag(), status_line(0));
+        EXPECT_EQ(read_file("_temp_"), encode(bytes).bytes);
+        const Files parts = list_files("out");
+        const auto part_size = static_cast<std::size_t>(kPartSizes[size_level]);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+            EXPECT_EQ(parts[i], "sample_dat" + number + ".txt");
+            const std::string part = read_file("out/" + parts[i]);
+            if (i + 1 < parts.size()) {
+                EXPECT_EQ(part.size(), part_size) << i;
+            } else {
+                EXPECT_EQ(part.back(), '~');
+            }
+            const std::size_t body = i == 0 ? 19 : 0;
+            if (i == 0) {
+                EXPECT_EQ(part.substr(0, body), "ZQWKABCD*sample_dat");
+            }
+            const auto bad = std::find_if(
+                part.begin() + static_cast<std::ptrdiff_t>(body), part.end(),
+                [](char c) { return !body_byte_allowed(static_cast<unsigned char>(c)); });
+            EXPECT_EQ(bad, part.end()) << "part " << i << " holds a byte a text channel may damage";
+        }
+        return parts;
+    }
+
+    void join_and_check(const std::string& bytes) {
+        fs::create_directory("rebuilt");
+        EXPECT_EQ(join(join_settings("rebuilt", "out\\sample_dat00.txt")), 0);
+        EXPECT_EQ(flag(), status_line(0));
+        ASSERT_EQ(list_files("rebuilt"), Files{"sample_.dat"});
+        EXPECT_TRUE(read_file("rebuilt/sample_.dat") == bytes) << "rebuilt file differs";
+    }
+};
+
+TEST_P(RoundTrip, SplitThenJoinGivesTheFileBack) {
+    const Sample& sample = GetParam();
+    fs::create_directory("out");
+    const Files parts = split_and_check(sample.bytes, sample.size_level);
+    join_and_check(sample.bytes);
+    Files expected{"_123flag_", "_temp_", "file.ini", "rebuilt/sample_.dat", "sample.dat"};
+    for (const auto& part : parts) expected.push_back("out/" + part);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(list_files(), expected);
+}
+
+// Channels that wrap lines may put CR and LF anywhere, the header included.
+TEST_P(RoundTrip, LineBreaksInsertedAnywhereChangeNothing) {
+    const Sample& sample = GetParam();
+    fs::create_directory("out");
+    const Files parts = split_and_check(sample.bytes, sample.size_level);
+    std::mt19937_64 random(sample.bytes.size());
+    for (const auto& name : parts) {
+        const std::string part = read_file("out/" + name);
+        std::string broken;
+        for (const char c : part) {
+            if (random() % 23 == 0)
+                broken += random() % 2 == 0 ? "\r\n" : random() % 2 == 0 ? "\n" : "\r";
+            broken += c;
+        }
+        broken += "\r\n";
+        write_file("out/" + name, broken);
+    }
+    join_and_check(sample.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
+                         ::testing::Values(Sample{"empty", "", 0}, Sample{"one_byte", "\x5A", 0},
+                                           Sample{"two_bytes", "\xFF\x00", 0},
+                                           Sample{"three_equal", "\x07\x07\x07", 0},
+                                           Sample{"three_bytes", "a\r\n", 0},
+                                           Sample{"all_byte_values", all_byte_values(), 0},
+                                           Sample{"runs", with_runs(7), 0},
+                                           Sample{"across_chunks", across_chunks(11), 1},
+                                           Sample{"random", random_bytes(1 << 20, 3), 1},
+                                           Sample{"random_odd", random_bytes(600001, 5), 2},
+                                           Sample{"text", text_like(700000, 9), 0}),
+                         [](const ::testing::TestParamInfo<Sample>& sample) {
+                             return sample.param.name;
+                         });
+
+#ifndef _WIN32
+// Files of 2 GiB and more. A sparse file of zeros costs no disk space, and the rebuilt file
+// goes into a pipe, where every byte is checked as it arrives.
+TEST_F(ProgramTest, FilesBeyondTwoGibibytesRoundTrip) {
+    const std::int64_t zeros = (std::int64_t{1} << 31) + 5;
+    {
+        std::FILE* file = std::fopen("big.bin", "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(::fseeko(file, zeros, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite("abc", 1, 3, file), 3u);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    ASSERT_EQ(split(split_settings("", "big.bin", 8, 1)), 0);
+    EXPECT_EQ(flag(), status_line(0));
+    EXPECT_EQ(fs::file_size("_temp_"), static_cast<std::uintmax_t>(5 + zeros / 77 + 4));
+
+    fs::create_directory("rebuilt");
+    ASSERT_EQ(::mkfifo("rebuilt/big_.bin", 0600), 0);
+    std::int64_t received = 0;
+    bool exact = true;
+    std::thread reader([&] {
+        std::FILE* pipe = std::fopen("rebuilt/big_.bin", "rb");
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            for (std::size_t i = 0; i < got; ++i) {
+                const std::int64_t at = received + static_cast<std::int64_t>(i);
+                const char expected = at < zeros ? '\0' : "abc"[at - zeros];
+                exact = exact && buffer[i] == expected;
+            }
+            received += static_cast<std::int64_t>(got);
+        }
+        std::fclose(pipe);
+    });
+    const int code = join(join_settings("rebuilt", "big_bin00.txt"));
+    // Should the program never have opened the pipe, a writer of our own ends the reader.
+    const int unblock = ::open("rebuilt/big_.bin", O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(flag(), status_line(0));
+    EXPECT_EQ(received, zeros + 3);
+    EXPECT_TRUE(exact);
+}
+#endif
+
+}  // namespace
+}  // namespace textparts::test

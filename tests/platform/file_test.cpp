@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/file.hpp"
+#include "tests/support/files.hpp"
+
+namespace textparts::platform {
+namespace {
+
+using test::read_file;
+using test::write_file;
+
+std::string read_all(std::string_view path, OpenMode mode, std::size_t piece) {
+    File file = File::open(path, mode);
+    EXPECT_TRUE(file.is_open());
+    std::string text;
+    std::string buffer(piece, '\0');
+    for (std::size_t got; (got = file.read(buffer.data(), piece)) > 0;) text.append(buffer, 0, got);
+    return text;
+}
+
+class FileTest : public ::testing::Test {
+  protected:
+    test::ScratchDir dir_;
+};
+
+TEST_F(FileTest, BackslashesSeparateDirectories) {
+    std::filesystem::create_directories("a/b");
+    File out = File::open("a\\b\\c.bin", OpenMode::write_binary);
+    ASSERT_TRUE(out.is_open());
+    ASSERT_TRUE(out.write("xyz", 3));
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(read_file("a/b/c.bin"), "xyz");
+    EXPECT_TRUE(same_file("a\\b\\c.bin", "a\\..\\a\\b\\c.bin"));
+    EXPECT_FALSE(same_file("a\\b\\c.bin", "a\\b\\missing"));
+}
+
+// Text mode reads as the Windows runtime does: CR LF becomes LF, even across two reads, a
+// lone CR stays, and 0x1A ends the text.
+TEST_F(FileTest, TextModeReadsLikeWindows) {
+    write_file("t.txt", "ab\r\ncd\r\r\n\re\r\n\r\n\rf\x1Ahidden\r\n");
+    for (const std::size_t piece : {1u, 2u, 3u, 4u, 5u, 100u}) {
+        EXPECT_EQ(read_all("t.txt", OpenMode::read_text, piece), "ab\ncd\r\n\re\n\n\rf") << piece;
+    }
+    EXPECT_EQ(read_all("t.txt", OpenMode::read_binary, 3), read_file("t.txt"));
+}
+
+TEST_F(FileTest, TextModeWritesCrLf) {
+    File out = File::open("t.txt", OpenMode::write_text);
+    ASSERT_TRUE(out.write("0\n", 2));
+    ASSERT_TRUE(out.write("a\r\nb\n\n", 6));
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(read_file("t.txt"), "0\r\na\r\r\nb\r\n\r\n");
+}
+
+TEST_F(FileTest, MeasuresSizeAndReadsOnAfterTheEnd) {
+    write_file("f.bin", std::string(1000, 'x'));
+    File file = File::open("f.bin", OpenMode::read_binary);
+    ASSERT_EQ(file.measure_size(), 1000);
+    EXPECT_TRUE(file.is_regular());
+    std::string buffer(2000, '\0');
+    EXPECT_EQ(file.read(buffer.data(), 2000), 1000u);
+    EXPECT_EQ(file.read(buffer.data(), 10), 0u);
+    EXPECT_EQ(file.position(), 1000);
+}
+
+TEST_F(FileTest, OpeningFailsCleanly) {
+    EXPECT_FALSE(File::open("missing", OpenMode::read_binary).is_open());
+    EXPECT_FALSE(File::open("", OpenMode::read_text).is_open());
+    EXPECT_FALSE(File::open("no dir\\f", OpenMode::write_binary).is_open());
+    File closed;
+    EXPECT_FALSE(closed.write("x", 1));
+    EXPECT_FALSE(closed.close());
+}
+
+}  // namespace
+}  // namespace textparts::platform
