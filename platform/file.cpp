@@ -9,7 +9,7 @@
 namespace textparts::platform {
 
 File::~File() {
-    if (stream_ != nullptr) std::fclose(stream_);
+    if (stream_ != nullptr) (void)std::fclose(stream_);
 }
 
 File::File(File&& other) noexcept
@@ -20,7 +20,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (stream_ != nullptr) std::fclose(stream_);
+        if (stream_ != nullptr) (void)std::fclose(stream_);
         stream_ = std::exchange(other.stream_, nullptr);
         mode_ = other.mode_;
         write_failed_ = other.write_failed_;
@@ -33,7 +33,7 @@ File File::open(std::string_view path, OpenMode mode) {
     std::FILE* stream = native::open(native::path(path), mode);
     if (stream == nullptr) return {};
     // Reads and writes come in whole chunks already; a stream buffer would only split them.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    (void)std::setvbuf(stream, nullptr, _IONBF, 0);
     return File(stream, mode);
 }
 

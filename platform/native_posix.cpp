@@ -35,7 +35,7 @@ char* translate_read(std::FILE* stream, char* begin, char* end, bool& ended) {
                     *out++ = '\n';
                     continue;
                 }
-                if (next != EOF) std::ungetc(next, stream);
+                if (next != EOF) (void)std::ungetc(next, stream);
             }
         }
         *out++ = c;

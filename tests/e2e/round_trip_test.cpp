@@ -99,7 +99,7 @@ class RoundTrip : public ProgramTest, public ::testing::WithParamInterface<Sampl
         EXPECT_EQ(split(split_settings("out", "sample.dat", size_level)), 0);
         EXPECT_EQ(flag(), status_line(0));
         EXPECT_EQ(read_file("_temp_"), encode(bytes).bytes);
-        const Files parts = list_files("out");
+        Files parts = list_files("out");
         const auto part_size = static_cast<std::size_t>(kPartSizes[size_level]);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
@@ -164,7 +164,7 @@ TEST_P(RoundTrip, LineBreaksInsertedAnywhereChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                          ::testing::Values(Sample{"empty", "", 0}, Sample{"one_byte", "\x5A", 0},
-                                           Sample{"two_bytes", "\xFF\x00", 0},
+                                           Sample{"two_bytes", std::string("\xFF\x00", 2), 0},
                                            Sample{"three_equal", "\x07\x07\x07", 0},
                                            Sample{"three_bytes", "a\r\n", 0},
                                            Sample{"all_byte_values", all_byte_values(), 0},
@@ -208,7 +208,7 @@ TEST_F(ProgramTest, FilesBeyondTwoGibibytesRoundTrip) {
             }
             received += static_cast<std::int64_t>(got);
         }
-        std::fclose(pipe);
+        (void)std::fclose(pipe);
     });
     const int code = join(join_settings("rebuilt", "big_bin00.txt"));
     // Should the program never have opened the pipe, a writer of our own ends the reader.
@@ -221,6 +221,36 @@ TEST_F(ProgramTest, FilesBeyondTwoGibibytesRoundTrip) {
     EXPECT_TRUE(exact);
 }
 #endif
+
+}  // namespace
+}  // namespace textparts::test
+
+namespace textparts::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A base name longer than a set name can be is shortened, keeping its extension; the output
+// name follows from the shortened set name.
+TEST_F(ProgramTest, LongNamesAndPathsRoundTrip) {
+    const std::string directory = "d\\" + std::string(77, 'o');  // 79 characters
+    fs::create_directories("d/" + std::string(77, 'o'));
+    const std::string base = std::string(50, 'n') + ".txt";
+    write_file(base, "long names");
+    ASSERT_EQ(split(split_settings(directory, base)), 0);
+    EXPECT_EQ(flag(), status_line(0));
+    const std::string set_name = std::string(35, 'n') + "_txt";
+    const std::string first = directory + "\\" + set_name + "00.txt";
+    EXPECT_EQ(read_file("d/" + std::string(77, 'o') + "/" + set_name + "00.txt").substr(0, 9),
+              "ZQWKABCDG");
+    ASSERT_EQ(first.size(), 79u + 1 + 39 + 6);
+    // The joiner's first part path comes from a settings line of 79 characters at most.
+    fs::rename("d/" + std::string(77, 'o') + "/" + set_name + "00.txt", set_name + "00.txt");
+    ASSERT_EQ(join(join_settings(directory, set_name + "00.txt")), 0);
+    EXPECT_EQ(flag(), status_line(0));
+    EXPECT_EQ(read_file("d/" + std::string(77, 'o') + "/" + std::string(35, 'n') + "_.txt"),
+              "long names");
+}
 
 }  // namespace
 }  // namespace textparts::test

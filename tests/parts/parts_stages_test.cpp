@@ -10,7 +10,6 @@
 namespace textparts {
 namespace {
 
-using test::exists;
 using test::list_files;
 using test::read_file;
 using test::write_file;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace textparts::test {
@@ -12,10 +13,12 @@ namespace textparts::test {
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() : previous_(fs::current_path()) {
+    // Tests run in parallel processes: the name must not repeat across them.
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = fs::temp_directory_path() /
-            ("textparts-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    path_ =
+        fs::temp_directory_path() / ("textparts-test-" + std::to_string(std::random_device()()) +
+                                     "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     fs::create_directories(path_);
     fs::current_path(path_);
 }
@@ -61,7 +64,7 @@ std::string hex(std::string_view bytes) {
     std::string text;
     char digits[4];
     for (const char c : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
+        (void)std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
         if (!text.empty()) text += ' ';
         text += digits;
     }
