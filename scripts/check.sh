@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build with warnings as errors, then
-# formatting and static checks.
+# Builds everything and runs every test: the Linux release build with warnings as errors,
+# formatting and static checks, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --workflow --preset release
 scripts/lint.sh build/release
+scripts/windows-check.sh

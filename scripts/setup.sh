@@ -2,9 +2,13 @@
 # Installs what building and testing need, from Debian's packages, when it is missing.
 set -euo pipefail
 
+packages=(
+    cmake ninja-build g++ libgtest-dev clang-format clang-tidy  # the Linux build and its checks
+    g++-mingw-w64-x86-64-posix wine wine64                      # the Windows build, run by Wine
+)
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for package in "$@" cmake ninja-build g++ libgtest-dev clang-format clang-tidy; do
+for package in "${packages[@]}" "$@"; do
     have "$package" || need+=("$package")
 done
 if ((${#need[@]} > 0)); then

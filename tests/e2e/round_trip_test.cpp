@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -177,22 +178,26 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                              return sample.param.name;
                          });
 
-#ifndef _WIN32
 // Files of 2 GiB and more. A sparse file of zeros costs no disk space, and the rebuilt file
 // goes into a pipe, where every byte is checked as it arrives.
 TEST_F(ProgramTest, FilesBeyondTwoGibibytesRoundTrip) {
     const std::int64_t zeros = (std::int64_t{1} << 31) + 5;
+    write_file("big.bin", "");
+    fs::resize_file("big.bin", static_cast<std::uintmax_t>(zeros));
     {
-        std::FILE* file = std::fopen("big.bin", "wb");
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(::fseeko(file, zeros, SEEK_SET), 0);
-        ASSERT_EQ(std::fwrite("abc", 1, 3, file), 3u);
-        ASSERT_EQ(std::fclose(file), 0);
+        std::ofstream tail("big.bin", std::ios::binary | std::ios::app);
+        tail << "abc";
     }
+    ASSERT_EQ(fs::file_size("big.bin"), static_cast<std::uintmax_t>(zeros + 3));
     ASSERT_EQ(split(split_settings("", "big.bin", 8, 1)), 0);
     EXPECT_EQ(flag(), status_line(0));
+    // One run record (a '}' for every 77 zeros) carrying 'a', then the tail "bc".
     EXPECT_EQ(fs::file_size("_temp_"), static_cast<std::uintmax_t>(5 + zeros / 77 + 4));
 
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipe to join into here; the decoder's lengths beyond 32 bits are "
+                    "checked in memory by Decoder.RunLengthsBeyondThirtyTwoBits";
+#else
     fs::create_directory("rebuilt");
     ASSERT_EQ(::mkfifo("rebuilt/big_.bin", 0600), 0);
     std::int64_t received = 0;
@@ -219,8 +224,8 @@ TEST_F(ProgramTest, FilesBeyondTwoGibibytesRoundTrip) {
     EXPECT_EQ(flag(), status_line(0));
     EXPECT_EQ(received, zeros + 3);
     EXPECT_TRUE(exact);
-}
 #endif
+}
 
 }  // namespace
 }  // namespace textparts::test

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -139,20 +140,56 @@ TEST_F(StatusTable, JoinFailuresOfTheDecoder) {
     EXPECT_EQ(read_file("_temp_"), "HF9S~");
 }
 
-#ifndef _WIN32
-// Root may write any file, so the program then runs as an ordinary user.
 TEST_F(StatusTable, AFlagFileThatCantBeWrittenKeepsTheModeDigit) {
-    fs::permissions(".", fs::perms::all);
     write_file("in.bin", "abc");
     write_file("file.ini", split_settings("", "in.bin"));
     write_file("_123flag_", "8");
-    fs::permissions("_123flag_",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions("_123flag_", read_only);
+#ifdef _WIN32
+    // Wine run by root writes read-only files all the same; then there is nothing to test.
+    if (std::FILE* probe = std::fopen("_123flag_", "ab")) {
+        (void)std::fclose(probe);
+        GTEST_SKIP() << "this system lets the test's user write a read-only file";
+    }
+    EXPECT_EQ(run_textparts(), 1);
+#else
+    // Root may write any file, so the program then runs as an ordinary user.
+    fs::permissions(".", fs::perms::all);
     EXPECT_EQ(run_textparts({}, true), 1);
+#endif
     EXPECT_EQ(flag(), "8");
     EXPECT_EQ(read_file("in_bin00.txt"), "ZQWKABCD&in_binHF9S~");  // the job itself succeeded
 }
-#endif
+
+}  // namespace
+}  // namespace textparts::test
+
+namespace textparts::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The front end may write file.ini with either line end, and directories with backslashes.
+TEST_F(ProgramTest, SettingsWithCrLfOrLfAndBackslashDirectories) {
+    write_file("in.bin", std::string(1000, 'x') + "tail");
+    for (const std::string line_end : {"\n", "\r\n"}) {
+        fs::remove_all("out");
+        fs::remove_all("back");
+        fs::create_directories("out/sub");
+        fs::create_directories("back/again");
+        const std::string split_lines = "0" + line_end + "99" + line_end + "ABCD" + line_end +
+                                        "out\\sub" + line_end + "in.bin" + line_end;
+        ASSERT_EQ(split(split_lines), 0);
+        EXPECT_EQ(flag(), status_line(0));
+        EXPECT_EQ(list_files("out"), Files{"sub/in_bin00.txt"});
+        const std::string join_lines = line_end + line_end + line_end + "back\\again" + line_end +
+                                       "out\\sub\\in_bin00.txt" + line_end;
+        ASSERT_EQ(join(join_lines), 0);
+        EXPECT_EQ(flag(), status_line(0));
+        EXPECT_EQ(read_file("back/again/in_.bin"), read_file("in.bin"));
+    }
+}
 
 }  // namespace
 }  // namespace textparts::test

@@ -1,0 +1,21 @@
+# Cross-compiles the Windows executable with MinGW-w64 (Debian: g++-mingw-w64-x86-64-posix)
+# and runs what it builds under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TEXTPARTS_MINGW_PREFIX x86_64-w64-mingw32)
+find_program(CMAKE_CXX_COMPILER NAMES ${TEXTPARTS_MINGW_PREFIX}-g++-posix ${TEXTPARTS_MINGW_PREFIX}-g++ REQUIRED)
+# GoogleTest, built from source for the tests, enables C as well.
+find_program(CMAKE_C_COMPILER NAMES ${TEXTPARTS_MINGW_PREFIX}-gcc-posix ${TEXTPARTS_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${TEXTPARTS_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TEXTPARTS_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(TEXTPARTS_WINE NAMES wine64 wine)
+if(TEXTPARTS_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEXTPARTS_WINE})
+endif()
