@@ -13,6 +13,9 @@ std::int32_t value_of(std::uint8_t c) {
     return static_cast<std::int32_t>(static_cast<std::int8_t>(c)) - packed::kDataBase;
 }
 
+// A group's three bytes go in without a write while the buffer holds no more than this.
+constexpr std::int32_t kMaxHeldBeforeGroup = kChunkSize - 4;
+
 // The low eight bits of value / 256^n, the division truncating toward zero.
 std::uint8_t byte_of(std::int32_t value, int n) {
     return static_cast<std::uint8_t>(value / (std::int32_t{1} << (8 * n)));
@@ -86,7 +89,7 @@ bool PackedDecoder::emit(OutBuffer& out) {
     };
     switch (record_) {
         case Record::group:
-            if (must_write_above(kChunkSize - 4)) return false;
+            if (must_write_above(kMaxHeldBeforeGroup)) return false;
             out.append(bytes_.data(), 3);
             return true;
         case Record::two_byte_tail:
@@ -130,6 +133,16 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
             phase_ = after_emit_;
         }
         if (phase_ == Phase::ended) return Step::done;
+        if (phase_ == Phase::record_start && kernels_.unpack_groups != nullptr &&
+            out.held <= kMaxHeldBeforeGroup) {
+            // As many plain groups as the buffer takes before the next write is due.
+            const auto groups = static_cast<std::size_t>(end - in) / 4;
+            const auto fit = static_cast<std::size_t>(kMaxHeldBeforeGroup - out.held) / 3 + 1;
+            const std::size_t unpacked =
+                kernels_.unpack_groups(in, std::min(groups, fit), out.data.data() + out.held);
+            in += 4 * unpacked;
+            out.held += static_cast<std::int32_t>(3 * unpacked);
+        }
         if (in == end) return Step::need_input;
 
         const std::uint8_t c = *in++;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "codec/codec_kernels.hpp"
 #include "common/chunk.hpp"
 
 namespace textparts {
@@ -23,6 +24,8 @@ class PackedDecoder {
         done,        // the text has ended; what `out` holds is the last of the output
         damaged,     // an end mark where a group's second character belongs
     };
+
+    PackedDecoder() : kernels_(codec_kernels_for(active_code_path())) {}
 
     // Takes characters from [in, end), advancing `in`.
     Step decode(const std::uint8_t*& in, const std::uint8_t* end, OutBuffer& out);
@@ -55,6 +58,7 @@ class PackedDecoder {
     std::int64_t length_ = 0;
     std::array<std::uint8_t, 3> bytes_{};
     bool buffer_filled_ = false;  // a long run's bytes already fill `out`
+    CodecKernels kernels_;
 };
 
 }  // namespace textparts

@@ -94,7 +94,11 @@ PackedEncoder::Step PackedEncoder::encode(const std::uint8_t*& in, const std::ui
     while (in < end) {
         if (in_run_) {
             const std::uint8_t* stop = in;
-            while (stop < end && *stop == run_byte_) ++stop;
+            if (kernels_.run_end != nullptr) {
+                stop = kernels_.run_end(in, end, run_byte_);
+            } else {
+                while (stop < end && *stop == run_byte_) ++stop;
+            }
             run_length_ += stop - in;
             in = stop;
             if (in == end) break;
@@ -103,6 +107,16 @@ PackedEncoder::Step PackedEncoder::encode(const std::uint8_t*& in, const std::ui
             continue;
         }
         if (pending_count_ == 0 && end - in >= 3) {
+            if (kernels_.pack_groups != nullptr && out.held <= kMaxHeldBeforeRecord) {
+                // As many groups as the buffer takes before the next write is due.
+                const auto groups = static_cast<std::size_t>(end - in) / 3;
+                const auto fit = static_cast<std::size_t>(kMaxHeldBeforeRecord - out.held) / 4 + 1;
+                const std::size_t packed =
+                    kernels_.pack_groups(in, std::min(groups, fit), out.data.data() + out.held);
+                in += 3 * packed;
+                out.held += static_cast<std::int32_t>(4 * packed);
+                if (packed > 0) continue;
+            }
             const std::uint8_t b1 = in[0];
             const std::uint8_t b2 = in[1];
             const std::uint8_t b3 = in[2];

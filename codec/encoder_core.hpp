@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "codec/codec_kernels.hpp"
 #include "common/chunk.hpp"
 
 namespace textparts {
@@ -17,6 +18,8 @@ class PackedEncoder {
         flush,       // write what `out` holds, set it empty and call again
         done,        // finish() has put the end record into `out`
     };
+
+    PackedEncoder() : kernels_(codec_kernels_for(active_code_path())) {}
 
     // Takes bytes from [in, end), advancing `in`.
     Step encode(const std::uint8_t*& in, const std::uint8_t* end, OutBuffer& out);
@@ -46,6 +49,7 @@ class PackedEncoder {
     int owed_tail_length_ = 0;
 
     bool finished_ = false;
+    CodecKernels kernels_;
 };
 
 }  // namespace textparts

@@ -8,6 +8,13 @@ PairExpander::Step PairExpander::expand(const std::uint8_t*& in, const std::uint
                                         OutBuffer& out) {
     using part_format::BodyByte;
     while (in < end) {
+        if (kernels_.expand != nullptr) {
+            const ExpandStretch e = kernels_.expand(in, end, out.data.data(), out.held, kChunkSize);
+            in += e.taken;
+            out.held = e.held;
+            if (e.must_write) return Step::flush;
+            if (in == end) break;
+        }
         const part_format::BodyMeaning meaning = part_format::kBodyTable[*in];
         switch (meaning.kind) {
             case BodyByte::skip:

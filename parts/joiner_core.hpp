@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/chunk.hpp"
+#include "parts/part_kernels.hpp"
 
 namespace textparts {
 
@@ -18,8 +19,13 @@ class PairExpander {
         bad_byte,    // a byte a part body may not hold
     };
 
+    PairExpander() : kernels_(part_kernels_for(active_code_path())) {}
+
     // Takes bytes from [in, end), advancing `in`.
     Step expand(const std::uint8_t*& in, const std::uint8_t* end, OutBuffer& out);
+
+  private:
+    PartKernels kernels_;
 };
 
 }  // namespace textparts

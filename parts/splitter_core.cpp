@@ -1,5 +1,7 @@
 #include "parts/splitter_core.hpp"
 
+#include <algorithm>
+
 #include "parts/part_format.hpp"
 
 namespace textparts {
@@ -16,7 +18,8 @@ PairSqueezer::PairSqueezer(std::int32_t part_size, std::int32_t part_limit,
     : part_size_(part_size),
       last_part_index_(std::int64_t{part_limit} - 1),
       written_(header_length),
-      next_cut_at_(part_size) {}
+      next_cut_at_(part_size),
+      kernels_(part_kernels_for(active_code_path())) {}
 
 PairSqueezer::Closing PairSqueezer::closing() const {
     if (pending_ < 0) return {{part_format::kEndMark, 0}, 1};
@@ -35,6 +38,29 @@ PairSqueezer::Step PairSqueezer::squeeze(const std::uint8_t*& in, const std::uin
         return start_next_part();
     }
     while (in < end) {
+        if (kernels_.squeeze != nullptr) {
+            // Up to the next write or cut, whichever comes first.
+            auto budget = static_cast<std::int64_t>(out.room());
+            if (part_index_ < last_part_index_) budget = std::min(budget, next_cut_at_ - written_);
+            if (budget > 0) {
+                const SqueezeStretch s =
+                    kernels_.squeeze(in, end, pending_, out.data.data() + out.held,
+                                     static_cast<std::size_t>(budget));
+                in += s.taken;
+                out.held += static_cast<std::int32_t>(s.put);
+                written_ += static_cast<std::int64_t>(s.put);
+                pending_ = s.pending;
+                if (s.put > 0) {
+                    const bool cut = cut_due();
+                    if (out.room() == 0) {
+                        cut_waiting_ = cut;
+                        return Step::flush;
+                    }
+                    if (cut) return start_next_part();
+                }
+                if (in == end) break;
+            }
+        }
         const std::uint8_t c = *in++;
         if (c == part_format::kEndMark || c == kEndByte) return Step::end;
         if (pending_ == c) {

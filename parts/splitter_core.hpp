@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/chunk.hpp"
+#include "parts/part_kernels.hpp"
 
 namespace textparts {
 
@@ -50,6 +51,7 @@ class PairSqueezer {
     std::int64_t part_index_ = 0;
     int pending_ = -1;
     bool cut_waiting_ = false;  // a cut fell due when `out` had to be written first
+    PartKernels kernels_;
 };
 
 }  // namespace textparts

@@ -11,6 +11,6 @@ clang-format --dry-run --Werror "${sources[@]}"
 files_regex='^.*/(app|codec|parts|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix)\.cpp$'
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
     "$files_regex" >"$build/clang-tidy.log" 2>&1 || {
-    grep -E 'error|warning' "$build/clang-tidy.log" | grep -v -E 'warnings? (and [0-9]+ errors? )?generated'
+    sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E '^/.*: (error|warning):'
     exit 1
 }

@@ -1,0 +1,19 @@
+#include "codec/codec_kernels.hpp"
+
+namespace textparts {
+
+CodecKernels codec_kernels_for(CodePath path) {
+    switch (path) {
+        case CodePath::simple:
+            return {nullptr, nullptr, nullptr};
+        case CodePath::sse2:
+            return {&kernels::pack_groups_portable, &kernels::unpack_groups_portable,
+                    &kernels::run_end_portable};
+        case CodePath::avx2:
+            return {&kernels::pack_groups_avx2, &kernels::unpack_groups_avx2,
+                    &kernels::run_end_avx2};
+    }
+    return {nullptr, nullptr, nullptr};
+}
+
+}  // namespace textparts

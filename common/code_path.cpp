@@ -1,0 +1,58 @@
+#include "common/code_path.hpp"
+
+#include <array>
+
+namespace textparts {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kNames = {"simple", "sse2", "avx2"};
+
+CodePath best_supported() {
+    return code_path_supported(CodePath::avx2) ? CodePath::avx2 : CodePath::sse2;
+}
+
+CodePath& chosen() {
+    static CodePath path = best_supported();
+    return path;
+}
+
+}  // namespace
+
+bool code_path_supported(CodePath path) {
+    switch (path) {
+        case CodePath::simple:
+        case CodePath::sse2:  // the x86-64 baseline, and portable C++ elsewhere
+            return true;
+        case CodePath::avx2:
+#if defined(__x86_64__) || defined(_M_X64)
+            // May run before any constructor, when the detection has not run yet.
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") != 0;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+CodePath active_code_path() {
+    return chosen();
+}
+
+void force_code_path(CodePath path) {
+    chosen() = path;
+}
+
+std::string_view code_path_name(CodePath path) {
+    return kNames[static_cast<std::size_t>(path)];
+}
+
+std::optional<CodePath> code_path_named(std::string_view name) {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (kNames[i] == name) return static_cast<CodePath>(i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace textparts

@@ -1,0 +1,17 @@
+#include "parts/part_kernels.hpp"
+
+namespace textparts {
+
+PartKernels part_kernels_for(CodePath path) {
+    switch (path) {
+        case CodePath::simple:
+            return {nullptr, nullptr};
+        case CodePath::sse2:
+            return {&kernels::squeeze_sse2, &kernels::expand_sse2};
+        case CodePath::avx2:
+            return {&kernels::squeeze_avx2, &kernels::expand_avx2};
+    }
+    return {nullptr, nullptr};
+}
+
+}  // namespace textparts

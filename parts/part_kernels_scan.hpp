@@ -1,0 +1,67 @@
+#pragma once
+
+// The part kernels' loops, written once over a vector width. `V` supplies, for `V::width`
+// bytes at a time:
+//   squeeze_block(at, out): stores the bytes at at - 1 to `out` and returns a bit mask of the
+//     bytes at `at` that equal their predecessor or end the text;
+//   expand_block(at, out): stores the bytes at `at` to `out` and returns a bit mask of those
+//     that are not plain packed-text characters.
+// Each ISA file instantiates these inside a function compiled for that ISA (see flatten).
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "parts/part_kernels_step.hpp"
+
+namespace textparts::kernels {
+
+template <typename V>
+SqueezeStretch squeeze_with(const std::uint8_t* in, const std::uint8_t* end, int pending,
+                            std::uint8_t* out, std::size_t budget) {
+    SqueezeStretch s{0, 0, pending};
+    const auto length = static_cast<std::size_t>(end - in);
+    while (s.taken < length && s.put < budget) {
+        const StepResult step = squeeze_step(in[s.taken], s, out);
+        if (step == StepResult::stop) break;
+        if (step != StepResult::plain_follows) continue;
+        // The pending character is the one just taken: every following character that
+        // differs from its predecessor puts that predecessor out plainly.
+        while (length - s.taken >= V::width && budget - s.put >= V::width) {
+            const std::uint32_t stops = V::squeeze_block(in + s.taken, out + s.put);
+            const std::size_t plain =
+                stops == 0 ? V::width : static_cast<std::size_t>(std::countr_zero(stops));
+            s.taken += plain;
+            s.put += plain;
+            if (stops != 0) break;
+        }
+        s.pending = in[s.taken - 1];
+    }
+    return s;
+}
+
+template <typename V>
+ExpandStretch expand_with(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
+                          std::int32_t held, std::int32_t capacity) {
+    ExpandStretch e{0, held, false};
+    const auto length = static_cast<std::size_t>(end - in);
+    while (e.taken < length) {
+        while (length - e.taken >= V::width &&
+               static_cast<std::size_t>(capacity - e.held) >= V::width) {
+            const std::uint32_t others = V::expand_block(in + e.taken, out + e.held);
+            const std::size_t plain =
+                others == 0 ? V::width : static_cast<std::size_t>(std::countr_zero(others));
+            e.taken += plain;
+            e.held += static_cast<std::int32_t>(plain);
+            if (others != 0) break;
+        }
+        if (e.held == capacity) {
+            e.must_write = true;
+            break;
+        }
+        if (e.taken == length || !expand_step(in[e.taken], e, out, capacity)) break;
+    }
+    return e;
+}
+
+}  // namespace textparts::kernels

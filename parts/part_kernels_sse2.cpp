@@ -1,0 +1,69 @@
+// The part kernels sixteen bytes at a time with SSE2, the x86-64 baseline; elsewhere one
+// byte at a time through the same steps.
+
+#include "parts/part_kernels_scan.hpp"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+namespace textparts::kernels {
+
+namespace {
+
+#if defined(__x86_64__) || defined(_M_X64)
+
+struct Sse2 {
+    static constexpr std::size_t width = 16;
+
+    static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), before);
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chars, before),
+                                           _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('~')),
+                                                        _mm_cmpeq_epi8(chars, _mm_set1_epi8(-1))));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
+    }
+
+    static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
+        // '0' to '}' are plain: 0x00 to 0x4D once '0' is taken off.
+        const __m128i offset = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+        const __m128i plain =
+            _mm_cmpeq_epi8(_mm_max_epu8(offset, _mm_set1_epi8(0x4D)), _mm_set1_epi8(0x4D));
+        return static_cast<std::uint32_t>(~_mm_movemask_epi8(plain)) & 0xFFFFu;
+    }
+};
+
+#else
+
+struct Sse2 {
+    static constexpr std::size_t width = 1;
+
+    static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
+        out[0] = at[-1];
+        return at[0] == at[-1] || ends_text(at[0]) ? 1u : 0u;
+    }
+    static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
+        out[0] = at[0];
+        return part_format::kBodyTable[at[0]].kind == part_format::BodyByte::plain ? 0u : 1u;
+    }
+};
+
+#endif
+
+}  // namespace
+
+SqueezeStretch squeeze_sse2(const std::uint8_t* in, const std::uint8_t* end, int pending,
+                            std::uint8_t* out, std::size_t budget) {
+    return squeeze_with<Sse2>(in, end, pending, out, budget);
+}
+
+ExpandStretch expand_sse2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
+                          std::int32_t held, std::int32_t capacity) {
+    return expand_with<Sse2>(in, end, out, held, capacity);
+}
+
+}  // namespace textparts::kernels

@@ -1,0 +1,72 @@
+#pragma once
+
+// The one-character steps that the vector scans of the part kernels share: what happens at
+// the characters where a stretch of plain ones ends.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "parts/part_format.hpp"
+#include "parts/part_kernels.hpp"
+
+namespace textparts::kernels {
+
+inline bool ends_text(std::uint8_t c) {
+    return c == part_format::kEndMark || c == 0xFF;
+}
+
+enum class StepResult { went_on, stop, plain_follows };
+
+// One character of squeezing. `plain_follows`: the character went out plainly behind the
+// pending one and is pending now, so a stretch of plain characters may follow.
+inline StepResult squeeze_step(std::uint8_t c, SqueezeStretch& s, std::uint8_t* out) {
+    if (ends_text(c)) return StepResult::stop;
+    if (s.pending < 0) {
+        s.pending = c;
+        ++s.taken;
+        return StepResult::went_on;
+    }
+    if (c == s.pending) {
+        const int symbol = part_format::pair_symbol(c);
+        if (symbol < 0) return StepResult::stop;
+        out[s.put++] = static_cast<std::uint8_t>(symbol);
+        s.pending = -1;
+        ++s.taken;
+        return StepResult::went_on;
+    }
+    out[s.put++] = static_cast<std::uint8_t>(s.pending);
+    s.pending = c;
+    ++s.taken;
+    return StepResult::plain_follows;
+}
+
+// One byte of expanding; false when the kernel must stop before or after it.
+inline bool expand_step(std::uint8_t b, ExpandStretch& e, std::uint8_t* out,
+                        std::int32_t capacity) {
+    const part_format::BodyMeaning meaning = part_format::kBodyTable[b];
+    switch (meaning.kind) {
+        case part_format::BodyByte::skip:
+            ++e.taken;
+            return true;
+        case part_format::BodyByte::plain:
+            ++e.taken;
+            out[e.held++] = meaning.character;
+            e.must_write = e.held == capacity;
+            return !e.must_write;
+        case part_format::BodyByte::pair:
+            if (e.held > capacity - 3) {
+                e.must_write = true;
+                return false;
+            }
+            ++e.taken;
+            out[e.held++] = meaning.character;
+            out[e.held++] = meaning.character;
+            return true;
+        case part_format::BodyByte::end:
+        case part_format::BodyByte::bad:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace textparts::kernels
