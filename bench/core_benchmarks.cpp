@@ -99,6 +99,11 @@ void run_core(benchmark::State& state, const CoreCase& core, const StageData& da
         parts = sink.parts;
     }
     state.SetBytesProcessed(state.iterations() * core.input_bytes(data));
+    // The rate is of the input; this tells how fast the output came, which differs most
+    // where runs pack tens of MiB into a few hundred KiB.
+    state.counters["written_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * expected),
+                           benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
     if (core.cuts_parts) state.counters["parts"] = static_cast<double>(parts);
 }
 
