@@ -8,7 +8,7 @@ namespace textparts::bench {
 
 namespace {
 
-// SplitMix64: tiny and fully specified, unlike the standard distributions, whose output
+// SplitMix64: tiny and the same everywhere, unlike the standard distributions, whose output
 // differs between standard libraries.
 class Generator {
   public:
