@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# End to end: the split and join jobs of textparts against base64 with split/cat, and against
+# an I/O floor that moves the same bytes as each job without computing anything. Runs all
+# three alternately in one session and prints the medians and the ratios.
+#
+#   bench/compare.sh [--size 256M] [--exe PATH] [--dir DIR] [--rounds 3] [--runs 3]
+#                    [--warmup 1] [--json-out DIR]
+#
+# --size     the random input file (binary units: 64M, 1G)
+# --exe      a textparts executable; by default the release preset builds one
+# --dir      where the scratch directory goes (/tmp); it is removed at the end
+# --rounds   hyperfine sessions per job; each round runs every command --runs times after
+#            --warmup runs, and every other round takes the commands in reverse order
+# --json-out keep hyperfine's JSON exports there
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/job_helpers.sh"
+
+size=256M exe='' parent=/tmp rounds=3 runs=3 warmup=1 json_out=''
+while (($#)); do
+    case $1 in
+        --size) size=$2 ;;
+        --exe) exe=$2 ;;
+        --dir) parent=$2 ;;
+        --rounds) rounds=$2 ;;
+        --runs) runs=$2 ;;
+        --warmup) warmup=$2 ;;
+        --json-out) json_out=$2 ;;
+        *) die "unknown option $1 (see the head of this script)" ;;
+    esac
+    shift 2
+done
+require_tools hyperfine jq numfmt base64 split cmp
+bytes=$(parse_size "$size")
+exe=$(textparts_executable "$exe")
+
+scratch=$(mktemp -d "$parent/textparts-compare.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+mkdir -p split/parts join peer floor results
+echo "generating $size ($bytes bytes) of random input in $scratch" >&2
+head -c "$bytes" /dev/urandom >input.bin
+
+# Level 7 and a limit of 99 make parts of 5000000 characters, as split -b 5000000 does.
+write_split_settings split 7 99 parts '..\input.bin'
+write_join_settings join rebuilt '..\split\parts\input_bin00.txt'
+
+# One checked run of each job, which also gives the byte counts the floor mirrors.
+(cd split && printf 8 >_123flag_ && "$exe") || die "the split job failed"
+expect_status_ok split
+mkdir -p join/rebuilt
+(cd join && printf 9 >_123flag_ && "$exe") || die "the join job failed"
+expect_status_ok join
+cmp -s input.bin join/rebuilt/input_.bin || die "the join job did not rebuild the input"
+(cd peer && base64 -w0 ../input.bin >tmp && base64 -d tmp | cmp -s - ../input.bin) ||
+    die "base64 did not round-trip"
+
+input_bytes=$bytes
+work_bytes=$(file_size split/_temp_)
+part_files=(split/parts/*)
+part_count=${#part_files[@]}
+parts_bytes=$(total_size "${part_files[@]}")
+# Each job reads and writes these bytes (N input, W work file, P all parts):
+#   split: reads N (input) and W (work file), writes W (work file) and P (parts)
+#   join:  reads P (parts) and W (work file), writes W (work file) and N (rebuilt file)
+# The floor moves the same bytes and computes nothing. dd copies in blocks of the program's
+# chunk size, 200000 bytes, through user space as the program does (head -c would take
+# 8 KiB at a time, three times slower here). The floor's work file is made W bytes long
+# with zeros from /dev/zero, which cost no file read, and a dd that skips to an offset
+# reads only what follows it. The floor writes one file where the jobs write the parts, and
+# joins the parts with cat (one dd per part would cost more in process starts; cat copies
+# file to file inside the kernel, somewhat faster than a read and a write).
+copy() { # copy SOURCE [count=BYTES | skip=BYTES], onto standard output
+    local flag=''
+    [[ ${2:-} == count=* ]] && flag=' iflag=count_bytes'
+    [[ ${2:-} == skip=* ]] && flag=' iflag=skip_bytes'
+    printf 'dd if=%s bs=200000 %s%s status=none' "$1" "${2:-}" "$flag"
+}
+gap() { echo $(($1 > $2 ? $1 - $2 : 0)); }
+floor_split="{ $(copy ../input.bin); $(copy /dev/zero count="$(gap "$work_bytes" "$input_bytes")"); } >tmp &&
+ $(copy tmp count="$parts_bytes") >parts/all && $(copy tmp skip="$parts_bytes") >/dev/null"
+floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" "$parts_bytes")"); } >joined &&
+ $(copy joined count="$input_bytes") >out && $(copy joined skip="$input_bytes") >/dev/null"
+
+# One run of each floor, checked to write the byte counts it stands for.
+(cd floor && mkdir -p parts && sh -c "$floor_split" && sh -c "$floor_join") || die "the floor failed"
+[[ $(file_size floor/tmp) == "$work_bytes" && $(file_size floor/parts/all) == "$parts_bytes" &&
+    $(file_size floor/joined) == "$work_bytes" && $(file_size floor/out) == "$input_bytes" ]] ||
+    die "the floor wrote other byte counts than the jobs"
+
+# The commands run in a shell of their own: paths go in quoted.
+q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe")
+
+# Every timed run starts from files removed and written back to disk, so no run pays for
+# the writeback of the one before it.
+# shellcheck disable=SC2034 # run_round reads these through namerefs
+{
+    names_split=(textparts peer floor)
+    prepare_split=(
+        "cd $q_scratch/split && rm -rf parts _temp_ && mkdir parts && printf 8 >_123flag_ && sync"
+        "cd $q_scratch/peer && rm -rf parts tmp && mkdir parts && sync"
+        "cd $q_scratch/floor && rm -rf parts tmp && mkdir parts && sync"
+    )
+    commands_split=(
+        "cd $q_scratch/split && $q_exe"
+        "cd $q_scratch/peer && base64 -w0 ../input.bin >tmp && split -b 5000000 tmp parts/x"
+        "cd $q_scratch/floor && $floor_split"
+    )
+    names_join=(textparts peer floor)
+    prepare_join=(
+        "cd $q_scratch/join && rm -rf rebuilt _temp_ && mkdir rebuilt && printf 9 >_123flag_ && sync"
+        "cd $q_scratch/peer && rm -f joined out && sync"
+        "cd $q_scratch/floor && rm -f joined out && sync"
+    )
+    commands_join=(
+        "cd $q_scratch/join && $q_exe"
+        "cd $q_scratch/peer && cat parts/x* >joined && base64 -d joined >out"
+        "cd $q_scratch/floor && $floor_join"
+    )
+}
+
+# Runs round $2 of job $1: its three commands, in reverse order every other round.
+run_round() {
+    local job=$1 round=$2 order=(0 1 2) arguments=() i
+    local -n names=names_$job prepare=prepare_$job commands=commands_$job
+    ((round % 2 == 0)) && order=(2 1 0)
+    for i in "${order[@]}"; do
+        arguments+=(-n "${names[i]}" --prepare "${prepare[i]}" "${commands[i]}")
+    done
+    hyperfine --style none --warmup "$warmup" --runs "$runs" \
+        --export-json "results/$job-$round.json" "${arguments[@]}"
+}
+
+# The split job's parts and the peer's must stay for the join rounds: all split rounds
+# come first.
+for job in split join; do
+    for ((round = 1; round <= rounds; round++)); do
+        echo "$job: round $round of $rounds" >&2
+        run_round "$job" "$round"
+    done
+    expect_status_ok "$job"
+done
+cmp -s input.bin join/rebuilt/input_.bin || die "the last join did not rebuild the input"
+cmp -s input.bin peer/out || die "the last base64 -d did not rebuild the input"
+
+# The median of all timed runs of command $2 in the rounds of job $1, in seconds.
+median() {
+    jq -r --arg name "$2" '.results[] | select(.command == $name) | .times[]' \
+        results/"$1"-*.json | sort -g | awk '{ t[NR] = $1 }
+        END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'
+}
+
+printf '\ninput %s random (%s bytes); work file %s bytes; %s parts, %s bytes\n' \
+    "$size" "$input_bytes" "$work_bytes" "$part_count" "$parts_bytes"
+printf 'bytes read and written: split job and floor %s and %s, join job and floor %s and %s\n' \
+    "$((input_bytes + work_bytes))" "$((work_bytes + parts_bytes))" \
+    "$((parts_bytes + work_bytes))" "$((work_bytes + input_bytes))"
+printf '%s rounds x %s runs (after %s warmup) per command; medians in seconds\n\n' \
+    "$rounds" "$runs" "$warmup"
+printf '%-6s %10s %10s %10s %9s %10s\n' job textparts peer floor job/peer job/floor
+for job in split join; do
+    t=$(median "$job" textparts) p=$(median "$job" peer) f=$(median "$job" floor)
+    awk -v job="$job" -v t="$t" -v p="$p" -v f="$f" \
+        'BEGIN { printf "%-6s %10.3f %10.3f %10.3f %9.2f %10.2f\n", job, t, p, f, t / p, t / f }'
+done
+if [[ -n $json_out ]]; then
+    mkdir -p "$json_out"
+    cp results/*.json "$json_out/"
+fi
