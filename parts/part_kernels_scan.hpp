@@ -6,6 +6,12 @@
 //     bytes at `at` that equal their predecessor or end the text;
 //   expand_block(at, out): stores the bytes at `at` to `out` and returns a bit mask of those
 //     that are not plain packed-text characters.
+// A `V` with whole_blocks also squeezes and expands blocks that hold pairs in one go:
+//   squeeze_whole(at, out, after_pair, put): the block at `at`, whose predecessor is pending
+//     or (after_pair) was the second of a pair; false, with nothing done, when the block ends
+//     the text or holds a pair without a symbol;
+//   expand_whole(at, out, produced): the block at `at`; false, with nothing done, unless it
+//     holds only plain characters and pair symbols.
 // Each ISA file instantiates these inside a function compiled for that ISA (see flatten).
 
 #include <bit>
@@ -22,6 +28,21 @@ SqueezeStretch squeeze_with(const std::uint8_t* in, const std::uint8_t* end, int
     SqueezeStretch s{0, 0, pending};
     const auto length = static_cast<std::size_t>(end - in);
     while (s.taken < length && s.put < budget) {
+        if constexpr (V::whole_blocks) {
+            // Once a character is taken, the one before the block is known: pending, or the
+            // second of a pair.
+            if (s.taken > 0) {
+                bool after_pair = s.pending < 0;
+                std::uint32_t put = 0;
+                while (length - s.taken >= V::width && budget - s.put >= V::width &&
+                       V::squeeze_whole(in + s.taken, out + s.put, after_pair, put)) {
+                    s.taken += V::width;
+                    s.put += put;
+                }
+                s.pending = after_pair ? -1 : in[s.taken - 1];
+                if (s.taken == length || s.put == budget) break;
+            }
+        }
         const StepResult step = squeeze_step(in[s.taken], s, out);
         if (step == StepResult::stop) break;
         if (step != StepResult::plain_follows) continue;
@@ -46,6 +67,17 @@ ExpandStretch expand_with(const std::uint8_t* in, const std::uint8_t* end, std::
     ExpandStretch e{0, held, false};
     const auto length = static_cast<std::size_t>(end - in);
     while (e.taken < length) {
+        if constexpr (V::whole_blocks) {
+            // Room for a block of pairs, and for a pair behind it: no write can fall due.
+            std::int32_t produced = 0;
+            while (length - e.taken >= V::width &&
+                   capacity - e.held >= std::int32_t{2 * V::width + 3} &&
+                   V::expand_whole(in + e.taken, out + e.held, produced)) {
+                e.taken += V::width;
+                e.held += produced;
+            }
+            if (e.taken == length) break;
+        }
         while (length - e.taken >= V::width &&
                static_cast<std::size_t>(capacity - e.held) >= V::width) {
             const std::uint32_t others = V::expand_block(in + e.taken, out + e.held);

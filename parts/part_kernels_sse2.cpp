@@ -15,6 +15,7 @@ namespace {
 
 struct Sse2 {
     static constexpr std::size_t width = 16;
+    static constexpr bool whole_blocks = false;  // the shuffles it takes came after SSE2
 
     static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -41,6 +42,7 @@ struct Sse2 {
 
 struct Sse2 {
     static constexpr std::size_t width = 1;
+    static constexpr bool whole_blocks = false;
 
     static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
         out[0] = at[-1];
