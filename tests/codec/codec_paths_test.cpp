@@ -10,9 +10,6 @@
 namespace textparts {
 namespace {
 
-using test::fast_code_paths;
-using test::with_code_path;
-
 std::string random_bytes(std::size_t size, std::uint64_t seed, int alphabet = 256) {
     std::mt19937_64 random(seed);
     std::string bytes(size, '\0');
@@ -67,41 +64,15 @@ std::vector<std::string> texts() {
 constexpr std::size_t kPieces[] = {test::kWhole, 200000, 4099, 31, 1};
 
 TEST(CodecPaths, EncoderWritesTheSameTextAtTheSamePoints) {
-    const std::vector<std::string> inputs = files();
-    for (const CodePath path : fast_code_paths()) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            for (const std::size_t piece : kPieces) {
-                if (piece == 1 && inputs[i].size() > 100000) continue;
-                const auto simple = with_code_path(CodePath::simple,
-                                                   [&] { return test::encode(inputs[i], piece); });
-                const auto fast =
-                    with_code_path(path, [&] { return test::encode(inputs[i], piece); });
-                ASSERT_EQ(fast.bytes, simple.bytes)
-                    << code_path_name(path) << " file " << i << " piece " << piece;
-                ASSERT_EQ(fast.writes, simple.writes) << code_path_name(path) << " file " << i;
-            }
-        }
-    }
+    test::expect_paths_agree(files(), kPieces, [](const std::string& input, std::size_t piece) {
+        return test::encode(input, piece);
+    });
 }
 
 TEST(CodecPaths, DecoderWritesTheSameBytesAtTheSamePoints) {
-    const std::vector<std::string> inputs = texts();
-    for (const CodePath path : fast_code_paths()) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            for (const std::size_t piece : kPieces) {
-                if (piece == 1 && inputs[i].size() > 100000) continue;
-                const auto simple = with_code_path(CodePath::simple,
-                                                   [&] { return test::decode(inputs[i], piece); });
-                const auto fast =
-                    with_code_path(path, [&] { return test::decode(inputs[i], piece); });
-                ASSERT_EQ(fast.last, simple.last) << code_path_name(path) << " text " << i;
-                ASSERT_EQ(fast.output.bytes, simple.output.bytes)
-                    << code_path_name(path) << " text " << i << " piece " << piece;
-                ASSERT_EQ(fast.output.writes, simple.output.writes)
-                    << code_path_name(path) << " text " << i;
-            }
-        }
-    }
+    test::expect_paths_agree(texts(), kPieces, [](const std::string& text, std::size_t piece) {
+        return test::decode(text, piece);
+    });
 }
 
 }  // namespace

@@ -10,9 +10,6 @@
 namespace textparts {
 namespace {
 
-using test::fast_code_paths;
-using test::with_code_path;
-
 std::string random_text(std::size_t size, std::uint64_t seed, const std::string& alphabet) {
     std::mt19937_64 random(seed);
     std::string text(size, '0');
@@ -64,26 +61,12 @@ constexpr Layout kLayouts[] = {{12, 99, 10},  {100, 99, 48},     {30000, 99, 19}
 constexpr std::size_t kPieces[] = {test::kWhole, 200000, 4099, 33, 1};
 
 TEST(PartPaths, SqueezerCutsAndWritesTheSameParts) {
-    const std::vector<std::string> inputs = texts();
-    for (const CodePath path : fast_code_paths()) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            for (const Layout& layout : kLayouts) {
-                for (const std::size_t piece : kPieces) {
-                    if (piece == 1 && inputs[i].size() > 100000) continue;
-                    const auto squeeze = [&] {
-                        return test::squeeze(inputs[i], layout.part_size, layout.part_limit,
-                                             layout.header, piece);
-                    };
-                    const auto simple = with_code_path(CodePath::simple, squeeze);
-                    const auto fast = with_code_path(path, squeeze);
-                    ASSERT_EQ(fast.bad_pair, simple.bad_pair)
-                        << code_path_name(path) << " text " << i;
-                    ASSERT_EQ(fast.parts, simple.parts)
-                        << code_path_name(path) << " text " << i << " part size "
-                        << layout.part_size << " piece " << piece;
-                }
-            }
-        }
+    for (const Layout& layout : kLayouts) {
+        test::expect_paths_agree(texts(), kPieces,
+                                 [&layout](const std::string& text, std::size_t piece) {
+                                     return test::squeeze(text, layout.part_size, layout.part_limit,
+                                                          layout.header, piece);
+                                 });
     }
 }
 
@@ -120,23 +103,9 @@ std::vector<std::string> bodies() {
 }
 
 TEST(PartPaths, ExpanderWritesTheSameTextAtTheSamePoints) {
-    const std::vector<std::string> inputs = bodies();
-    for (const CodePath path : fast_code_paths()) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            for (const std::size_t piece : kPieces) {
-                if (piece == 1 && inputs[i].size() > 100000) continue;
-                const auto simple = with_code_path(CodePath::simple,
-                                                   [&] { return test::expand(inputs[i], piece); });
-                const auto fast =
-                    with_code_path(path, [&] { return test::expand(inputs[i], piece); });
-                ASSERT_EQ(fast.last, simple.last) << code_path_name(path) << " body " << i;
-                ASSERT_EQ(fast.output.bytes, simple.output.bytes)
-                    << code_path_name(path) << " body " << i << " piece " << piece;
-                ASSERT_EQ(fast.output.writes, simple.output.writes)
-                    << code_path_name(path) << " body " << i;
-            }
-        }
-    }
+    test::expect_paths_agree(bodies(), kPieces, [](const std::string& body, std::size_t piece) {
+        return test::expand(body, piece);
+    });
 }
 
 }  // namespace
