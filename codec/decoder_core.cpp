@@ -166,6 +166,12 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
             case Phase::final_count:
                 if (c == packed::kRunMark) {
                     ++marks_;
+                    if (kernels_.run_end != nullptr) {
+                        // A long run's count is mostly run marks: take them all at once.
+                        const std::uint8_t* other = kernels_.run_end(in, end, packed::kRunMark);
+                        marks_ += other - in;
+                        in = other;
+                    }
                 } else {
                     take_count_character(c);
                     phase_ = phase_ == Phase::run_count ? Phase::run_data : Phase::final_data;

@@ -49,17 +49,18 @@ alignas(64) constexpr auto kKeep = make_keep_table();
 alignas(64) constexpr auto kTwice = make_twice_table();
 
 // Which characters of a block are the second of a pair. Pairs are taken greedily from the
-// left, so in a stretch of equal characters every other one is.
+// left, so in a stretch of characters equal to their predecessors every other one is, from
+// the first on, or from the second when the one before the stretch completed a pair itself.
+// The stretches that start at an even lane are found by a carry running through them.
 std::uint32_t seconds_of(std::uint32_t equal_to_previous, bool after_pair) {
-    const std::uint32_t follows_pair = after_pair ? 1u : 0u;
-    if ((equal_to_previous & ((equal_to_previous << 1) | follows_pair)) == 0)
-        return equal_to_previous;
-    std::uint32_t seconds = 0;
-    for (std::uint32_t lane = 0; lane < 32; ++lane) {
-        const std::uint32_t previous = lane == 0 ? follows_pair : (seconds >> (lane - 1)) & 1u;
-        if (((equal_to_previous >> lane) & 1u) != 0 && previous == 0) seconds |= 1u << lane;
-    }
-    return seconds;
+    constexpr std::uint64_t kEven = 0x55555555u;
+    const std::uint64_t equal = equal_to_previous;
+    const std::uint64_t starts = equal & ~(equal << 1);
+    // A stretch at lane 0 behind a pair counts from lane -1, an odd start.
+    const std::uint64_t even_starts = starts & kEven & ~std::uint64_t{after_pair ? 1u : 0u};
+    const std::uint64_t even_stretches = equal & ~(equal + even_starts);
+    const std::uint64_t odd_stretches = equal & ~even_stretches;
+    return static_cast<std::uint32_t>((even_stretches & kEven) | (odd_stretches & ~kEven));
 }
 
 TEXTPARTS_AVX2 __m256i lanes_of(std::uint32_t bits) {

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Linux release build with warnings as errors,
-# formatting and static checks, the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Windows build under Wine.
+# Builds everything and runs every test: the Linux release build with warnings as errors
+# (the hot-loop suites once per code path the processor has), formatting and static checks,
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+# build under Wine, and a short run of the benchmarks so that they keep building and working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --workflow --preset release
 scripts/lint.sh build/release
 cmake --workflow --preset asan
 scripts/windows-check.sh
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+for path in simple sse2 avx2; do
+    TEXTPARTS_CODE_PATH=$path build/bench/bench/textparts_bench --input_mib=1 --benchmark_min_time=0.01 \
+        >/dev/null 2>&1 || [ $? -eq 77 ]
+done

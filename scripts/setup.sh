@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ libgtest-dev clang-format clang-tidy  # the Linux build and its checks
+    libbenchmark-dev                                            # the micro-benchmarks
     g++-mingw-w64-x86-64-posix wine wine64                      # the Windows build, run by Wine
 )
 need=()
