@@ -1,6 +1,7 @@
 #include "parts/splitter_core.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "parts/part_format.hpp"
 
@@ -26,13 +27,26 @@ PairSqueezer::Closing PairSqueezer::closing() const {
     return {{static_cast<std::uint8_t>(pending_), part_format::kEndMark}, 2};
 }
 
+PairSqueezer::Step PairSqueezer::start_next_part() {
+    ++part_index_;
+    next_cut_at_ += part_size_;
+    return Step::cut;
+}
+
+// What falls due once a character is handled: a full buffer is written before a cut that
+// falls due with it.
+std::optional<PairSqueezer::Step> PairSqueezer::due(const OutBuffer& out) {
+    const bool cut = cut_due();
+    if (out.room() == 0) {
+        cut_waiting_ = cut;
+        return Step::flush;
+    }
+    if (cut) return start_next_part();
+    return std::nullopt;
+}
+
 PairSqueezer::Step PairSqueezer::squeeze(const std::uint8_t*& in, const std::uint8_t* end,
                                          OutBuffer& out) {
-    const auto start_next_part = [this] {
-        ++part_index_;
-        next_cut_at_ += part_size_;
-        return Step::cut;
-    };
     if (cut_waiting_) {
         cut_waiting_ = false;
         return start_next_part();
@@ -51,12 +65,7 @@ PairSqueezer::Step PairSqueezer::squeeze(const std::uint8_t*& in, const std::uin
                 written_ += static_cast<std::int64_t>(s.put);
                 pending_ = s.pending;
                 if (s.put > 0) {
-                    const bool cut = cut_due();
-                    if (out.room() == 0) {
-                        cut_waiting_ = cut;
-                        return Step::flush;
-                    }
-                    if (cut) return start_next_part();
+                    if (const auto step = due(out)) return *step;
                 }
                 if (in == end) break;
             }
@@ -76,12 +85,7 @@ PairSqueezer::Step PairSqueezer::squeeze(const std::uint8_t*& in, const std::uin
             }
             pending_ = c;
         }
-        const bool cut = cut_due();
-        if (out.room() == 0) {
-            cut_waiting_ = cut;
-            return Step::flush;
-        }
-        if (cut) return start_next_part();
+        if (const auto step = due(out)) return *step;
     }
     return Step::need_input;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "common/chunk.hpp"
 #include "parts/part_kernels.hpp"
@@ -40,6 +41,8 @@ class PairSqueezer {
     [[nodiscard]] std::int64_t part_index() const { return part_index_; }
 
   private:
+    Step start_next_part();
+    std::optional<Step> due(const OutBuffer& out);
     [[nodiscard]] bool cut_due() const {
         return written_ >= next_cut_at_ && part_index_ < last_part_index_;
     }
