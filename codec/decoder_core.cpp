@@ -130,6 +130,7 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
             phase_ = after_emit_;
         }
         if (phase_ == Phase::ended) return Step::done;
+        if (phase_ == Phase::damaged) return Step::damaged;
         if (in == end) return Step::need_input;
 
         const std::uint8_t c = *in++;
@@ -168,7 +169,10 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
                 break;
             case Phase::group_data:
                 if (c == packed::kEndMark) {
-                    if (value_count_ == 1) return Step::damaged;
+                    if (value_count_ == 1) {
+                        phase_ = Phase::damaged;
+                        return Step::damaged;
+                    }
                     complete(value_count_ == 2 ? Record::one_byte_tail : Record::two_byte_tail);
                     break;
                 }
@@ -177,6 +181,7 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
                 break;
             case Phase::emitting:
             case Phase::ended:
+            case Phase::damaged:
                 break;
         }
     }
