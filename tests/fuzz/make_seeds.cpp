@@ -162,7 +162,7 @@ std::vector<Seed> round_trip_seeds() {
 int main(int argc, char** argv) {
     using namespace textparts::fuzz;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+        (void)std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
         return 2;
     }
     const fs::path directory = argv[1];

@@ -64,6 +64,7 @@ void enter_scratch_directory(int* argc, char*** argv) {
         arguments.push_back(std::string(kPathFlags[0]) + (fs::current_path() / "").string());
     }
     static std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     *argc = static_cast<int>(arguments.size());
