@@ -26,7 +26,7 @@ using Step = PackedDecoder::Step;
 
 struct DecodeRun {
     std::string bytes;                 // everything written, in order
-    std::vector<std::int32_t> writes;  // the size of each write
+    std::vector<std::int64_t> writes;  // the size of each write
     Step last = Step::need_input;
 };
 
@@ -78,6 +78,8 @@ DecodeRun decode_in_pieces(std::string_view text, PieceSize piece_size, OutBuffe
 
 void check_against_reference(const DecodeRun& run, std::string_view text) {
     const ReferenceDecoded expected = decode_reference(text);
+    // The write points decide what a damaged text leaves in the output file.
+    TEXTPARTS_REQUIRE(run.writes == expected.writes, "writes differ from the reference's");
     switch (expected.end) {
         case ReferenceDecoded::End::damaged:
             TEXTPARTS_REQUIRE(run.last == Step::damaged, "damage not found");

@@ -100,14 +100,38 @@ std::string decoder_seed(std::initializer_list<std::uint8_t> pieces, std::string
     return write_decoder_input(input);
 }
 
+// A run record that leaves `held` bytes (from 199970 on) in the output buffer: 2597 '}'
+// behind the run mark count 199969, the count character adds the rest.
+std::string run_leaving_held(int held) {
+    return std::string(2598, '}') + static_cast<char>('0' + held - 1 - 199969) + "000";
+}
+
+// Each record behind a run that fills the output buffer to the most it may hold before the
+// record, and to one more: one side of the buffer's end and the other.
+std::vector<Seed> buffer_edge_seeds() {
+    struct Edge {
+        const char* record;
+        const char* text;
+        int held_at_most;
+    };
+    const Edge edges[] = {{"group", "4SAF5YK~", 199996},    {"two_byte_tail", "5YK~", 199998},
+                          {"one_byte_tail", "F2~", 199999}, {"final_run", "|31J~", 199997},
+                          {"run", "}35YK~", 199995},        {"damage", "4SAF0~", 199996}};
+    std::vector<Seed> seeds;
+    for (const Edge& edge : edges) {
+        for (const int held : {edge.held_at_most, edge.held_at_most + 1}) {
+            seeds.push_back({std::string(edge.record) + "_behind_" + std::to_string(held),
+                             decoder_seed({}, run_leaving_held(held) + edge.text)});
+        }
+    }
+    return seeds;
+}
+
 std::vector<Seed> decoder_seeds() {
     // Run records and final runs around the output buffer's size.
-    const std::string long_run = std::string(2598, '}') +
-                                 "\x7F"
-                                 "?l1"
-                                 "5YK~";
+    const std::string long_run = std::string(2598, '}') + "\x7F?l15YK~";
     const std::string long_final_run = "|" + std::string(2600, '}') + "000~";
-    return {
+    std::vector<Seed> seeds = {
         {"examples", decoder_seed({0, 2}, "4SAFN0~")},
         {"runs", decoder_seed({4}, "}35YK|31K~")},
         {"tails", decoder_seed({}, "}}G0L921~")},
@@ -120,6 +144,8 @@ std::vector<Seed> decoder_seeds() {
         {"count_character_end_mark", decoder_seed({}, "}~000|~")},
         {"line_breaks", decoder_seed({}, "4S\r\nAF\x1A~")},
     };
+    for (Seed& seed : buffer_edge_seeds()) seeds.push_back(std::move(seed));
+    return seeds;
 }
 
 std::string round_trip_seed(std::uint16_t part_size_code, std::uint16_t part_limit_code,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textparts::fuzz {
 
@@ -14,6 +16,10 @@ struct ReferenceDecoded {
 
     std::string bytes;  // every byte of the complete records, in order
     End end = End::ran_out;
+    // The size of each write of an output buffer of 200000 bytes: a record's bytes go in
+    // after a write when they would not fit, a run longer than the buffer fills it whole.
+    // A damaged text drops the bytes still held.
+    std::vector<std::int64_t> writes;
 };
 
 // Packed text decoded record by record, one character at a time, straight from the
