@@ -3,13 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parts/header.hpp"
+#include "tests/fuzz/core_drivers.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
-#include "tests/support/cores.hpp"
 #include "tests/support/files.hpp"
 
 namespace textparts::fuzz {
@@ -45,16 +46,21 @@ std::vector<Seed> settings_seeds() {
     };
 }
 
+OutBuffer& output_buffer() {
+    static const auto buffer = std::make_unique<OutBuffer>();
+    return *buffer;
+}
+
 // A first part and the part that follows it, squeezed from the packed text of `bytes`.
 std::pair<std::string, std::string> two_parts(std::string_view bytes, std::string_view name) {
     const NameText set_name(name);
     const HeaderBytes header = make_header("SEED", set_name);
     const std::string header_text(reinterpret_cast<const char*>(header.bytes.data()),
                                   header.length);
-    const std::string packed = test::encode(bytes).bytes;
+    const std::string packed = encode(bytes, kWhole, output_buffer()).bytes;
     const auto part_size = static_cast<std::int32_t>(header.length + packed.size() / 3 + 1);
-    const test::Squeezed squeezed =
-        test::squeeze(packed, part_size, 2, static_cast<std::int64_t>(header.length));
+    const Squeezed squeezed = squeeze(
+        packed, part_size, 2, static_cast<std::int64_t>(header.length), kWhole, output_buffer());
     const std::string following = squeezed.parts.size() > 1 ? squeezed.parts[1] : "";
     return {header_text + squeezed.parts[0], following};
 }

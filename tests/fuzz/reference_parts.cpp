@@ -77,6 +77,28 @@ void ReferenceText::take_body(std::string_view body) {
     }
 }
 
+std::vector<std::size_t> joiner_writes_reference(std::string_view body) {
+    constexpr std::size_t kBufferSize = 200000;
+    std::vector<std::size_t> writes;
+    std::size_t held = 0;
+    for (const char byte : body) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        if (b == '~') break;
+        const bool pair = (b >= 0x21 && b <= 0x2F) || (b >= 0xA1 && b <= 0xDF);
+        if (pair && held > kBufferSize - 3) {
+            writes.push_back(held);
+            held = 0;
+        }
+        held += pair ? 2 : 1;
+        if (held == kBufferSize) {
+            writes.push_back(held);
+            held = 0;
+        }
+    }
+    writes.push_back(held + 1);  // the end mark closes the text
+    return writes;
+}
+
 std::string squeeze_reference(std::string_view packed) {
     std::string body;
     std::size_t at = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/status.hpp"
 
@@ -30,6 +31,11 @@ struct ReferenceText {
     // Takes one more body, unless the text has already ended.
     void take_body(std::string_view body);
 };
+
+// The size of each write of a joiner's output buffer of 200000 characters, for bodies that
+// hold no line breaks and end with the end mark: a single character goes in and the buffer
+// is written when full; a pair goes in after a write when more than 199997 are held.
+std::vector<std::size_t> joiner_writes_reference(std::string_view body);
 
 // Packed text squeezed into one body stream: greedy pairs from the left, then the pending
 // character and the end mark. The text must not hold a pair that has no symbol.

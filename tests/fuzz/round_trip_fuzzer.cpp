@@ -7,14 +7,15 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "parts/header.hpp"
 #include "parts/joiner_core.hpp"
+#include "tests/fuzz/core_drivers.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/fuzz/reference_parts.hpp"
 #include "tests/fuzz/require.hpp"
-#include "tests/support/cores.hpp"
 
 namespace textparts::fuzz {
 
@@ -26,15 +27,21 @@ constexpr std::string_view kLongestName = "annual report 2024.final_version_of_i
 static_assert(kLongestName.size() == NameText::max_length);
 constexpr std::string_view kLineBreaks[] = {"\r", "\n", "\r\n", "\n\r", "\r\r\n"};
 
+// One output buffer for every core and every input.
+OutBuffer& output_buffer() {
+    static const auto buffer = std::make_unique<OutBuffer>();
+    return *buffer;
+}
+
 struct Parameters {
     std::string bytes;  // what goes round
     std::int32_t part_size = 0;
     std::int32_t part_limit = 0;
     NameText name;
-    std::size_t encode_piece = test::kWhole;
-    std::size_t squeeze_piece = test::kWhole;
-    std::size_t expand_piece = test::kWhole;
-    std::size_t decode_piece = test::kWhole;
+    std::size_t encode_piece = kWhole;
+    std::size_t squeeze_piece = kWhole;
+    std::size_t expand_piece = kWhole;
+    std::size_t decode_piece = kWhole;
     std::size_t break_stride = 0;  // a line break every this many bytes; 0 for none
     std::string_view line_break;
     bool breaks_at_ends = false;  // also before and behind every part
@@ -47,7 +54,7 @@ constexpr std::size_t kLongInputLength = 0x32000;
 
 // Short inputs go in pieces of up to 255 bytes; long ones in pieces of up to about 250000.
 std::size_t piece_size(std::uint8_t code, bool long_input) {
-    if (code == 0) return test::kWhole;
+    if (code == 0) return kWhole;
     return long_input ? std::size_t{code} * 997 : code;
 }
 
@@ -105,8 +112,8 @@ bool writes_fit(const std::vector<std::size_t>& writes) {
 }
 
 std::string encode_checked(const Parameters& p) {
-    const test::Written whole = test::encode(p.bytes);
-    const test::Written pieces = test::encode(p.bytes, p.encode_piece);
+    const Written whole = encode(p.bytes, kWhole, output_buffer());
+    const Written pieces = encode(p.bytes, p.encode_piece, output_buffer());
     TEXTPARTS_REQUIRE(pieces.bytes == whole.bytes, "encoding in pieces changes the text");
     TEXTPARTS_REQUIRE(pieces.writes == whole.writes, "encoding in pieces moves the writes");
     TEXTPARTS_REQUIRE(writes_fit(whole.writes), "an encoder write beyond the buffer");
@@ -115,15 +122,19 @@ std::string encode_checked(const Parameters& p) {
     return whole.bytes;
 }
 
+// What closes the set: the end mark, and a last pending character, which is always plain.
+std::size_t closing_length(std::string_view body) {
+    const bool pending_at_end =
+        body.size() >= 2 && body[body.size() - 2] >= 0x30 && body[body.size() - 2] <= 0x7D;
+    return pending_at_end ? 2 : 1;
+}
+
 // Every part but the last holds the part size, the first one header included; the part
 // limit caps their number.
 void check_part_sizes(const std::vector<std::string>& parts, std::string_view body,
                       const Parameters& p) {
-    // What the cut rule counts: every body byte but the end mark and a last pending
-    // character, which is always plain.
-    const bool pending_at_end =
-        body.size() >= 2 && body[body.size() - 2] >= 0x30 && body[body.size() - 2] <= 0x7D;
-    const auto counted = static_cast<std::int64_t>(body.size() - 1 - (pending_at_end ? 1 : 0));
+    // The cut rule counts every body byte but those that close the set.
+    const auto counted = static_cast<std::int64_t>(body.size() - closing_length(body));
     const auto header_length = static_cast<std::int64_t>(p.name.size() + 9);
     const std::int64_t parts_due = (header_length + counted) / p.part_size + 1;
     const std::int64_t parts_allowed = std::max<std::int64_t>(p.part_limit, 1);
@@ -136,10 +147,29 @@ void check_part_sizes(const std::vector<std::string>& parts, std::string_view bo
     }
 }
 
-std::vector<std::string> squeeze_checked(std::string_view packed, const Parameters& p) {
-    const test::Squeezed squeezed =
-        test::squeeze(packed, p.part_size, p.part_limit,
-                      static_cast<std::int64_t>(p.name.size() + 9), p.squeeze_piece);
+struct SetOfParts {
+    std::vector<std::string> parts;  // the first one without its header
+    std::string body;                // all of them in a row
+};
+
+// A part's buffer is written when full, and at the cut or the end with what it holds; the
+// characters that close the set go behind it.
+void check_squeezer_writes(const std::vector<std::string>& parts,
+                           const std::vector<std::size_t>& writes, std::string_view body) {
+    constexpr std::size_t kBufferSize = 200000;
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::size_t buffered = parts[i].size() - (i + 1 == parts.size() ? closing_length(body) : 0);
+        for (; buffered >= kBufferSize; buffered -= kBufferSize) expected.push_back(kBufferSize);
+        if (buffered > 0) expected.push_back(buffered);
+    }
+    TEXTPARTS_REQUIRE(writes == expected, "the squeezer's writes differ from the reference's");
+}
+
+SetOfParts squeeze_checked(std::string_view packed, const Parameters& p) {
+    Squeezed squeezed =
+        squeeze(packed, p.part_size, p.part_limit, static_cast<std::int64_t>(p.name.size() + 9),
+                p.squeeze_piece, output_buffer());
     TEXTPARTS_REQUIRE(!squeezed.bad_pair, "packed text from the encoder holds a bad pair");
     const std::string body =
         std::accumulate(squeezed.parts.begin(), squeezed.parts.end(), std::string());
@@ -147,7 +177,8 @@ std::vector<std::string> squeeze_checked(std::string_view packed, const Paramete
                       "a part byte outside 0x21-0x7E and 0xA1-0xDF");
     TEXTPARTS_REQUIRE(body == squeeze_reference(packed), "the bodies are not the squeezed text");
     check_part_sizes(squeezed.parts, body, p);
-    return squeezed.parts;
+    check_squeezer_writes(squeezed.parts, squeezed.writes, body);
+    return {std::move(squeezed.parts), body};
 }
 
 std::string with_line_breaks(std::string_view part, const Parameters& p) {
@@ -165,11 +196,17 @@ std::string with_line_breaks(std::string_view part, const Parameters& p) {
     return file;
 }
 
+struct Joined {
+    std::string text;
+    std::vector<std::size_t> writes;  // the size of each write
+};
+
 // The part files as the joiner stage reads them: the header first, then every body up to
 // the end mark, each file in pieces.
-std::string join_checked(const std::vector<std::string>& files, const Parameters& p) {
-    auto out = std::make_unique<OutBuffer>();
-    std::string text;
+Joined join_checked(const std::vector<std::string>& files, const Parameters& p) {
+    OutBuffer* const out = &output_buffer();
+    out->held = 0;
+    Joined joined;
     HeaderReader header;
     bool header_complete = false;
     PairExpander expander;
@@ -193,8 +230,9 @@ std::string join_checked(const std::vector<std::string>& files, const Parameters
                 TEXTPARTS_REQUIRE(step != PairExpander::Step::bad_byte,
                                   "a part holds a byte a part may not hold");
                 TEXTPARTS_REQUIRE(out->held <= kChunkSize, "an expander write beyond the buffer");
-                text.append(reinterpret_cast<const char*>(out->data.data()),
-                            static_cast<std::size_t>(out->held));
+                joined.text.append(reinterpret_cast<const char*>(out->data.data()),
+                                   static_cast<std::size_t>(out->held));
+                joined.writes.push_back(static_cast<std::size_t>(out->held));
                 out->held = 0;
                 if (step == PairExpander::Step::done) {
                     ended = true;
@@ -206,7 +244,7 @@ std::string join_checked(const std::vector<std::string>& files, const Parameters
     }
     TEXTPARTS_REQUIRE(ended, "the parts hold no end mark");
     TEXTPARTS_REQUIRE(header.name() == p.name.view(), "the set name does not come back");
-    return text;
+    return joined;
 }
 
 }  // namespace
@@ -220,7 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Parameters p = parameters_of(read_round_trip_input(reader));
 
     const std::string packed = encode_checked(p);
-    const std::vector<std::string> parts = squeeze_checked(packed, p);
+    const SetOfParts squeezed = squeeze_checked(packed, p);
+    const std::vector<std::string>& parts = squeezed.parts;
 
     std::vector<std::string> files;
     const HeaderBytes header = make_header(kSetCode, p.name);
@@ -229,10 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             i == 0 ? header.length : 0);
         files.push_back(with_line_breaks(std::string(header_bytes) + parts[i], p));
     }
-    const std::string joined = join_checked(files, p);
-    TEXTPARTS_REQUIRE(joined == packed, "the parts do not give the text back");
+    const Joined joined = join_checked(files, p);
+    TEXTPARTS_REQUIRE(joined.text == packed, "the parts do not give the text back");
+    TEXTPARTS_REQUIRE(joined.writes == joiner_writes_reference(squeezed.body),
+                      "the joiner's writes differ from the reference's");
 
-    const test::Decoded decoded = test::decode(joined, p.decode_piece);
+    const Decoded decoded = decode(joined.text, p.decode_piece, output_buffer());
     TEXTPARTS_REQUIRE(decoded.last == PackedDecoder::Step::done, "the text does not end");
     TEXTPARTS_REQUIRE(decoded.output.bytes == p.bytes, "the bytes do not come back");
     TEXTPARTS_REQUIRE(writes_fit(decoded.output.writes), "a decoder write beyond the buffer");
