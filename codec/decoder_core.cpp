@@ -133,6 +133,7 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
             phase_ = after_emit_;
         }
         if (phase_ == Phase::ended) return Step::done;
+        if (phase_ == Phase::damaged) return Step::damaged;
         if (phase_ == Phase::record_start && kernels_.unpack_groups != nullptr &&
             out.held <= kMaxHeldBeforeGroup) {
             // As many plain groups as the buffer takes before the next write is due.
@@ -187,7 +188,10 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
                 break;
             case Phase::group_data:
                 if (c == packed::kEndMark) {
-                    if (value_count_ == 1) return Step::damaged;
+                    if (value_count_ == 1) {
+                        phase_ = Phase::damaged;
+                        return Step::damaged;
+                    }
                     complete(value_count_ == 2 ? Record::one_byte_tail : Record::two_byte_tail);
                     break;
                 }
@@ -196,6 +200,7 @@ PackedDecoder::Step PackedDecoder::decode(const std::uint8_t*& in, const std::ui
                 break;
             case Phase::emitting:
             case Phase::ended:
+            case Phase::damaged:
                 break;
         }
     }

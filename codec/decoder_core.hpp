@@ -22,7 +22,7 @@ class PackedDecoder {
         need_input,  // all of the piece is taken and the text goes on
         flush,       // write what `out` holds, set `held` to 0 and call again
         done,        // the text has ended; what `out` holds is the last of the output
-        damaged,     // an end mark where a group's second character belongs
+        damaged,     // an end mark where a group's second character belongs; stays so
     };
 
     PackedDecoder() : kernels_(codec_kernels_for(active_code_path())) {}
@@ -40,6 +40,7 @@ class PackedDecoder {
         group_data,
         emitting,  // a complete record waits for room in `out`
         ended,
+        damaged,  // like ended: nothing more is decoded
     };
     enum class Record : std::uint8_t { group, two_byte_tail, one_byte_tail, run, final_run };
 

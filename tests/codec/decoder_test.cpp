@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "codec/decoder_core.hpp"
 #include "tests/support/cores.hpp"
 #include "tests/support/files.hpp"
 
@@ -51,6 +54,24 @@ TEST(Decoder, AnswersOddTextsByItsArithmetic) {
             const test::Decoded decoded = test::decode(c.text, piece);
             EXPECT_EQ(decoded.last, c.last) << hex(c.text);
             EXPECT_EQ(hex(decoded.output.bytes), c.bytes_hex) << hex(c.text);
+        }
+    }
+}
+
+// A damaged text is over, as an ended one is: more text neither revives it nor adds bytes.
+TEST(Decoder, StaysDamagedWhateverFollows) {
+    const auto decode_more = [](PackedDecoder& decoder, std::string_view text, OutBuffer& out) {
+        const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
+        return decoder.decode(next, next + text.size(), out);
+    };
+    for (const std::string_view damaged : {"0~", "4SAF0~", "}35YK1~"}) {
+        PackedDecoder decoder;
+        const auto out = std::make_unique<OutBuffer>();
+        ASSERT_EQ(decode_more(decoder, damaged, *out), Step::damaged) << damaged;
+        const std::int32_t held = out->held;
+        for (const std::string_view more : {"", "4SAF~", "2~", "}35YK~", "|31J~"}) {
+            EXPECT_EQ(decode_more(decoder, more, *out), Step::damaged) << damaged << more;
+            EXPECT_EQ(out->held, held) << damaged << more;
         }
     }
 }

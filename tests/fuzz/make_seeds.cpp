@@ -1,0 +1,206 @@
+// Writes a small seed corpus for every fuzz target: <directory>/<target>/<seed>. Inputs
+// that need real packed text or real parts are made with the program's own cores.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parts/header.hpp"
+#include "tests/fuzz/core_drivers.hpp"
+#include "tests/fuzz/fuzz_inputs.hpp"
+#include "tests/support/files.hpp"
+
+namespace textparts::fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace std::string_literals;
+
+struct Seed {
+    std::string name;
+    std::string bytes;
+};
+
+void write_seeds(const fs::path& directory, const std::vector<Seed>& seeds) {
+    fs::create_directories(directory);
+    for (const Seed& seed : seeds) test::write_file(directory / seed.name, seed.bytes);
+}
+
+std::vector<Seed> settings_seeds() {
+    return {
+        {"lf", "0\n99\nDEMO\nparts\nsample.bmp\n"},
+        {"crlf", "1\r\n12\r\nDEMO\r\nout\r\nD:\\data\\report.txt\r\n"},
+        {"two_numbers_on_a_line", "3 10\nABCD\nout\nin\n"},
+        {"blank_lines_first", "\n\n  \n1\n\t-4\n!~!~\nout dir\n\\report.txt"},
+        {"high_set_code", "7\n-5\n\xA1\xB0\xC5\xD8\nout\nD:\\data\\\n"},
+        {"five_character_set_code", "2\n3     \nABCDE\nout\nin\n"},
+        {"long_lines", "0\n1\nABCD\n" + std::string(80, 'd') + "\n" + std::string(85, 'p')},
+        {"end_of_text", "0\r\n99\r\nDEMO\r\npar\x1Ats\r\nx\r\n"},
+        {"lone_carriage_returns", "0\r\r\n1\r\nAB\rD\r\r\nout\r\nin\r"},
+        {"nul_in_paths", "4\n2147483647\nWXYZ\no\0ut\nD:\\\0in\n"s},
+    };
+}
+
+OutBuffer& output_buffer() {
+    static const auto buffer = std::make_unique<OutBuffer>();
+    return *buffer;
+}
+
+// A first part and the part that follows it, squeezed from the packed text of `bytes`.
+std::pair<std::string, std::string> two_parts(std::string_view bytes, std::string_view name) {
+    const NameText set_name(name);
+    const HeaderBytes header = make_header("SEED", set_name);
+    const std::string header_text(reinterpret_cast<const char*>(header.bytes.data()),
+                                  header.length);
+    const std::string packed = encode(bytes, kWhole, output_buffer()).bytes;
+    const auto part_size = static_cast<std::int32_t>(header.length + packed.size() / 3 + 1);
+    const Squeezed squeezed = squeeze(
+        packed, part_size, 2, static_cast<std::int64_t>(header.length), kWhole, output_buffer());
+    const std::string following = squeezed.parts.size() > 1 ? squeezed.parts[1] : "";
+    return {header_text + squeezed.parts[0], following};
+}
+
+std::string joiner_seed(std::uint8_t path_choice, bool has_following, std::string_view first,
+                        std::string_view following) {
+    return write_joiner_input({path_choice, has_following, first, following});
+}
+
+std::vector<Seed> joiner_seeds() {
+    const std::string sample = "Hello, hello, hello!\0\0\0\0\0\0\xFF\xFF\xFFZZZ 1234567890"s;
+    const auto [first, following] = two_parts(sample, "my file_txt");
+    const auto [runs_first, runs_following] = two_parts(std::string(500, 'x') + "yyyyy", "x");
+    std::string with_breaks = first;
+    with_breaks.insert(2, "\r\n");
+    with_breaks.insert(11, "\n");
+    with_breaks += "\r\n";
+    std::vector<Seed> seeds;
+    for (std::uint8_t path = 0; path < 5; ++path) {
+        seeds.push_back(
+            {"two_parts_path" + std::to_string(path), joiner_seed(path, true, first, following)});
+    }
+    seeds.push_back({"runs", joiner_seed(0, true, runs_first, runs_following)});
+    seeds.push_back({"line_breaks", joiner_seed(0, true, with_breaks, "\r\n" + following)});
+    seeds.push_back({"missing_part", joiner_seed(0, false, first, following)});
+    seeds.push_back({"one_part", joiner_seed(3, true, "ZQWKabcd$x_y\xA1\x21\x30~~", "")});
+    seeds.push_back({"bad_body_byte", joiner_seed(0, true, "ZQWKabcd!x\xA1 0~", "")});
+    seeds.push_back({"bad_magic", joiner_seed(0, true, "ZQWXabcd!x~", "")});
+    seeds.push_back({"bad_set_code", joiner_seed(0, true,
+                                                 "ZQWKab\xD9"
+                                                 "d!x~",
+                                                 "")});
+    seeds.push_back({"long_name", joiner_seed(0, true, "ZQWKabcdH" + std::string(40, 'n'), "")});
+    seeds.push_back({"name_with_slash", joiner_seed(0, true, "ZQWKabcd#a/b~", "")});
+    seeds.push_back({"cut_header", joiner_seed(0, true, "ZQWKab", "cd!x~")});
+    return seeds;
+}
+
+std::string decoder_seed(std::initializer_list<std::uint8_t> pieces, std::string_view text) {
+    DecoderInput input;
+    for (const std::uint8_t piece : pieces) input.piece_codes[input.piece_count++] = piece;
+    input.text = text;
+    return write_decoder_input(input);
+}
+
+// A run record that leaves `held` bytes (from 199970 on) in the output buffer: 2597 '}'
+// behind the run mark count 199969, the count character adds the rest.
+std::string run_leaving_held(int held) {
+    return std::string(2598, '}') + static_cast<char>('0' + held - 1 - 199969) + "000";
+}
+
+// Each record behind a run that fills the output buffer to the most it may hold before the
+// record, and to one more: one side of the buffer's end and the other.
+std::vector<Seed> buffer_edge_seeds() {
+    struct Edge {
+        const char* record;
+        const char* text;
+        int held_at_most;
+    };
+    const Edge edges[] = {{"group", "4SAF5YK~", 199996},    {"two_byte_tail", "5YK~", 199998},
+                          {"one_byte_tail", "F2~", 199999}, {"final_run", "|31J~", 199997},
+                          {"run", "}35YK~", 199995},        {"damage", "4SAF0~", 199996}};
+    std::vector<Seed> seeds;
+    for (const Edge& edge : edges) {
+        for (const int held : {edge.held_at_most, edge.held_at_most + 1}) {
+            seeds.push_back({std::string(edge.record) + "_behind_" + std::to_string(held),
+                             decoder_seed({}, run_leaving_held(held) + edge.text)});
+        }
+    }
+    return seeds;
+}
+
+std::vector<Seed> decoder_seeds() {
+    // Run records and final runs around the output buffer's size.
+    const std::string long_run = std::string(2598, '}') + "\x7F?l15YK~";
+    const std::string long_final_run = "|" + std::string(2600, '}') + "000~";
+    std::vector<Seed> seeds = {
+        {"examples", decoder_seed({0, 2}, "4SAFN0~")},
+        {"runs", decoder_seed({4}, "}35YK|31K~")},
+        {"tails", decoder_seed({}, "}}G0L921~")},
+        {"two_byte_tail", decoder_seed({1, 6}, "<EYJ5YK~")},
+        {"long_run", decoder_seed({255, 17, 0}, long_run)},
+        {"long_final_run", decoder_seed({99}, "4SAF" + long_final_run)},
+        {"damaged", decoder_seed({2}, "4SAF0~")},
+        {"outside_the_alphabet", decoder_seed({1}, "pppp////\x80\x80\x80\x80/\x80~")},
+        {"no_end_mark", decoder_seed({3, 1}, "4SAF}35Y")},
+        {"count_character_end_mark", decoder_seed({}, "}~000|~")},
+        {"line_breaks", decoder_seed({}, "4S\r\nAF\x1A~")},
+    };
+    for (Seed& seed : buffer_edge_seeds()) seeds.push_back(std::move(seed));
+    return seeds;
+}
+
+std::string round_trip_seed(std::uint16_t part_size_code, std::uint16_t part_limit_code,
+                            std::uint8_t name_length, std::uint8_t breaks, std::uint8_t repeat_code,
+                            std::string_view payload) {
+    RoundTripInput input;
+    input.part_size_code = part_size_code;
+    input.part_limit_code = part_limit_code;
+    input.name_length_code = name_length;
+    input.encode_piece_code = 7;
+    input.squeeze_piece_code = 3;
+    input.expand_piece_code = 5;
+    input.decode_piece_code = 1;
+    input.break_stride = breaks;
+    input.break_kind = 2;
+    input.repeat_code = repeat_code;
+    input.payload = payload;
+    return write_round_trip_input(input);
+}
+
+std::vector<Seed> round_trip_seeds() {
+    std::string all_bytes;
+    for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+    const std::string runs = "\x5A\x5A\x5A\x5B\x5B\x5B\x5B" + std::string(200, '\0') + "ab" +
+                             std::string(80, '\xFF') + "\x01";
+    return {
+        {"empty", round_trip_seed(0, 99, 0, 0, 0, "")},
+        {"small_parts", round_trip_seed(2, 99, 1, 0, 0, "Hello, hello, hello!")},
+        {"all_byte_values", round_trip_seed(100, 99, 11, 8, 0, all_bytes)},
+        {"runs", round_trip_seed(40, 3, 39, 4, 0, runs)},
+        {"one_part", round_trip_seed(7, 0xFFFB, 5, 1, 0, "limit -5")},
+        {"long_input", round_trip_seed(0xC000 | 15000, 99, 20, 0, 0xFF, all_bytes + runs)},
+    };
+}
+
+}  // namespace
+
+}  // namespace textparts::fuzz
+
+int main(int argc, char** argv) {
+    using namespace textparts::fuzz;
+    if (argc != 2) {
+        (void)std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+        return 2;
+    }
+    const fs::path directory = argv[1];
+    write_seeds(directory / "settings", settings_seeds());
+    write_seeds(directory / "joiner", joiner_seeds());
+    write_seeds(directory / "decoder", decoder_seeds());
+    write_seeds(directory / "round_trip", round_trip_seeds());
+    return 0;
+}
