@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +47,23 @@ char* translate_read(std::FILE* stream, char* begin, char* end, bool& ended) {
     return out;
 }
 
+// The first CR or 0x1A in [begin, end), or `end`: the one pass that decides whether a chunk
+// read in text mode needs translating at all.
+char* find_cr_or_end_of_text(char* begin, char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i end_of_text = _mm_set1_epi8(kEndOfText);
+    for (; end - begin >= 16; begin += 16) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chars, cr), _mm_cmpeq_epi8(chars, end_of_text)));
+        if (found != 0) return begin + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    while (begin < end && *begin != '\r' && *begin != kEndOfText) ++begin;
+    return begin;
+}
+
 }  // namespace
 
 std::string path(std::string_view program_path) {
@@ -79,9 +100,8 @@ std::size_t read_text(std::FILE* stream, char* buffer, std::size_t count, bool& 
         const std::size_t got = std::fread(begin, 1, count - delivered, stream);
         if (got == 0) break;
         char* end = begin + got;
-        const bool plain = std::memchr(begin, '\r', got) == nullptr &&
-                           std::memchr(begin, kEndOfText, got) == nullptr;
-        if (!plain) end = translate_read(stream, begin, end, ended);
+        char* special = find_cr_or_end_of_text(begin, end);
+        if (special != end) end = translate_read(stream, special, end, ended);
         delivered += static_cast<std::size_t>(end - begin);
     }
     return delivered;
