@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "parts/header.hpp"
-#include "tests/fuzz/core_drivers.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
+#include "tests/support/cores.hpp"
 #include "tests/support/files.hpp"
 
 namespace textparts::fuzz {
+
+using test::encode;
+using test::kWhole;
+using test::squeeze;
+using test::Squeezed;
 
 namespace {
 

@@ -12,12 +12,20 @@
 
 #include "parts/header.hpp"
 #include "parts/joiner_core.hpp"
-#include "tests/fuzz/core_drivers.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/fuzz/reference_parts.hpp"
 #include "tests/fuzz/require.hpp"
+#include "tests/support/cores.hpp"
 
 namespace textparts::fuzz {
+
+using test::decode;
+using test::Decoded;
+using test::encode;
+using test::kWhole;
+using test::squeeze;
+using test::Squeezed;
+using test::Written;
 
 namespace {
 

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "codec/decoder_core.hpp"
+#include "common/chunk.hpp"
 #include "parts/joiner_core.hpp"
 
 namespace textparts::test {
 
 // Drives the in-memory cores the way their stages do, with the input cut into pieces of
-// `piece` bytes, and records what the stage would have written.
+// `piece` bytes, and records what the stage would have written. Each driver comes twice: with
+// a buffer of its own, and with the caller's, which the fuzz targets reuse since a fresh one
+// per call costs more than the fuzzing under the sanitizers.
 
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
@@ -24,6 +27,7 @@ struct Written {
 };
 
 Written encode(std::string_view input, std::size_t piece = kWhole);
+Written encode(std::string_view input, std::size_t piece, OutBuffer& out);
 
 struct Decoded {
     Written output;
@@ -32,14 +36,18 @@ struct Decoded {
 };
 // Without `keep_bytes` only the sizes of the writes are recorded.
 Decoded decode(std::string_view text, std::size_t piece = kWhole, bool keep_bytes = true);
+Decoded decode(std::string_view text, std::size_t piece, OutBuffer& out, bool keep_bytes = true);
 
 struct Squeezed {
-    std::vector<std::string> parts;  // bodies, the first one without its header
+    std::vector<std::string> parts;   // bodies, the first one without its header
+    std::vector<std::size_t> writes;  // the size of each write of the buffer, in all parts
     bool bad_pair = false;
     bool operator==(const Squeezed&) const = default;
 };
 Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
                  std::int64_t header_length, std::size_t piece = kWhole);
+Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
+                 std::int64_t header_length, std::size_t piece, OutBuffer& out);
 
 struct Expanded {
     Written output;
@@ -47,5 +55,6 @@ struct Expanded {
     bool operator==(const Expanded&) const = default;
 };
 Expanded expand(std::string_view body, std::size_t piece = kWhole);
+Expanded expand(std::string_view body, std::size_t piece, OutBuffer& out);
 
 }  // namespace textparts::test
