@@ -1,4 +1,5 @@
-// The part kernels thirty-two bytes at a time with AVX2.
+// The part kernels with AVX2: plain stretches thirty-two bytes at a time, blocks that hold
+// pairs sixty-four at a time.
 
 #include "parts/part_kernels_scan.hpp"
 
@@ -9,38 +10,50 @@
 #include <array>
 
 // Everything the kernels call is inlined into these functions, compiled for AVX2.
-#define TEXTPARTS_AVX2_KERNEL __attribute__((target("avx2,popcnt"), flatten))
-#define TEXTPARTS_AVX2 __attribute__((target("avx2,popcnt")))
+#define TEXTPARTS_AVX2_KERNEL __attribute__((target("avx2,bmi,popcnt"), flatten))
+#define TEXTPARTS_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 namespace textparts::kernels {
 
 namespace {
 
-// For each mask of eight lanes: the lanes whose bit is clear, in order, then zeros. Gathers
-// what a block keeps when the second characters of its pairs drop out.
-constexpr std::array<std::array<std::uint8_t, 8>, 256> make_keep_table() {
-    std::array<std::array<std::uint8_t, 8>, 256> table{};
-    for (std::size_t mask = 0; mask < 256; ++mask) {
-        std::size_t at = 0;
-        for (std::uint8_t lane = 0; lane < 8; ++lane) {
-            if (((mask >> lane) & 1u) == 0) table[mask][at++] = lane;
+// Shuffle orders for eight lanes of a sixteen-lane half, by a mask of those lanes: `half` 1
+// takes the upper eight lanes, so its lane numbers start at 8. Lanes past the end are 0x80,
+// which a shuffle turns into zeros.
+constexpr std::uint8_t kNone = 0x80;
+
+// The lanes whose bit is clear, in order: what eight lanes keep when the second characters
+// of their pairs drop out.
+constexpr std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> make_keep_table() {
+    std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> table{};
+    for (std::uint8_t half = 0; half < 2; ++half) {
+        for (std::size_t mask = 0; mask < 256; ++mask) {
+            std::size_t at = 0;
+            for (std::uint8_t lane = 0; lane < 8; ++lane) {
+                if (((mask >> lane) & 1u) == 0) {
+                    table[half][mask][at++] = static_cast<std::uint8_t>(8 * half + lane);
+                }
+            }
+            while (at < 8) table[half][mask][at++] = kNone;
         }
-        while (at < 8) table[mask][at++] = 0x80;
     }
     return table;
 }
 
-// For each mask of eight lanes: every lane in order, twice where its bit is set, then zeros.
-// Spreads a block whose pair symbols each become two characters.
-constexpr std::array<std::array<std::uint8_t, 16>, 256> make_twice_table() {
-    std::array<std::array<std::uint8_t, 16>, 256> table{};
-    for (std::size_t mask = 0; mask < 256; ++mask) {
-        std::size_t at = 0;
-        for (std::uint8_t lane = 0; lane < 8; ++lane) {
-            table[mask][at++] = lane;
-            if (((mask >> lane) & 1u) != 0) table[mask][at++] = lane;
+// Every lane in order, twice where its bit is set: eight lanes whose pair symbols each
+// become two characters.
+constexpr std::array<std::array<std::array<std::uint8_t, 16>, 256>, 2> make_twice_table() {
+    std::array<std::array<std::array<std::uint8_t, 16>, 256>, 2> table{};
+    for (std::uint8_t half = 0; half < 2; ++half) {
+        for (std::size_t mask = 0; mask < 256; ++mask) {
+            std::size_t at = 0;
+            for (std::uint8_t lane = 0; lane < 8; ++lane) {
+                const auto index = static_cast<std::uint8_t>(8 * half + lane);
+                table[half][mask][at++] = index;
+                if (((mask >> lane) & 1u) != 0) table[half][mask][at++] = index;
+            }
+            while (at < 16) table[half][mask][at++] = kNone;
         }
-        while (at < 16) table[mask][at++] = 0x80;
     }
     return table;
 }
@@ -50,26 +63,37 @@ alignas(64) constexpr auto kTwice = make_twice_table();
 
 // Which characters of a block are the second of a pair. Pairs are taken greedily from the
 // left, so in a stretch of characters equal to their predecessors every other one is, from
-// the first on, or from the second when the one before the stretch completed a pair itself.
-// The stretches that start at an even lane are found by a carry running through them.
-std::uint32_t seconds_of(std::uint32_t equal_to_previous, bool after_pair) {
-    constexpr std::uint64_t kEven = 0x55555555u;
+// the first on. The stretches that start at an even lane are found by a carry running
+// through them. Behind a pair, the stretch at lane 0 counts from lane -1 instead: its
+// seconds are the other lanes.
+std::uint64_t seconds_of(std::uint64_t equal_to_previous, bool after_pair) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
     const std::uint64_t equal = equal_to_previous;
     const std::uint64_t starts = equal & ~(equal << 1);
-    // A stretch at lane 0 behind a pair counts from lane -1, an odd start.
-    const std::uint64_t even_starts = starts & kEven & ~std::uint64_t{after_pair ? 1u : 0u};
-    const std::uint64_t even_stretches = equal & ~(equal + even_starts);
-    const std::uint64_t odd_stretches = equal & ~even_stretches;
-    return static_cast<std::uint32_t>((even_stretches & kEven) | (odd_stretches & ~kEven));
+    const std::uint64_t even_stretches = equal & ~(equal + (starts & kEven));
+    const std::uint64_t seconds = (even_stretches & kEven) | (equal & ~even_stretches & ~kEven);
+    const std::uint64_t first_stretch = equal & ~(equal + 1);
+    return seconds ^ (after_pair ? first_stretch : 0);
 }
 
-TEXTPARTS_AVX2 __m256i lanes_of(std::uint32_t bits) {
-    const __m256i spread =
-        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
-                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
-                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+TEXTPARTS_AVX2 __m256i load(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+TEXTPARTS_AVX2 std::uint64_t mask_of(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// The bits of `bits` as lanes of two vectors, 0xFF where a bit is set.
+TEXTPARTS_AVX2 void lanes_of(std::uint64_t bits, __m256i& low, __m256i& high) {
+    const __m256i all = _mm256_set1_epi64x(static_cast<long long>(bits));
     const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    const __m256i low_bytes = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                               2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i high_bytes = _mm256_add_epi8(low_bytes, _mm256_set1_epi8(4));
+    low = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, low_bytes), bit), bit);
+    high = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, high_bytes), bit), bit);
 }
 
 // Lanes holding `low` to `low` + `span`.
@@ -79,73 +103,121 @@ TEXTPARTS_AVX2 __m256i in_range(__m256i chars, char low, char span) {
                              _mm256_set1_epi8(span));
 }
 
+TEXTPARTS_AVX2 bool all_lanes(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(low, high))) ==
+           0xFFFFFFFFu;
+}
+
+// The four sixteen-lane quarters of two vectors.
+struct Quarters {
+    __m128i q[4];
+    TEXTPARTS_AVX2 Quarters(__m256i low, __m256i high)
+        : q{_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1),
+            _mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1)} {}
+};
+
+// The pair symbol of each squeezable character: '0'-'n' to 0xA1-0xDF, 'o'-'}' to 0x21-0x2F.
+TEXTPARTS_AVX2 __m256i symbols_of(__m256i chars) {
+    const __m256i upper = _mm256_cmpgt_epi8(chars, _mm256_set1_epi8(0x6E));
+    return _mm256_add_epi8(
+        chars, _mm256_blendv_epi8(_mm256_set1_epi8(0x71), _mm256_set1_epi8(-0x4E), upper));
+}
+
+// Lanes outside '0' to '}'. Moved up by 0x50, '0' to '}' become 0x80 to 0xCD, the lowest
+// signed values; every other byte lands above them.
+TEXTPARTS_AVX2 __m256i unsqueezable(__m256i chars) {
+    return _mm256_cmpgt_epi8(_mm256_add_epi8(chars, _mm256_set1_epi8(0x50)),
+                             _mm256_set1_epi8(static_cast<char>(0xCD)));
+}
+
+TEXTPARTS_AVX2 bool all_squeezable(__m256i low, __m256i high) {
+    const __m256i any = _mm256_or_si256(unsqueezable(low), unsqueezable(high));
+    return _mm256_testz_si256(any, any) != 0;
+}
+
+// Plain characters and pair symbols: the low symbols and the plain characters make one
+// range, 0x21 to '}'.
+TEXTPARTS_AVX2 __m256i body_bytes(__m256i bytes) {
+    return _mm256_or_si256(in_range(bytes, 0x21, 0x5C),
+                           in_range(bytes, static_cast<char>(0xA1), 0x3E));
+}
+
+// Among body bytes the high nibble tells a pair symbol, and how far it lies from its
+// character: 0x2_ up by 0x4E, 0xA_ to 0xD_ down by 0x71. Zero for plain characters.
+TEXTPARTS_AVX2 __m256i pair_offsets(__m256i bytes) {
+    const __m256i by_nibble =
+        _mm256_setr_epi8(0, 0, 0x4E, 0, 0, 0, 0, 0, 0, 0, -0x71, -0x71, -0x71, -0x71, 0, 0,  //
+                         0, 0, 0x4E, 0, 0, 0, 0, 0, 0, 0, -0x71, -0x71, -0x71, -0x71, 0, 0);
+    return _mm256_shuffle_epi8(
+        by_nibble, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F)));
+}
+
 struct Avx2 {
     static constexpr std::size_t width = 32;
     static constexpr bool whole_blocks = true;
+    static constexpr std::size_t whole_width = 64;
 
     TEXTPARTS_AVX2 static bool squeeze_whole(const std::uint8_t* at, std::uint8_t* out,
                                              bool& after_pair, std::uint32_t& put) {
-        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-        const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('~')),
-                                             _mm256_cmpeq_epi8(chars, _mm256_set1_epi8(-1)));
-        if (_mm256_movemask_epi8(ends) != 0) return false;
-        const auto equal =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, before)));
-        const std::uint32_t seconds = seconds_of(equal, after_pair);
-        const auto squeezable =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(in_range(chars, '0', 0x4D)));
-        if ((seconds & ~squeezable) != 0) return false;
+        const __m256i chars[2] = {load(at), load(at + 32)};
+        const __m256i before[2] = {load(at - 1), load(at + 31)};
+        // Only '0' to '}' go in bulk: the end mark and bytes packed text never holds are
+        // left to the single steps.
+        if (!all_squeezable(chars[0], chars[1])) return false;
+        const std::uint64_t seconds = seconds_of(
+            mask_of(_mm256_cmpeq_epi8(chars[0], before[0]), _mm256_cmpeq_epi8(chars[1], before[1])),
+            after_pair);
 
         // The pair symbol stands where the second character was, the first one drops out
         // of the output in its place: each lane carries the character before it, or the
         // symbol of the pair it completes.
-        const __m256i upper = _mm256_cmpgt_epi8(chars, _mm256_set1_epi8(0x6E));
-        const __m256i symbols = _mm256_add_epi8(
-            chars, _mm256_blendv_epi8(_mm256_set1_epi8(0x71), _mm256_set1_epi8(-0x4E), upper));
-        const __m256i lanes = _mm256_blendv_epi8(before, symbols, lanes_of(seconds));
-        const std::uint32_t dropped = (seconds << 1) | (after_pair ? 1u : 0u);
+        __m256i is_second[2];
+        lanes_of(seconds, is_second[0], is_second[1]);
+        const Quarters lanes(_mm256_blendv_epi8(before[0], symbols_of(chars[0]), is_second[0]),
+                             _mm256_blendv_epi8(before[1], symbols_of(chars[1]), is_second[1]));
+        const std::uint64_t dropped = (seconds << 1) | (after_pair ? 1u : 0u);
 
+        // Group g of eight lanes goes to 8 g less the lanes dropped before it.
+        std::uint64_t rest = dropped;
         std::uint8_t* next = out;
-        const __m128i halves[2] = {_mm256_castsi256_si128(lanes),
-                                   _mm256_extracti128_si256(lanes, 1)};
-        for (std::uint32_t group = 0; group < 4; ++group) {
-            const std::uint32_t mask = (dropped >> (8 * group)) & 0xFFu;
-            __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeep[mask].data()));
-            if ((group & 1u) != 0) order = _mm_add_epi8(order, _mm_set1_epi8(8));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(next),
-                             _mm_shuffle_epi8(halves[group / 2], order));
-            next += 8 - _mm_popcnt_u32(mask);
+        for (std::size_t group = 0; group < 8; ++group) {
+            const auto mask = static_cast<std::uint32_t>(rest & 0xFFu);
+            rest >>= 8;
+            const __m128i order =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeep[group & 1u][mask].data()));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 8 * group),
+                             _mm_shuffle_epi8(lanes.q[group / 2], order));
+            next -= _mm_popcnt_u32(mask);
         }
+        next += 64;
         put = static_cast<std::uint32_t>(next - out);
-        after_pair = (seconds >> 31) != 0;
+        after_pair = (seconds >> 63) != 0;
         return true;
     }
 
     TEXTPARTS_AVX2 static bool expand_whole(const std::uint8_t* at, std::uint8_t* out,
                                             std::int32_t& produced) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i low_pairs = in_range(bytes, 0x21, 0x0E);
-        const __m256i high_pairs = in_range(bytes, static_cast<char>(0xA1), 0x3E);
-        const __m256i pairs = _mm256_or_si256(low_pairs, high_pairs);
-        const __m256i known = _mm256_or_si256(pairs, in_range(bytes, '0', 0x4D));
-        if (static_cast<std::uint32_t>(_mm256_movemask_epi8(known)) != 0xFFFFFFFFu) return false;
-        const __m256i chars = _mm256_add_epi8(
-            bytes, _mm256_or_si256(_mm256_and_si256(low_pairs, _mm256_set1_epi8(0x4E)),
-                                   _mm256_and_si256(high_pairs, _mm256_set1_epi8(-0x71))));
-        const auto twice = static_cast<std::uint32_t>(_mm256_movemask_epi8(pairs));
+        const __m256i bytes[2] = {load(at), load(at + 32)};
+        if (!all_lanes(body_bytes(bytes[0]), body_bytes(bytes[1]))) return false;
+        const __m256i offsets[2] = {pair_offsets(bytes[0]), pair_offsets(bytes[1])};
+        const std::uint64_t twice = ~mask_of(_mm256_cmpeq_epi8(offsets[0], _mm256_setzero_si256()),
+                                             _mm256_cmpeq_epi8(offsets[1], _mm256_setzero_si256()));
+        const Quarters chars(_mm256_add_epi8(bytes[0], offsets[0]),
+                             _mm256_add_epi8(bytes[1], offsets[1]));
 
+        // Group g of eight lanes goes to 8 g plus the pair symbols before it.
+        std::uint64_t rest = twice;
         std::uint8_t* next = out;
-        const __m128i halves[2] = {_mm256_castsi256_si128(chars),
-                                   _mm256_extracti128_si256(chars, 1)};
-        for (std::uint32_t group = 0; group < 4; ++group) {
-            const std::uint32_t mask = (twice >> (8 * group)) & 0xFFu;
-            __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kTwice[mask].data()));
-            if ((group & 1u) != 0) order = _mm_add_epi8(order, _mm_set1_epi8(8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(next),
-                             _mm_shuffle_epi8(halves[group / 2], order));
-            next += 8 + _mm_popcnt_u32(mask);
+        for (std::size_t group = 0; group < 8; ++group) {
+            const auto mask = static_cast<std::uint32_t>(rest & 0xFFu);
+            rest >>= 8;
+            const __m128i order =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kTwice[group & 1u][mask].data()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(next + 8 * group),
+                             _mm_shuffle_epi8(chars.q[group / 2], order));
+            next += _mm_popcnt_u32(mask);
         }
+        next += 64;
         produced = static_cast<std::int32_t>(next - out);
         return true;
     }

@@ -6,10 +6,11 @@
 //     bytes at `at` that equal their predecessor or end the text;
 //   expand_block(at, out): stores the bytes at `at` to `out` and returns a bit mask of those
 //     that are not plain packed-text characters.
-// A `V` with whole_blocks also squeezes and expands blocks that hold pairs in one go:
+// A `V` with whole_blocks also squeezes and expands blocks of `V::whole_width` bytes that hold
+// pairs in one go:
 //   squeeze_whole(at, out, after_pair, put): the block at `at`, whose predecessor is pending
-//     or (after_pair) was the second of a pair; false, with nothing done, when the block ends
-//     the text or holds a pair without a symbol;
+//     or (after_pair) was the second of a pair; false, with nothing done, when the block
+//     holds a character outside '0' to '}' (the end mark, or one that has no pair symbol);
 //   expand_whole(at, out, produced): the block at `at`; false, with nothing done, unless it
 //     holds only plain characters and pair symbols.
 // Each ISA file instantiates these inside a function compiled for that ISA (see flatten).
@@ -34,9 +35,9 @@ SqueezeStretch squeeze_with(const std::uint8_t* in, const std::uint8_t* end, int
             if (s.taken > 0) {
                 bool after_pair = s.pending < 0;
                 std::uint32_t put = 0;
-                while (length - s.taken >= V::width && budget - s.put >= V::width &&
+                while (length - s.taken >= V::whole_width && budget - s.put >= V::whole_width &&
                        V::squeeze_whole(in + s.taken, out + s.put, after_pair, put)) {
-                    s.taken += V::width;
+                    s.taken += V::whole_width;
                     s.put += put;
                 }
                 s.pending = after_pair ? -1 : in[s.taken - 1];
@@ -70,10 +71,10 @@ ExpandStretch expand_with(const std::uint8_t* in, const std::uint8_t* end, std::
         if constexpr (V::whole_blocks) {
             // Room for a block of pairs, and for a pair behind it: no write can fall due.
             std::int32_t produced = 0;
-            while (length - e.taken >= V::width &&
-                   capacity - e.held >= std::int32_t{2 * V::width + 3} &&
+            while (length - e.taken >= V::whole_width &&
+                   capacity - e.held >= std::int32_t{2 * V::whole_width + 3} &&
                    V::expand_whole(in + e.taken, out + e.held, produced)) {
-                e.taken += V::width;
+                e.taken += V::whole_width;
                 e.held += produced;
             }
             if (e.taken == length) break;

@@ -33,7 +33,7 @@ std::vector<std::string> texts() {
                                       random_text(200000, 4, all), random_text(400001, 5, all)};
     // Every number of characters short of a cut or a full buffer when a long stretch of
     // unpaired characters arrives: k pairs first, each one character in the set.
-    for (std::size_t k = 0; k < 34; ++k) {
+    for (std::size_t k = 0; k < 66; ++k) {
         std::string text;
         for (std::size_t i = 0; i < k; ++i) text += "00";
         texts.push_back(text + random_text(210000, 100 + k, "0123456789") + "~");
@@ -86,7 +86,7 @@ std::vector<std::string> bodies() {
     bodies.push_back(random_text(300000, 8, "\r\n\xA1\xDF!/0}") + "~");
     // Every number of bytes short of a full buffer when a long plain stretch arrives: each
     // "a\r" in front puts one character and stops the vector scan once.
-    for (std::size_t k = 0; k < 34; ++k) {
+    for (std::size_t k = 0; k < 66; ++k) {
         std::string body;
         for (std::size_t i = 0; i < k; ++i) body += "a\r";
         bodies.push_back(body + random_text(201000, 200 + k, all_packed_characters()) + "~");
