@@ -47,20 +47,27 @@ TEST_F(FileTest, TextModeReadsLikeWindows) {
     EXPECT_EQ(read_all("t.txt", OpenMode::read_binary, 3), read_file("t.txt"));
 }
 
-// Long stretches without a CR are passed over in bulk; whatever follows them is translated
-// the same.
+// Long stretches without a CR are passed over in bulk, also where they hold other low bytes
+// (lone LFs, NULs); whatever follows them is translated the same.
 TEST_F(FileTest, TextModeFindsCrAndEndOfTextAnywhere) {
-    for (const std::size_t at : {0u, 15u, 16u, 17u, 31u, 32u, 33u, 500u, 4094u, 4095u}) {
-        std::string raw(5000, 'x');
-        raw.replace(at, 2, "\r\n");
-        raw.insert(at + 700, "\r");
-        write_file("t.txt", raw);
-        std::string expected = raw;
-        expected.erase(at, 1);
-        EXPECT_EQ(read_all("t.txt", OpenMode::read_text, 4096), expected) << at;
-        raw[at + 1000] = '\x1A';
-        write_file("t.txt", raw);
-        EXPECT_EQ(read_all("t.txt", OpenMode::read_text, 4096), expected.substr(0, at + 999)) << at;
+    for (const bool low_bytes : {false, true}) {
+        for (const std::size_t at :
+             {0u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 500u, 4094u, 4095u}) {
+            std::string raw(5000, 'x');
+            if (low_bytes) {
+                for (std::size_t i = 5; i < raw.size(); i += 37) raw[i] = i % 2 == 0 ? '\n' : '\0';
+            }
+            raw.replace(at, 2, "\r\n");
+            raw.insert(at + 700, "\r");
+            write_file("t.txt", raw);
+            std::string expected = raw;
+            expected.erase(at, 1);
+            EXPECT_EQ(read_all("t.txt", OpenMode::read_text, 4096), expected) << at;
+            raw[at + 1000] = '\x1A';
+            write_file("t.txt", raw);
+            EXPECT_EQ(read_all("t.txt", OpenMode::read_text, 4096), expected.substr(0, at + 999))
+                << at;
+        }
     }
 }
 
