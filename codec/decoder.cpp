@@ -10,15 +10,6 @@
 
 namespace textparts {
 
-namespace {
-
-struct DecoderBuffers {
-    Chunk input;
-    OutBuffer output;
-};
-
-}  // namespace
-
 Status decode_file(const char* output_directory, const char* set_name) {
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::read_text);
     if (!work.is_open()) return status::failed;
@@ -35,7 +26,7 @@ Status decode_file(const char* output_directory, const char* set_name) {
         platform::File::open(output_path.view(), platform::OpenMode::write_binary);
     if (!output.is_open()) return status::failed;
 
-    const auto buffers = std::make_unique<DecoderBuffers>();
+    const auto buffers = std::make_unique<StageBuffers>();
     OutBuffer& out = buffers->output;
     PackedDecoder decoder;
     ChunkReader reader(work, size, buffers->input);

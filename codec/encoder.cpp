@@ -11,11 +11,6 @@ namespace textparts {
 
 namespace {
 
-struct EncoderBuffers {
-    Chunk input;
-    OutBuffer output;
-};
-
 // Hands the encoder's output to the work file until the step needs no more writing.
 template <typename StepFn>
 bool drive(StepFn step, platform::File& work, OutBuffer& out) {
@@ -38,7 +33,7 @@ Status encode_file(const char* input_path) {
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_binary);
     if (!work.is_open()) return status::failed;
 
-    const auto buffers = std::make_unique<EncoderBuffers>();
+    const auto buffers = std::make_unique<StageBuffers>();
     OutBuffer& out = buffers->output;
     PackedEncoder encoder;
     ChunkReader reader(input, size, buffers->input);

@@ -27,4 +27,10 @@ struct OutBuffer {
     }
 };
 
+// What a stage reads into and writes from: allocated once per stage.
+struct StageBuffers {
+    Chunk input;
+    OutBuffer output;
+};
+
 }  // namespace textparts

@@ -14,11 +14,6 @@ namespace textparts {
 
 namespace {
 
-struct JoinerBuffers {
-    Chunk input;
-    OutBuffer output;
-};
-
 // Opens a part for reading as raw bytes and takes its size; the file is closed (not open)
 // when it is not a plain file or its size can't be had.
 platform::File open_part(std::string_view path, std::int64_t& size) {
@@ -45,7 +40,7 @@ Status join_parts(HeaderResult& result, FieldText& first_part_path) {
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_text);
     if (!work.is_open()) return status::failed;
 
-    const auto buffers = std::make_unique<JoinerBuffers>();
+    const auto buffers = std::make_unique<StageBuffers>();
     OutBuffer& out = buffers->output;
     HeaderReader header;
     PairExpander expander;

@@ -15,11 +15,6 @@ namespace textparts {
 
 namespace {
 
-struct SplitterBuffers {
-    Chunk input;
-    OutBuffer output;
-};
-
 // The part file being written and the path that names it.
 class PartWriter {
   public:
@@ -62,7 +57,7 @@ Status split_parts(std::int32_t part_size, std::int32_t part_limit, const char* 
     const HeaderBytes header = make_header(set_code, set_name);
     if (!part.file().write(header.bytes.data(), header.length)) return status::failed;
 
-    const auto buffers = std::make_unique<SplitterBuffers>();
+    const auto buffers = std::make_unique<StageBuffers>();
     OutBuffer& out = buffers->output;
     PairSqueezer squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length));
     ChunkReader reader(work, size, buffers->input);
