@@ -58,8 +58,28 @@ constexpr std::array<std::array<std::array<std::uint8_t, 16>, 256>, 2> make_twic
     return table;
 }
 
+// For sixteen lanes of which at most `lane` is marked (16 for none): every lane but that one,
+// in order, then zeros.
+constexpr std::array<std::array<std::uint8_t, 16>, 17> make_skip_one_table() {
+    std::array<std::array<std::uint8_t, 16>, 17> table{};
+    for (std::size_t lane = 0; lane <= 16; ++lane) {
+        std::size_t at = 0;
+        for (std::uint8_t from = 0; from < 16; ++from) {
+            if (from != lane) table[lane][at++] = from;
+        }
+        while (at < 16) table[lane][at++] = kNone;
+    }
+    return table;
+}
+
 alignas(64) constexpr auto kKeep = make_keep_table();
 alignas(64) constexpr auto kTwice = make_twice_table();
+alignas(64) constexpr auto kSkipOne = make_skip_one_table();
+
+// The marked lane of a sixteen-lane mask that has at most one, 16 for none.
+inline std::uint32_t only_lane(std::uint32_t mask16) {
+    return static_cast<std::uint32_t>(__builtin_ctz(mask16 | 0x10000u));
+}
 
 // Which characters of a block are the second of a pair. Pairs are taken greedily from the
 // left, so in a stretch of characters equal to their predecessors every other one is, from
@@ -164,32 +184,46 @@ struct Avx2 {
         // Only '0' to '}' go in bulk: the end mark and bytes packed text never holds are
         // left to the single steps.
         if (!all_squeezable(chars[0], chars[1])) return false;
-        const std::uint64_t seconds = seconds_of(
-            mask_of(_mm256_cmpeq_epi8(chars[0], before[0]), _mm256_cmpeq_epi8(chars[1], before[1])),
-            after_pair);
+        __m256i is_second[2] = {_mm256_cmpeq_epi8(chars[0], before[0]),
+                                _mm256_cmpeq_epi8(chars[1], before[1])};
+        const std::uint64_t equal = mask_of(is_second[0], is_second[1]);
+        // A character equal to its predecessor completes a pair unless that one completed a
+        // pair itself: only stretches of such characters, or one at lane 0 behind a pair,
+        // need the parity worked out.
+        std::uint64_t seconds = equal;
+        if ((equal & ((equal << 1) | (after_pair ? 1u : 0u))) != 0) {
+            seconds = seconds_of(equal, after_pair);
+            lanes_of(seconds, is_second[0], is_second[1]);
+        }
 
         // The pair symbol stands where the second character was, the first one drops out
         // of the output in its place: each lane carries the character before it, or the
         // symbol of the pair it completes.
-        __m256i is_second[2];
-        lanes_of(seconds, is_second[0], is_second[1]);
         const Quarters lanes(_mm256_blendv_epi8(before[0], symbols_of(chars[0]), is_second[0]),
                              _mm256_blendv_epi8(before[1], symbols_of(chars[1]), is_second[1]));
         const std::uint64_t dropped = (seconds << 1) | (after_pair ? 1u : 0u);
 
-        // Group g of eight lanes goes to 8 g less the lanes dropped before it.
-        std::uint64_t rest = dropped;
+        // Sixteen lanes at a time; pairs are rare enough that most quarters drop one lane
+        // at most, which one shuffle packs. The others go as two groups of eight.
         std::uint8_t* next = out;
-        for (std::size_t group = 0; group < 8; ++group) {
-            const auto mask = static_cast<std::uint32_t>(rest & 0xFFu);
-            rest >>= 8;
-            const __m128i order =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeep[group & 1u][mask].data()));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 8 * group),
-                             _mm_shuffle_epi8(lanes.q[group / 2], order));
-            next -= _mm_popcnt_u32(mask);
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            const auto mask = static_cast<std::uint32_t>(dropped >> (16 * quarter)) & 0xFFFFu;
+            const __m128i from = lanes.q[quarter];
+            if ((mask & (mask - 1)) == 0) {
+                const __m128i order = _mm_load_si128(
+                    reinterpret_cast<const __m128i*>(kSkipOne[only_lane(mask)].data()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(next), _mm_shuffle_epi8(from, order));
+                next += 16 - _mm_popcnt_u32(mask);
+                continue;
+            }
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::uint32_t group = (mask >> (8 * half)) & 0xFFu;
+                const __m128i order =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeep[half][group].data()));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(next), _mm_shuffle_epi8(from, order));
+                next += 8 - _mm_popcnt_u32(group);
+            }
         }
-        next += 64;
         put = static_cast<std::uint32_t>(next - out);
         after_pair = (seconds >> 63) != 0;
         return true;
