@@ -76,6 +76,11 @@ alignas(64) constexpr auto kKeep = make_keep_table();
 alignas(64) constexpr auto kTwice = make_twice_table();
 alignas(64) constexpr auto kSkipOne = make_skip_one_table();
 
+// How many lanes a mask marks, unsigned so that pointer steps need no sign extension.
+TEXTPARTS_AVX2 std::size_t lanes_in(std::uint32_t mask) {
+    return static_cast<std::uint32_t>(_mm_popcnt_u32(mask));
+}
+
 // The marked lane of a sixteen-lane mask that has at most one, 16 for none.
 inline std::uint32_t only_lane(std::uint32_t mask16) {
     return static_cast<std::uint32_t>(__builtin_ctz(mask16 | 0x10000u));
@@ -213,7 +218,7 @@ struct Avx2 {
                 const __m128i order = _mm_load_si128(
                     reinterpret_cast<const __m128i*>(kSkipOne[only_lane(mask)].data()));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(next), _mm_shuffle_epi8(from, order));
-                next += 16 - _mm_popcnt_u32(mask);
+                next += 16 - lanes_in(mask);
                 continue;
             }
             for (std::size_t half = 0; half < 2; ++half) {
@@ -221,7 +226,7 @@ struct Avx2 {
                 const __m128i order =
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeep[half][group].data()));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(next), _mm_shuffle_epi8(from, order));
-                next += 8 - _mm_popcnt_u32(group);
+                next += 8 - lanes_in(group);
             }
         }
         put = static_cast<std::uint32_t>(next - out);
@@ -249,7 +254,7 @@ struct Avx2 {
                 _mm_load_si128(reinterpret_cast<const __m128i*>(kTwice[group & 1u][mask].data()));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(next + 8 * group),
                              _mm_shuffle_epi8(chars.q[group / 2], order));
-            next += _mm_popcnt_u32(mask);
+            next += lanes_in(mask);
         }
         next += 64;
         produced = static_cast<std::int32_t>(next - out);
