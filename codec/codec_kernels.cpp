@@ -7,7 +7,7 @@ CodecKernels codec_kernels_for(CodePath path) {
         case CodePath::simple:
             return {nullptr, nullptr, nullptr};
         case CodePath::sse2:
-            return {&kernels::pack_groups_portable, &kernels::unpack_groups_portable,
+            return {&kernels::pack_groups_sse2, &kernels::unpack_groups_sse2,
                     &kernels::run_end_portable};
         case CodePath::avx2:
             return {&kernels::pack_groups_avx2, &kernels::unpack_groups_avx2,

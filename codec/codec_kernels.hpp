@@ -34,6 +34,8 @@ std::size_t pack_groups_portable(const std::uint8_t* in, std::size_t groups, std
 std::size_t unpack_groups_portable(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 const std::uint8_t* run_end_portable(const std::uint8_t* in, const std::uint8_t* end,
                                      std::uint8_t byte);
+std::size_t pack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
+std::size_t unpack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 std::size_t pack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 std::size_t unpack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 const std::uint8_t* run_end_avx2(const std::uint8_t* in, const std::uint8_t* end,
