@@ -262,8 +262,8 @@ struct Avx2 {
     }
 
     TEXTPARTS_AVX2 static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
-        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+        const __m256i chars = load(at);
+        const __m256i before = load(at - 1);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), before);
         const __m256i stops =
             _mm256_or_si256(_mm256_cmpeq_epi8(chars, before),
@@ -273,12 +273,9 @@ struct Avx2 {
     }
 
     TEXTPARTS_AVX2 static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
-        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i chars = load(at);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), chars);
-        const __m256i offset = _mm256_sub_epi8(chars, _mm256_set1_epi8('0'));
-        const __m256i plain = _mm256_cmpeq_epi8(_mm256_max_epu8(offset, _mm256_set1_epi8(0x4D)),
-                                                _mm256_set1_epi8(0x4D));
-        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
+        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in_range(chars, '0', 0x4D)));
     }
 };
 

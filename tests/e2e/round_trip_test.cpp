@@ -227,14 +227,6 @@ TEST_F(ProgramTest, FilesBeyondTwoGibibytesRoundTrip) {
 #endif
 }
 
-}  // namespace
-}  // namespace textparts::test
-
-namespace textparts::test {
-namespace {
-
-namespace fs = std::filesystem;
-
 // A base name longer than a set name can be is shortened, keeping its extension; the output
 // name follows from the shortened set name.
 TEST_F(ProgramTest, LongNamesAndPathsRoundTrip) {

@@ -162,14 +162,6 @@ TEST_F(StatusTable, AFlagFileThatCantBeWrittenKeepsTheModeDigit) {
     EXPECT_EQ(read_file("in_bin00.txt"), "ZQWKABCD&in_binHF9S~");  // the job itself succeeded
 }
 
-}  // namespace
-}  // namespace textparts::test
-
-namespace textparts::test {
-namespace {
-
-namespace fs = std::filesystem;
-
 // The front end may write file.ini with either line end, and directories with backslashes.
 TEST_F(ProgramTest, SettingsWithCrLfOrLfAndBackslashDirectories) {
     write_file("in.bin", std::string(1000, 'x') + "tail");
