@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -43,17 +44,28 @@ int run_textparts(const std::vector<std::string>& arguments, bool unprivileged) 
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The ordinary user may not be able to reach the build directory (a checkout in a
+    // private temporary directory, say), so the program is opened while still root and
+    // started from that descriptor.
+    const bool drop = unprivileged && ::geteuid() == 0;
+    const int program_fd = drop ? ::open(program.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (drop && program_fd < 0) throw std::runtime_error("can't open " + program);
     const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("can't fork");
+    if (child < 0) {
+        if (program_fd >= 0) ::close(program_fd);
+        throw std::runtime_error("can't fork");
+    }
     if (child == 0) {
         constexpr uid_t kNobody = 65534;
-        if (unprivileged && ::geteuid() == 0 &&
-            (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(126);
+        if (drop) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+            ::fexecve(program_fd, argv.data(), environ);
+        } else {
+            ::execv(program.c_str(), argv.data());
         }
-        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    if (program_fd >= 0) ::close(program_fd);
     int wait_status = 0;
     if (::waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) {
         throw std::runtime_error("textparts did not exit normally");
