@@ -1,6 +1,7 @@
 // The part kernels with AVX2: plain stretches thirty-two bytes at a time, blocks that hold
 // pairs sixty-four at a time.
 
+#include "parts/pair_seconds.hpp"
 #include "parts/part_kernels_scan.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -84,21 +85,6 @@ TEXTPARTS_AVX2 std::size_t lanes_in(std::uint32_t mask) {
 // The marked lane of a sixteen-lane mask that has at most one, 16 for none.
 inline std::uint32_t only_lane(std::uint32_t mask16) {
     return static_cast<std::uint32_t>(__builtin_ctz(mask16 | 0x10000u));
-}
-
-// Which characters of a block are the second of a pair. Pairs are taken greedily from the
-// left, so in a stretch of characters equal to their predecessors every other one is, from
-// the first on. The stretches that start at an even lane are found by a carry running
-// through them. Behind a pair, the stretch at lane 0 counts from lane -1 instead: its
-// seconds are the other lanes.
-std::uint64_t seconds_of(std::uint64_t equal_to_previous, bool after_pair) {
-    constexpr std::uint64_t kEven = 0x5555555555555555u;
-    const std::uint64_t equal = equal_to_previous;
-    const std::uint64_t starts = equal & ~(equal << 1);
-    const std::uint64_t even_stretches = equal & ~(equal + (starts & kEven));
-    const std::uint64_t seconds = (even_stretches & kEven) | (equal & ~even_stretches & ~kEven);
-    const std::uint64_t first_stretch = equal & ~(equal + 1);
-    return seconds ^ (after_pair ? first_stretch : 0);
 }
 
 TEXTPARTS_AVX2 __m256i load(const std::uint8_t* at) {

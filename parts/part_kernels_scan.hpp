@@ -50,7 +50,7 @@ SqueezeStretch squeeze_with(const std::uint8_t* in, const std::uint8_t* end, int
         // The pending character is the one just taken: every following character that
         // differs from its predecessor puts that predecessor out plainly.
         while (length - s.taken >= V::width && budget - s.put >= V::width) {
-            const std::uint32_t stops = V::squeeze_block(in + s.taken, out + s.put);
+            const auto stops = V::squeeze_block(in + s.taken, out + s.put);
             const std::size_t plain =
                 stops == 0 ? V::width : static_cast<std::size_t>(std::countr_zero(stops));
             s.taken += plain;
@@ -81,7 +81,7 @@ ExpandStretch expand_with(const std::uint8_t* in, const std::uint8_t* end, std::
         }
         while (length - e.taken >= V::width &&
                static_cast<std::size_t>(capacity - e.held) >= V::width) {
-            const std::uint32_t others = V::expand_block(in + e.taken, out + e.held);
+            const auto others = V::expand_block(in + e.taken, out + e.held);
             const std::size_t plain =
                 others == 0 ? V::width : static_cast<std::size_t>(std::countr_zero(others));
             e.taken += plain;
