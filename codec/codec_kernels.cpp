@@ -12,6 +12,9 @@ CodecKernels codec_kernels_for(CodePath path) {
         case CodePath::avx2:
             return {&kernels::pack_groups_avx2, &kernels::unpack_groups_avx2,
                     &kernels::run_end_avx2};
+        case CodePath::avx512:
+            return {&kernels::pack_groups_avx512, &kernels::unpack_groups_avx512,
+                    &kernels::run_end_avx512};
     }
     return {nullptr, nullptr, nullptr};
 }

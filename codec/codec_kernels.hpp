@@ -13,8 +13,8 @@ namespace textparts {
 struct CodecKernels {
     // Packs up to `groups` groups of three bytes into four characters each, stopping before
     // the first group whose three bytes are equal (that one begins a run). Returns the
-    // groups packed. May write up to 32 bytes past the last group it packs, within the
-    // 4 * `groups` bytes at `out`.
+    // groups packed. May write past the last group it packs, within the 4 * `groups` bytes
+    // at `out`.
     std::size_t (*pack_groups)(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
     // Unpacks up to `groups` groups of four data characters ('0' to 'o') into three bytes
     // each, stopping before the first group with any other character. Returns the groups
@@ -40,6 +40,10 @@ std::size_t pack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::ui
 std::size_t unpack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 const std::uint8_t* run_end_avx2(const std::uint8_t* in, const std::uint8_t* end,
                                  std::uint8_t byte);
+std::size_t pack_groups_avx512(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
+std::size_t unpack_groups_avx512(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
+const std::uint8_t* run_end_avx512(const std::uint8_t* in, const std::uint8_t* end,
+                                   std::uint8_t byte);
 }  // namespace kernels
 
 }  // namespace textparts

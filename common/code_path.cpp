@@ -6,10 +6,13 @@ namespace textparts {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kNames = {"simple", "sse2", "avx2"};
+constexpr std::array<std::string_view, 4> kNames = {"simple", "sse2", "avx2", "avx512"};
 
 CodePath best_supported() {
-    return code_path_supported(CodePath::avx2) ? CodePath::avx2 : CodePath::sse2;
+    for (const CodePath path : {CodePath::avx512, CodePath::avx2}) {
+        if (code_path_supported(path)) return path;
+    }
+    return CodePath::sse2;
 }
 
 CodePath& chosen() {
@@ -29,6 +32,19 @@ bool code_path_supported(CodePath path) {
             // May run before any constructor, when the detection has not run yet.
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") != 0;
+#else
+            return false;
+#endif
+        case CodePath::avx512:
+#if defined(__x86_64__) || defined(_M_X64)
+            // Byte compress and expand (VBMI2) and byte permutes (VBMI) besides the basics;
+            // the detection also asks whether the system saves the wider registers.
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") != 0 &&
+                   __builtin_cpu_supports("avx512bw") != 0 &&
+                   __builtin_cpu_supports("avx512vbmi") != 0 &&
+                   __builtin_cpu_supports("avx512vbmi2") != 0 &&
+                   __builtin_cpu_supports("bmi2") != 0;
 #else
             return false;
 #endif

@@ -9,7 +9,7 @@ namespace textparts {
 // goes through the exact step-by-step rules. The others copy and convert whole stretches at
 // once and fall back to the simple rules wherever a decision is due, so every path gives the
 // same bytes and writes them at the same points.
-enum class CodePath { simple, sse2, avx2 };
+enum class CodePath { simple, sse2, avx2, avx512 };
 
 // Chosen once, the fastest path this processor runs, unless forced.
 CodePath active_code_path();

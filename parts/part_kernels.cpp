@@ -10,6 +10,8 @@ PartKernels part_kernels_for(CodePath path) {
             return {&kernels::squeeze_sse2, &kernels::expand_sse2};
         case CodePath::avx2:
             return {&kernels::squeeze_avx2, &kernels::expand_avx2};
+        case CodePath::avx512:
+            return {&kernels::squeeze_avx512, &kernels::expand_avx512};
     }
     return {nullptr, nullptr};
 }

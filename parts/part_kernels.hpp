@@ -44,10 +44,14 @@ SqueezeStretch squeeze_sse2(const std::uint8_t* in, const std::uint8_t* end, int
                             std::uint8_t* out, std::size_t budget);
 SqueezeStretch squeeze_avx2(const std::uint8_t* in, const std::uint8_t* end, int pending,
                             std::uint8_t* out, std::size_t budget);
+SqueezeStretch squeeze_avx512(const std::uint8_t* in, const std::uint8_t* end, int pending,
+                              std::uint8_t* out, std::size_t budget);
 ExpandStretch expand_sse2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                           std::int32_t held, std::int32_t capacity);
 ExpandStretch expand_avx2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                           std::int32_t held, std::int32_t capacity);
+ExpandStretch expand_avx512(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
+                            std::int32_t held, std::int32_t capacity);
 }  // namespace kernels
 
 }  // namespace textparts

@@ -11,7 +11,7 @@ cmake --workflow --preset asan
 scripts/windows-check.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench
-for path in simple sse2 avx2; do
+for path in simple sse2 avx2 avx512; do
     TEXTPARTS_CODE_PATH=$path build/bench/bench/textparts_bench --input_mib=1 --benchmark_min_time=0.01 \
         >/dev/null 2>&1 || [ $? -eq 77 ]
 done

@@ -1,4 +1,4 @@
-// Linked into every test program: TEXTPARTS_CODE_PATH=simple|sse2|avx2 forces that path for
+// Linked into every test program: TEXTPARTS_CODE_PATH=simple|sse2|avx2|avx512 forces that path for
 // the whole run. A path this processor can't run ends the program with 77, which CTest
 // reports as skipped.
 
