@@ -102,6 +102,11 @@ done
     -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map,"$build/image.map" \
     -o "$build/image.elf" "${objs[@]}" "$("$cxx" -print-libgcc-file-name)"
 objcopy -O binary "$build/image.elf" "$build/image.bin"
+# The loader looks for the Multiboot header in the first 8 KiB; image.ld puts it first.
+if [ "$(od -An -tx4 -N4 "$build/image.bin" | tr -d ' ')" != 1badb002 ]; then
+    echo "image.bin does not start with the Multiboot header" >&2
+    exit 1
+fi
 
 mkdir -p "$build/iso/isolinux" "$build/iso/boot"
 cp "${boot_files[@]}" "$build/iso/isolinux/"
