@@ -78,7 +78,8 @@ struct Avx512 {
         // the lane behind a pair's second character drops out.
         const __m512i lanes = _mm512_mask_blend_epi8(seconds, before, symbols_of(chars));
         const std::uint64_t kept = ~((seconds << 1) | (after_pair ? 1u : 0u));
-        store(out, _mm512_maskz_compress_epi8(kept, lanes));
+        // A block that keeps every lane goes out as it is, without the compress's latency.
+        store(out, kept == ~std::uint64_t{0} ? lanes : _mm512_maskz_compress_epi8(kept, lanes));
         put = static_cast<std::uint32_t>(lanes_in(kept));
         after_pair = (seconds >> 63) != 0;
         return true;
