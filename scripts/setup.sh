@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ libgtest-dev clang-format clang-tidy  # the Linux build and its checks
     libbenchmark-dev                                            # the micro-benchmarks
     g++-mingw-w64-x86-64-posix wine wine64                      # the Windows build, run by Wine
+    bochs bochsbios vgabios isolinux syslinux-common xorriso    # the avx512 path, emulated
 )
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
