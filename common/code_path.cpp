@@ -31,7 +31,7 @@ bool code_path_supported(CodePath path) {
 #if defined(__x86_64__) || defined(_M_X64)
             // May run before any constructor, when the detection has not run yet.
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") != 0;
+            return __builtin_cpu_supports("avx2");
 #else
             return false;
 #endif
@@ -40,11 +40,9 @@ bool code_path_supported(CodePath path) {
             // Byte compress and expand (VBMI2) and byte permutes (VBMI) besides the basics;
             // the detection also asks whether the system saves the wider registers.
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") != 0 &&
-                   __builtin_cpu_supports("avx512bw") != 0 &&
-                   __builtin_cpu_supports("avx512vbmi") != 0 &&
-                   __builtin_cpu_supports("avx512vbmi2") != 0 &&
-                   __builtin_cpu_supports("bmi2") != 0;
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                   __builtin_cpu_supports("bmi2");
 #else
             return false;
 #endif

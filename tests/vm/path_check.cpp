@@ -231,7 +231,8 @@ void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
         for (std::size_t i = 0; i < 3 * groups; ++i) in[i] = random.byte();
         // Now and then a group of three equal bytes, which begins a run, or of two.
         for (std::uint32_t k = random.below(3); k > 0 && groups > 0; --k) {
-            std::uint8_t* group = in + 3 * random.below(static_cast<std::uint32_t>(groups));
+            std::uint8_t* group =
+                in + std::size_t{3} * random.below(static_cast<std::uint32_t>(groups));
             group[1] = group[0];
             if (random.below(2) == 0) group[2] = group[0];
         }
