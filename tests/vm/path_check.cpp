@@ -21,9 +21,20 @@
 //   - the four cores of a split and a join, on inputs that fill many buffers and parts,
 //     against the simple path, write for write.
 
+// A longer run on other cases: -DTEXTPARTS_CHECK_SEED=n -DTEXTPARTS_CHECK_ROUNDS=k.
+#ifndef TEXTPARTS_CHECK_SEED
+#define TEXTPARTS_CHECK_SEED 0
+#endif
+#ifndef TEXTPARTS_CHECK_ROUNDS
+#define TEXTPARTS_CHECK_ROUNDS 1
+#endif
+
 namespace textparts::vm {
 
 namespace {
+
+constexpr std::uint64_t kSeed = TEXTPARTS_CHECK_SEED;
+constexpr std::uint64_t kRounds = TEXTPARTS_CHECK_ROUNDS;
 
 class Report {
   public:
@@ -164,8 +175,8 @@ void check_squeeze(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t text[kMaxKernelInput + 1];
     static std::uint8_t expected[kMaxKernelInput + kGuardBytes];
     static std::uint8_t actual[kMaxKernelInput + kGuardBytes];
-    Random random(1);
-    constexpr std::uint64_t kCases = 6000;
+    Random random(1 + 10 * kSeed);
+    constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
         fill_text(random, text, length, std::uint32_t{1} << random.below(10));
@@ -190,8 +201,8 @@ void check_expand(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t body[kMaxKernelInput];
     static std::uint8_t expected[kMaxCapacity + kGuardBytes];
     static std::uint8_t actual[kMaxCapacity + kGuardBytes];
-    Random random(2);
-    constexpr std::uint64_t kCases = 6000;
+    Random random(2 + 10 * kSeed);
+    constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
         fill_body(random, body, length, random.below(2) == 0 ? 30 : 1 + random.below(700),
@@ -224,8 +235,8 @@ void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[3 * kMaxGroups];
     static std::uint8_t expected[4 * kMaxGroups + kGuardBytes];
     static std::uint8_t actual[4 * kMaxGroups + kGuardBytes];
-    Random random(3);
-    constexpr std::uint64_t kCases = 4000;
+    Random random(3 + 10 * kSeed);
+    constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
         for (std::size_t i = 0; i < 3 * groups; ++i) in[i] = random.byte();
@@ -253,8 +264,8 @@ void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t expected[3 * kMaxGroups + kGuardBytes];
     static std::uint8_t actual[3 * kMaxGroups + kGuardBytes];
     constexpr std::uint8_t kOthers[] = {'/', 'p', '~', '}', 0x00, 0xFF, 0x80, 0xAF};
-    Random random(4);
-    constexpr std::uint64_t kCases = 4000;
+    Random random(4 + 10 * kSeed);
+    constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
         for (std::size_t i = 0; i < 4 * groups; ++i)
@@ -277,8 +288,8 @@ void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
 
 void check_run_end(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[kMaxKernelInput];
-    Random random(5);
-    constexpr std::uint64_t kCases = 3000;
+    Random random(5 + 10 * kSeed);
+    constexpr std::uint64_t kCases = 3000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
         const std::uint8_t byte = random.byte();
@@ -523,24 +534,28 @@ void check_jobs(Report& report, CodePath path) {
         {InputKind::runs, 300000, {5000000, 4093}},
     };
     std::uint64_t n = 0;
-    for (const JobCase& job : kCases) {
-        fill_input(input, job.length, job.kind, 100 + n);
-        force_code_path(CodePath::simple);
-        const bool reference_ran = run_job(input, job.length, job.shape, reference, with_line_ends);
-        force_code_path(path);
-        const bool candidate_ran = run_job(input, job.length, job.shape, candidate, with_line_ends);
-        if (!reference_ran || !candidate_ran || reference.decoded.length != job.length ||
-            std::memcmp(reference.decoded.bytes, input, job.length) != 0 ||
-            reference.expanded.length != reference.packed.length ||
-            std::memcmp(reference.expanded.bytes, reference.packed.bytes,
-                        reference.packed.length) != 0 ||
-            !reference.packed.same_as(candidate.packed) ||
-            !reference.bodies.same_as(candidate.bodies) ||
-            !reference.expanded.same_as(candidate.expanded) ||
-            !reference.decoded.same_as(candidate.decoded)) {
-            report.fail("cores: split and join", path, n);
+    for (std::uint64_t round = 0; round < kRounds; ++round) {
+        for (const JobCase& job : kCases) {
+            fill_input(input, job.length, job.kind, 100 + n + 1000 * kSeed);
+            force_code_path(CodePath::simple);
+            const bool reference_ran =
+                run_job(input, job.length, job.shape, reference, with_line_ends);
+            force_code_path(path);
+            const bool candidate_ran =
+                run_job(input, job.length, job.shape, candidate, with_line_ends);
+            if (!reference_ran || !candidate_ran || reference.decoded.length != job.length ||
+                std::memcmp(reference.decoded.bytes, input, job.length) != 0 ||
+                reference.expanded.length != reference.packed.length ||
+                std::memcmp(reference.expanded.bytes, reference.packed.bytes,
+                            reference.packed.length) != 0 ||
+                !reference.packed.same_as(candidate.packed) ||
+                !reference.bodies.same_as(candidate.bodies) ||
+                !reference.expanded.same_as(candidate.expanded) ||
+                !reference.decoded.same_as(candidate.decoded)) {
+                report.fail("cores: split and join", path, n);
+            }
+            ++n;
         }
-        ++n;
     }
     force_code_path(CodePath::simple);
     report.done("cores: split and join", path, n);
