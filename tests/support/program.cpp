@@ -5,6 +5,10 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -32,9 +36,16 @@ int run_textparts(const std::vector<std::string>& arguments, bool /*unprivileged
     std::vector<const char*> argv{program.c_str()};
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    const auto code = _spawnv(_P_WAIT, program.c_str(), argv.data());
-    if (code < 0) throw std::runtime_error("can't start " + program);
-    return static_cast<int>(code);
+    // Wine, busy with other work, now and then fails to start a process at all. The program
+    // has then not run, so trying again changes nothing a test looks at.
+    for (int attempt = 1;; ++attempt) {
+        const auto code = _spawnv(_P_WAIT, program.c_str(), argv.data());
+        if (code >= 0) return static_cast<int>(code);
+        if (attempt == 3) {
+            throw std::runtime_error("can't start " + program + ": " + std::strerror(errno));
+        }
+        Sleep(200);
+    }
 }
 
 #else
