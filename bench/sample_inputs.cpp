@@ -4,32 +4,14 @@
 #include <array>
 #include <cctype>
 
+#include "tests/support/split_mix.hpp"
+
 namespace textparts::bench {
 
 namespace {
 
-// SplitMix64: tiny and the same everywhere, unlike the standard distributions, whose output
-// differs between standard libraries.
-class Generator {
-  public:
-    explicit Generator(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // A number below `bound` (bound > 0); the bias is far too small to matter here.
-    std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(next() >> 56); }
-
-  private:
-    std::uint64_t state_;
-};
-
 Bytes random_bytes(std::size_t size) {
-    Generator generator(0x7E57'0001);
+    test::SplitMix64 generator(0x7E57'0001);
     Bytes bytes(size);
     for (auto& b : bytes) b = generator.byte();
     return bytes;
@@ -59,7 +41,7 @@ class ProseWriter {
 
     bool full() const { return out_.size() >= size_; }
 
-    void sentence(Generator& generator) {
+    void sentence(test::SplitMix64& generator) {
         const std::size_t words = 4 + generator.below(14);
         for (std::size_t i = 0; i < words; ++i) {
             // The smaller of two draws: word k comes up about twice as often as word 2k.
@@ -105,7 +87,7 @@ class ProseWriter {
 };
 
 Bytes prose(std::size_t size) {
-    Generator generator(0x7E57'0002);
+    test::SplitMix64 generator(0x7E57'0002);
     Bytes bytes;
     bytes.reserve(size);
     ProseWriter writer(bytes, size);
@@ -119,7 +101,7 @@ Bytes prose(std::size_t size) {
 
 // Like the rows of a picture with large flat areas: long runs, short runs and noise.
 Bytes run_heavy(std::size_t size) {
-    Generator generator(0x7E57'0003);
+    test::SplitMix64 generator(0x7E57'0003);
     constexpr std::array<std::uint8_t, 4> kCommon = {0x00, 0xFF, 0x20, 0x80};
     Bytes bytes;
     bytes.reserve(size);

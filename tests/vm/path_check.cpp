@@ -13,6 +13,7 @@
 #include "parts/part_kernels.hpp"
 #include "parts/part_kernels_step.hpp"
 #include "parts/splitter_core.hpp"
+#include "tests/support/split_mix.hpp"
 
 // Every fast path against the exact rules, with no test framework, no heap and no files, so
 // that it also runs on an emulated processor with nothing else on it:
@@ -80,23 +81,6 @@ class Report {
     int failures_here_ = 0;
 };
 
-// splitmix64: the same cases on every machine.
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
-
-  private:
-    std::uint64_t state_;
-};
-
 constexpr std::uint8_t kGuard = 0xEE;
 constexpr std::size_t kGuardBytes = 128;
 
@@ -135,10 +119,11 @@ ExpandStretch expand_by_steps(const std::uint8_t* in, const std::uint8_t* end, s
 
 // Packed text with stretches of plain characters, pairs, runs of equal characters, and now
 // and then an end mark or a byte packed text never holds.
-void fill_text(Random& random, std::uint8_t* at, std::size_t length, std::uint32_t repeats) {
+void fill_text(test::SplitMix64& random, std::uint8_t* at, std::size_t length,
+               std::size_t repeats) {
     constexpr std::uint8_t kOdd[] = {'~', 0xFF, '/', ' ', 0x80, 0x00};
     for (std::size_t i = 0; i < length; ++i) {
-        const std::uint32_t roll = random.below(1000);
+        const std::size_t roll = random.below(1000);
         if (roll < 4) {
             at[i] = kOdd[random.below(sizeof kOdd)];
         } else if (i > 0 && roll < 4 + repeats) {
@@ -151,17 +136,17 @@ void fill_text(Random& random, std::uint8_t* at, std::size_t length, std::uint32
 
 // Part bodies: plain characters, pair symbols, line ends, and now and then the end mark or a
 // byte a body may not hold.
-void fill_body(Random& random, std::uint8_t* at, std::size_t length, std::uint32_t pairs,
-               std::uint32_t line_ends) {
+void fill_body(test::SplitMix64& random, std::uint8_t* at, std::size_t length, std::size_t pairs,
+               std::size_t line_ends) {
     constexpr std::uint8_t kOdd[] = {'~', 0x00, ' ', 0x7F, 0xA0, 0xE0, 0xFF, 0x80};
     for (std::size_t i = 0; i < length; ++i) {
-        const std::uint32_t roll = random.below(1000);
+        const std::size_t roll = random.below(1000);
         if (roll < 3) {
             at[i] = kOdd[random.below(sizeof kOdd)];
         } else if (roll < 3 + line_ends) {
             at[i] = roll % 2 == 0 ? '\r' : '\n';
         } else if (roll < 3 + line_ends + pairs) {
-            const std::uint32_t symbol = random.below(0x0F + 0x3F);
+            const std::size_t symbol = random.below(0x0F + 0x3F);
             at[i] = static_cast<std::uint8_t>(symbol < 0x0F ? 0x21 + symbol : 0xA1 + symbol - 0x0F);
         } else {
             at[i] = static_cast<std::uint8_t>('0' + random.below(0x4E));
@@ -175,14 +160,14 @@ void check_squeeze(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t text[kMaxKernelInput + 1];
     static std::uint8_t expected[kMaxKernelInput + kGuardBytes];
     static std::uint8_t actual[kMaxKernelInput + kGuardBytes];
-    Random random(1 + 10 * kSeed);
+    test::SplitMix64 random(1 + 10 * kSeed);
     constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
-        fill_text(random, text, length, std::uint32_t{1} << random.below(10));
+        fill_text(random, text, length, std::size_t{1} << random.below(10));
         const int pending = random.below(3) == 0 ? -1 : '0' + static_cast<int>(random.below(0x4E));
         // A budget of 1 up to more than the text can use.
-        const std::size_t budget = 1 + random.below(static_cast<std::uint32_t>(length + 80));
+        const std::size_t budget = 1 + random.below(length + 80);
         const std::size_t room = budget < kMaxKernelInput ? budget : kMaxKernelInput;
         std::memset(expected, kGuard, sizeof expected);
         std::memset(actual, kGuard, sizeof actual);
@@ -201,17 +186,17 @@ void check_expand(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t body[kMaxKernelInput];
     static std::uint8_t expected[kMaxCapacity + kGuardBytes];
     static std::uint8_t actual[kMaxCapacity + kGuardBytes];
-    Random random(2 + 10 * kSeed);
+    test::SplitMix64 random(2 + 10 * kSeed);
     constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
         fill_body(random, body, length, random.below(2) == 0 ? 30 : 1 + random.below(700),
                   random.below(3) * 11);
         // Small buffers fill up inside a block; large ones take whole blocks.
-        const auto capacity = static_cast<std::int32_t>(
-            1 + random.below(random.below(2) == 0 ? 80 : static_cast<std::uint32_t>(kMaxCapacity)));
+        const auto capacity =
+            static_cast<std::int32_t>(1 + random.below(random.below(2) == 0 ? 80 : kMaxCapacity));
         const auto held =
-            static_cast<std::int32_t>(random.below(static_cast<std::uint32_t>(capacity)));
+            static_cast<std::int32_t>(random.below(static_cast<std::size_t>(capacity)));
         std::memset(expected, kGuard, sizeof expected);
         std::memset(actual, kGuard, sizeof actual);
         const ExpandStretch want = expand_by_steps(body, body + length, expected, held, capacity);
@@ -230,29 +215,38 @@ void check_expand(Report& report, CodePath path, const PartKernels& fast) {
 // ---- codec kernels ----
 
 constexpr std::size_t kMaxGroups = 90;
+constexpr std::size_t kMaxGroupOutput = 4 * kMaxGroups + kGuardBytes;
+
+using GroupKernel = std::size_t (*)(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
+
+// True when `fast` stops where `scalar` does, writes what it writes before that, and leaves
+// alone what lies past the `out_per_group` * `groups` bytes it is given.
+bool same_groups(GroupKernel scalar, GroupKernel fast, const std::uint8_t* in, std::size_t groups,
+                 std::size_t out_per_group) {
+    static std::uint8_t expected[kMaxGroupOutput];
+    static std::uint8_t actual[kMaxGroupOutput];
+    std::memset(expected, kGuard, sizeof expected);
+    std::memset(actual, kGuard, sizeof actual);
+    const std::size_t want = scalar(in, groups, expected);
+    const std::size_t got = fast(in, groups, actual);
+    return got == want && std::memcmp(expected, actual, out_per_group * want) == 0 &&
+           guard_intact(actual + out_per_group * groups);
+}
 
 void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[3 * kMaxGroups];
-    static std::uint8_t expected[4 * kMaxGroups + kGuardBytes];
-    static std::uint8_t actual[4 * kMaxGroups + kGuardBytes];
-    Random random(3 + 10 * kSeed);
+    test::SplitMix64 random(3 + 10 * kSeed);
     constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
         for (std::size_t i = 0; i < 3 * groups; ++i) in[i] = random.byte();
         // Now and then a group of three equal bytes, which begins a run, or of two.
-        for (std::uint32_t k = random.below(3); k > 0 && groups > 0; --k) {
-            std::uint8_t* group =
-                in + std::size_t{3} * random.below(static_cast<std::uint32_t>(groups));
+        for (std::size_t k = random.below(3); k > 0 && groups > 0; --k) {
+            std::uint8_t* group = in + 3 * random.below(groups);
             group[1] = group[0];
             if (random.below(2) == 0) group[2] = group[0];
         }
-        std::memset(expected, kGuard, sizeof expected);
-        std::memset(actual, kGuard, sizeof actual);
-        const std::size_t want = kernels::pack_groups_portable(in, groups, expected);
-        const std::size_t got = fast.pack_groups(in, groups, actual);
-        if (got != want || std::memcmp(expected, actual, 4 * want) != 0 ||
-            !guard_intact(actual + 4 * groups)) {
+        if (!same_groups(&kernels::pack_groups_portable, fast.pack_groups, in, groups, 4)) {
             report.fail("codec kernels: pack", path, n);
         }
     }
@@ -261,25 +255,17 @@ void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
 
 void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[4 * kMaxGroups];
-    static std::uint8_t expected[3 * kMaxGroups + kGuardBytes];
-    static std::uint8_t actual[3 * kMaxGroups + kGuardBytes];
     constexpr std::uint8_t kOthers[] = {'/', 'p', '~', '}', 0x00, 0xFF, 0x80, 0xAF};
-    Random random(4 + 10 * kSeed);
+    test::SplitMix64 random(4 + 10 * kSeed);
     constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
         for (std::size_t i = 0; i < 4 * groups; ++i)
             in[i] = static_cast<std::uint8_t>('0' + random.below(64));
         if (groups > 0 && random.below(4) != 0) {
-            in[random.below(static_cast<std::uint32_t>(4 * groups))] =
-                kOthers[random.below(sizeof kOthers)];
+            in[random.below(4 * groups)] = kOthers[random.below(sizeof kOthers)];
         }
-        std::memset(expected, kGuard, sizeof expected);
-        std::memset(actual, kGuard, sizeof actual);
-        const std::size_t want = kernels::unpack_groups_portable(in, groups, expected);
-        const std::size_t got = fast.unpack_groups(in, groups, actual);
-        if (got != want || std::memcmp(expected, actual, 3 * want) != 0 ||
-            !guard_intact(actual + 3 * groups)) {
+        if (!same_groups(&kernels::unpack_groups_portable, fast.unpack_groups, in, groups, 3)) {
             report.fail("codec kernels: unpack", path, n);
         }
     }
@@ -288,15 +274,14 @@ void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
 
 void check_run_end(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[kMaxKernelInput];
-    Random random(5 + 10 * kSeed);
+    test::SplitMix64 random(5 + 10 * kSeed);
     constexpr std::uint64_t kCases = 3000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
         const std::uint8_t byte = random.byte();
         std::memset(in, byte, length);
         if (length > 0 && random.below(4) != 0) {
-            in[random.below(static_cast<std::uint32_t>(length))] =
-                static_cast<std::uint8_t>(byte ^ (1u << random.below(8)));
+            in[random.below(length)] = static_cast<std::uint8_t>(byte ^ (1u << random.below(8)));
         }
         if (fast.run_end(in, in + length, byte) !=
             kernels::run_end_portable(in, in + length, byte)) {
@@ -479,7 +464,7 @@ bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stag
 enum class InputKind { random, text, runs };
 
 void fill_input(std::uint8_t* at, std::size_t length, InputKind kind, std::uint64_t seed) {
-    Random random(seed);
+    test::SplitMix64 random(seed);
     static constexpr const char* kWords[] = {"the ",    "parts ", "of ",    "a ",   "file ",
                                              "travel ", "as ",    "text, ", "and ", "come\r\n"};
     std::size_t i = 0;
@@ -496,7 +481,7 @@ void fill_input(std::uint8_t* at, std::size_t length, InputKind kind, std::uint6
             }
             case InputKind::runs: {
                 // Short and long runs, a few longer than a buffer, among random bytes.
-                const std::uint32_t roll = random.below(100);
+                const std::size_t roll = random.below(100);
                 std::size_t run = roll < 60   ? 1
                                   : roll < 90 ? 2 + random.below(200)
                                   : roll < 99 ? 200 + random.below(5000)
