@@ -4,7 +4,7 @@
 
 #include "codec/codec_kernels.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if TEXTPARTS_SSE2_INTRINSICS
 
 #include <emmintrin.h>
 

@@ -3,7 +3,7 @@
 
 #include "parts/part_kernels_scan.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if TEXTPARTS_SSE2_INTRINSICS
 #include <emmintrin.h>
 #endif
 
@@ -11,7 +11,7 @@ namespace textparts::kernels {
 
 namespace {
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if TEXTPARTS_SSE2_INTRINSICS
 
 struct Sse2 {
     static constexpr std::size_t width = 16;
