@@ -1,0 +1,136 @@
+#include "web/set_messages.hpp"
+
+#include <array>
+
+#include "common/digit_alphabet.hpp"
+#include "parts/part_format.hpp"
+
+namespace textparts::web::messages {
+
+namespace {
+
+std::string quoted(std::string_view name) {
+    return std::string(name);
+}
+
+std::string two_digits(std::int32_t index) {
+    const std::array<char, 2> digits = {static_cast<char>('0' + index / 10),
+                                        static_cast<char>('0' + index % 10)};
+    return {digits.data(), digits.size()};
+}
+
+std::string byte_text(std::uint8_t byte) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string text = "0x";
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+    if (byte == ' ') text += " (a space)";
+    if (byte == '\t') text += " (a tab)";
+    return text;
+}
+
+// Where a place in the set is: a part and an offset, or a character of the pasted text.
+std::string place(std::string_view name, std::int64_t offset, bool from_text) {
+    if (from_text) return "Character " + std::to_string(offset + 1) + " of the text";
+    return quoted(name) + " at byte " + std::to_string(offset);
+}
+
+}  // namespace
+
+std::string set_code_problem(std::string_view code) {
+    if (code.size() != kSetCodeLength) {
+        return "The set code has " + std::to_string(code.size()) +
+               " characters; it needs exactly 4.";
+    }
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(code[i]);
+        if (!in_digit_alphabet(c)) {
+            return "Character " + std::to_string(i + 1) + " of the set code (" + byte_text(c) +
+                   ") is not allowed: use letters, digits or punctuation, no spaces.";
+        }
+    }
+    return {};
+}
+
+bool looks_like_part(std::string_view name) {
+    constexpr std::string_view kExtension = ".txt";
+    if (name.size() < 2 + kExtension.size() || !name.ends_with(kExtension)) return false;
+    const char tens = name[name.size() - 6];
+    const char units = name[name.size() - 5];
+    return tens >= '0' && tens <= '9' && units >= '0' && units <= '9';
+}
+
+std::string unreadable(std::string_view name) {
+    return quoted(name) + " can't be read. Choose it again.";
+}
+
+std::string no_first_part(std::string_view some_part) {
+    if (some_part.empty()) {
+        return "None of these files is a part: a part's name ends in a two-digit number and "
+               ".txt. Add the parts of a set.";
+    }
+    std::string first(some_part.substr(0, some_part.size() - 6));
+    first += part_format::kFirstPartSuffix;
+    return "Part 00 is missing: add " + first + ".";
+}
+
+std::string two_sets(std::string_view first, std::string_view second) {
+    return "These files hold more than one set (" + quoted(first) + " and " + quoted(second) +
+           "). Join one set at a time.";
+}
+
+std::string bad_header(std::string_view name, Status failure, bool from_text) {
+    const std::string what = from_text ? std::string("The text") : quoted(name);
+    if (failure == status::bad_settings) {
+        return what + " has a set code with a character that is not allowed: its header is "
+                      "damaged. Get part 00 again.";
+    }
+    return what + " does not begin with a part header, or the header is cut short or names a "
+                  "file outside its folder. " +
+           (from_text ? "Paste part 00 first." : "Get part 00 again.");
+}
+
+std::string bad_byte(std::string_view name, std::uint8_t byte, std::int64_t offset,
+                     bool from_text) {
+    return place(name, offset, from_text) + " holds " + byte_text(byte) +
+           ", which no part holds: the part was changed on the way. Get it again.";
+}
+
+std::string damaged_text(std::string_view name, bool from_text) {
+    return (from_text ? std::string("The text") : quoted(name)) +
+           " is damaged: the packed text breaks off inside a group. Get it again.";
+}
+
+std::string content_behind(std::string_view name, std::int64_t offset, bool from_text) {
+    return place(name, offset, from_text) +
+           " holds more text behind the end mark of the set. Remove what follows the end, "
+           "or get the part again.";
+}
+
+std::string stray_part(std::string_view stray, std::string_view last) {
+    return quoted(stray) + " comes after the end of the set, which ends in " + quoted(last) +
+           ". Remove it, or get the parts again.";
+}
+
+std::string text_ends_early() {
+    return "The text ends before the end of the set: a part is missing or cut short. Paste "
+           "every part, in order.";
+}
+
+std::string no_end_mark(std::string_view last) {
+    return quoted(last) + " is the hundredth part and the set has not ended: the parts are "
+                          "damaged. Get them again.";
+}
+
+std::string missing_part(std::string_view name, std::int32_t index, std::string_view later) {
+    return "Part " + two_digits(index) + " is missing: add " + quoted(name) +
+           " (the set goes on to " + quoted(later) + ").";
+}
+
+std::string missing_last_part(std::string_view name, std::int32_t index,
+                              std::string_view last) {
+    return "Part " + two_digits(index) + " is missing: add " + quoted(name) + ", or get " +
+           quoted(last) + " again if it is cut short.";
+}
+
+}  // namespace textparts::web::messages
