@@ -1,0 +1,322 @@
+// The page in headless Chromium, driven through its controls as a person would, and held to
+// the real textparts byte for byte.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  download, dropFiles, latin1, launch, openPage, pageFile, randomBytes, sampleBytes, scratch, shot,
+  textpartsSplit, unzipSync,
+} from './support.mjs';
+
+let browser;
+let dir;
+before(async () => {
+  browser = await launch();
+  dir = scratch();
+});
+after(async () => {
+  await browser?.close();
+  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+function writeSample(name, size, seed, make = sampleBytes) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, make(size, seed));
+  return file;
+}
+
+async function finished(page, section) {
+  await page.waitForSelector(`#${section}-status.ok, #${section}-status.error`, { timeout: 60000 });
+  return page.textContent(`#${section}-status`);
+}
+
+async function splitThroughControls(page, file, { level, code = '0000', checksum = false } = {}) {
+  await page.setInputFiles('#split-file', file);
+  if (level === undefined) await page.check('#size-auto');
+  else await page.selectOption('#size-level', String(level));
+  await page.fill('#set-code', code);
+  if (checksum) await page.check('#checksum');
+  await page.click('#split-start');
+  return finished(page, 'split');
+}
+
+async function partNames(page) {
+  return page.$$eval('#part-list .name', (nodes) => nodes.map((n) => n.textContent));
+}
+
+function shuffled(list, seed) {
+  const out = [...list];
+  let x = seed;
+  for (let i = out.length - 1; i > 0; i--) {
+    x = (x * 1103515245 + 12345) % 2147483648;
+    const j = x % (i + 1);
+    [out[i], out[j]] = [out[j], out[i]];
+  }
+  return out;
+}
+
+describe('split', () => {
+  const cases = [
+    { name: 'report.txt', size: 700000, level: 0, code: 'AB12' },
+    { name: 'my photo.jpeg', size: 260000, level: 1, code: '#~\u00a1\u00d8' },
+    { name: 'empty', size: 0, level: 2, code: 'zzzz' },
+  ];
+  for (const c of cases) {
+    test(`${c.name} at level ${c.level}: every part and its name as textparts makes them`, async () => {
+      const file = writeSample(c.name, c.size, c.size + 7);
+      const expected = textpartsSplit(file, c.level, Buffer.from(c.code, 'latin1').toString('latin1'));
+      const { context, page, requests, errors } = await openPage(browser);
+      const status = await splitThroughControls(page, file, { level: c.level, code: c.code });
+      assert.match(status, new RegExp(`^${expected.size} parts? of up to`));
+      assert.deepEqual(await partNames(page), [...expected.keys()]);
+
+      const zip = await download(page, () => page.click('#download-all'));
+      const unzipped = unzipSync(zip.bytes);
+      assert.deepEqual(Object.keys(unzipped).sort(), [...expected.keys()]);
+      for (const [name, bytes] of expected) assert.deepEqual(unzipped[name], bytes, name);
+
+      const last = [...expected.keys()].at(-1);
+      const one = await download(page, () => page.click(`button[aria-label="Download ${last}"]`));
+      assert.equal(one.name, last);
+      assert.deepEqual(one.bytes, expected.get(last));
+
+      const first = [...expected.keys()][0];
+      await page.click(`button[aria-label="Copy ${first}"]`);
+      await page.waitForSelector('#split-status.ok >> text=Copied');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), latin1(expected.get(first)));
+
+      assert.deepEqual(requests.filter((u) => !/^(file|blob|data):/.test(u)), [], 'no request leaves the machine');
+      assert.deepEqual(errors, []);
+      if (c.level === 0) await shot(page, 'split-with-parts');
+      await context.close();
+    });
+  }
+
+  test('auto picks the smallest level that fits 100 parts, as textparts at that level', async () => {
+    // 3.4 MB of packed text: too much for 100 parts of 30000, enough for 100 of 50000.
+    const file = writeSample('data.bin', 2_600_000, 3, randomBytes);
+    const expected = textpartsSplit(file, 1, '0000');
+    const { context, page } = await openPage(browser);
+    const status = await splitThroughControls(page, file);
+    assert.match(status, /of up to 50,000 characters/);
+    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    for (const [name, bytes] of expected) assert.deepEqual(zip[name], bytes, name);
+    await context.close();
+  });
+
+  test('a file that needs more than 100 parts: nothing is made, the smallest size is offered', async () => {
+    const file = writeSample('big.bin', 2_600_000, 3, randomBytes);
+    const { context, page } = await openPage(browser);
+    const status = await splitThroughControls(page, file, { level: 0 });
+    assert.match(status, /does not fit in 100 parts of 30000 characters\. The smallest size that fits is 50000 characters \(\d+ parts\)/);
+    assert.equal(await page.locator('#part-list li').count(), 0);
+    await page.click('#split-status button');
+    assert.match(await finished(page, 'split'), /parts of up to 50,000 characters/);
+    assert.equal(await page.inputValue('#size-level'), '1');
+    await context.close();
+  });
+
+  test('a set code with a character no set code may hold is refused with the reason', async () => {
+    const file = writeSample('a.txt', 1000, 5);
+    const { context, page } = await openPage(browser);
+    const status = await splitThroughControls(page, file, { level: 0, code: 'ab c' });
+    assert.match(status, /Character 3 of the set code \(0x20 \(a space\)\) is not allowed/);
+    await context.close();
+  });
+
+  test('the checksum file is in sha256sum form and names the original file', async () => {
+    const file = writeSample('notes.odt', 90000, 11);
+    const { context, page } = await openPage(browser);
+    await splitThroughControls(page, file, { level: 0, checksum: true });
+    const names = await partNames(page);
+    assert.equal(names.at(-1), 'notes_odt.sha256');
+    const sum = await download(page, () => page.click('button[aria-label="Download notes_odt.sha256"]'));
+    const { createHash } = await import('node:crypto');
+    const hash = createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+    assert.equal(latin1(sum.bytes), `${hash}  notes.odt\n`);
+    await context.close();
+  });
+});
+
+describe('join', () => {
+  let original;
+  let parts;
+  before(() => {
+    // Twelve parts of 30000 characters.
+    const file = writeSample('report.txt', 265000, 21, randomBytes);
+    original = new Uint8Array(fs.readFileSync(file));
+    parts = textpartsSplit(file, 0, 'Q9!x');
+  });
+
+  test('dropped parts in shuffled order give the file back, under the name a join job gives it', async () => {
+    const { context, page } = await openPage(browser);
+    await dropFiles(page, '#join-drop', shuffled([...parts], 5));
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /^The set is sound: 12 parts joined into report_\.txt\./);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, 'report_.txt');
+    assert.deepEqual(rebuilt.bytes, original);
+    await context.close();
+  });
+
+  test('pasted text with CR LF added gives the file back', async () => {
+    const text = [...parts.values()].map(latin1).join('').replace(/.{1,76}/gs, '$&\r\n');
+    const { context, page } = await openPage(browser);
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.focus('#join-text');
+    await page.keyboard.press('Control+V');
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /^The set is sound/);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, 'report_.txt');
+    assert.deepEqual(rebuilt.bytes, original);
+    await context.close();
+  });
+
+  const damage = [
+    {
+      what: 'a missing part',
+      change: (set) => set.delete('report_txt07.txt'),
+      message: 'Part 07 is missing: add report_txt07.txt (the set goes on to report_txt08.txt).',
+    },
+    {
+      what: 'a missing last part',
+      change: (set) => set.delete('report_txt11.txt'),
+      message: 'Part 11 is missing: add report_txt11.txt, or get report_txt10.txt again if it is cut short.',
+    },
+    {
+      what: 'a space in a part',
+      change: (set) => {
+        const bytes = set.get('report_txt03.txt').slice();
+        bytes[1234] = 0x20;
+        set.set('report_txt03.txt', bytes);
+      },
+      message: 'report_txt03.txt at byte 1234 holds 0x20 (a space), which no part holds: the part was changed on the way. Get it again.',
+    },
+    {
+      what: 'no first part',
+      change: (set) => set.delete('report_txt00.txt'),
+      message: 'Part 00 is missing: add report_txt00.txt.',
+    },
+    {
+      what: 'a part after the end',
+      change: (set) => set.set('report_txt12.txt', new Uint8Array([0x41])),
+      message: 'report_txt12.txt comes after the end of the set, which ends in report_txt11.txt. Remove it, or get the parts again.',
+    },
+    {
+      what: 'text behind the end mark',
+      change: (set) => {
+        const last = set.get('report_txt11.txt');
+        set.set('report_txt11.txt', new Uint8Array([...last, 0x0d, 0x0a, 0x41]));
+      },
+      message: /^report_txt11\.txt at byte \d+ holds more text behind the end mark/,
+    },
+  ];
+  for (const d of damage) {
+    test(`${d.what} is named before anything is offered`, async () => {
+      const set = new Map(parts);
+      d.change(set);
+      const { context, page } = await openPage(browser);
+      await dropFiles(page, '#join-drop', [...set]);
+      await page.click('#join-start');
+      const status = await finished(page, 'join');
+      if (d.message instanceof RegExp) assert.match(status, d.message);
+      else assert.equal(status, d.message);
+      assert.equal(await page.getAttribute('#join-status', 'role'), 'alert');
+      assert.equal(await page.isVisible('#join-download'), false);
+      if (d.what === 'a missing part') await shot(page, 'join-with-an-error');
+      await context.close();
+    });
+  }
+
+  test('with the checksum file the original name comes back, with its verdict', async () => {
+    const file = writeSample('notes.odt', 90000, 11);
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    const { context, page } = await openPage(browser);
+    await splitThroughControls(page, file, { level: 0, checksum: true });
+    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    const set = Object.entries(zip);
+
+    await dropFiles(page, '#join-drop', set);
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /joined into notes\.odt\. It matches notes_odt\.sha256\./);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, 'notes.odt');
+    assert.deepEqual(rebuilt.bytes, bytes);
+
+    const wrong = `${'0'.repeat(64)}  notes.odt\n`;
+    await dropFiles(page, '#join-drop', [['notes_odt.sha256', Buffer.from(wrong)]]);
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /^notes\.odt does NOT match notes_odt\.sha256/);
+    await context.close();
+  });
+});
+
+describe('the page itself', () => {
+  test('Cancel stops the split of a large file in the middle and keeps nothing', async () => {
+    const file = path.join(dir, 'large.bin');
+    fs.writeFileSync(file, sampleBytes(1 << 20, 9));
+    // 192 MiB: copies of one random mebibyte, too long to finish before the click.
+    const one = fs.readFileSync(file);
+    const fd = fs.openSync(file, 'w');
+    for (let i = 0; i < 192; i++) fs.writeSync(fd, one);
+    fs.closeSync(fd);
+    const { context, page } = await openPage(browser);
+    await page.setInputFiles('#split-file', file);
+    await page.click('#split-start');
+    // Once the bar shows a speed, a few tenths of a second in.
+    await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
+    assert.match(await page.textContent('#progress-text'), /^\d+ % · [\d.]+ MiB of 192 MiB · [\d.]+ MiB\/s$/);
+    assert.match(await page.textContent('#progress-label'), /^(Checking that the file fits|Making the parts)$/);
+    await page.click('#cancel');
+    assert.equal(await page.textContent('#split-status'), 'Cancelled. Nothing was kept.');
+    assert.equal(await page.isVisible('#work'), false);
+    assert.equal(await page.locator('#part-list li').count(), 0);
+    // The page goes on working after a cancel.
+    await splitThroughControls(page, writeSample('small.txt', 5000, 2), { level: 0 });
+    assert.deepEqual(await partNames(page), ['small_txt00.txt']);
+    await context.close();
+  });
+
+  test('the page works from a static web server as from disk', async () => {
+    const server = http.createServer((req, res) => {
+      res.setHeader('content-type', 'text/html');
+      res.end(fs.readFileSync(pageFile));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const url = `http://127.0.0.1:${server.address().port}/textparts.html`;
+    try {
+      const { context, page, requests } = await openPage(browser, { url });
+      const file = writeSample('served.txt', 40000, 4);
+      await splitThroughControls(page, file, { level: 0 });
+      assert.deepEqual(await partNames(page), [...textpartsSplit(file, 0, '0000').keys()]);
+      assert.deepEqual(requests.filter((u) => !/^(blob|data):/.test(u)), [url]);
+      await context.close();
+    } finally {
+      server.close();
+    }
+  });
+
+  test('at a phone width nothing is wider than the screen, and the keyboard reaches every control', async () => {
+    const { context, page } = await openPage(browser, { width: 390, height: 844 });
+    await splitThroughControls(page, writeSample('phone.txt', 70000, 8), { level: 0 });
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `the page is ${overflow} px wider than the screen`);
+    await shot(page, 'narrow-width');
+
+    await page.focus('#split-start');
+    const reached = [];
+    for (let i = 0; i < 12; i++) {
+      await page.keyboard.press('Tab');
+      reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.getAttribute('aria-label')));
+    }
+    assert.ok(reached.includes('download-all'), reached.join(' '));
+    assert.ok(reached.includes('Copy phone_txt00.txt'), reached.join(' '));
+    const outline = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    assert.equal(outline, 'solid');
+    await context.close();
+  });
+});

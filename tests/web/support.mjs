@@ -1,0 +1,121 @@
+// What the page tests share: the browser, the page, scratch files and the real textparts.
+
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const require = createRequire(path.join(root, 'web/package.json'));
+const { chromium } = require('playwright-core');
+export const { unzipSync } = require('fflate');
+
+export const pageFile = process.env.TEXTPARTS_PAGE || path.join(root, 'build/web/web/textparts.html');
+export const pageUrl = pathToFileURL(pageFile).href;
+const textparts = process.env.TEXTPARTS_EXE || path.join(root, 'build/release/textparts');
+export const screenshots = path.join(root, 'build/web-screenshots');
+
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    // Root in CI, where Chromium's own sandbox can't start.
+    args: ['--no-sandbox', '--disable-dev-shm-usage'],
+  });
+}
+
+// A page on a fresh context that may use the clipboard; every request it makes is kept.
+export async function openPage(browser, { width = 1280, height = 900, url = pageUrl } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']).catch(() => {});
+  const page = await context.newPage();
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  return { context, page, requests, errors };
+}
+
+export function scratch() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'textparts-web-'));
+}
+
+// Random bytes from a fixed seed, with runs and text in between, so that every record kind
+// and pair symbol turns up.
+export function randomBytes(size, seed = 1) {
+  return sampleBytes(size, seed, true);
+}
+
+export function sampleBytes(size, seed = 1, onlyRandom = false) {
+  const bytes = new Uint8Array(size);
+  let x = BigInt(seed) * 0x9e3779b97f4a7c15n;
+  let i = 0;
+  const next = () => {
+    x = (x + 0x9e3779b97f4a7c15n) & 0xffffffffffffffffn;
+    let z = x;
+    z = ((z ^ (z >> 30n)) * 0xbf58476d1ce4e5b9n) & 0xffffffffffffffffn;
+    z = ((z ^ (z >> 27n)) * 0x94d049bb133111ebn) & 0xffffffffffffffffn;
+    return Number((z ^ (z >> 31n)) & 0xffffffffn);
+  };
+  while (i < size) {
+    const r = next();
+    const length = Math.min(size - i, 1 + (r % 3000));
+    const kind = onlyRandom ? 3 : (r >>> 12) % 4;
+    if (kind === 0) bytes.fill(r >>> 24, i, i + length);
+    else if (kind === 1) for (let k = 0; k < length; k++) bytes[i + k] = 0x61 + ((r + k) % 26);
+    else for (let k = 0; k < length; k++) bytes[i + k] = next() & 0xff;
+    i += length;
+  }
+  return bytes;
+}
+
+// Splits `file` with the real textparts in a fresh directory; answers the parts by name.
+export function textpartsSplit(file, level, code) {
+  const dir = scratch();
+  fs.mkdirSync(path.join(dir, 'out'));
+  fs.copyFileSync(file, path.join(dir, path.basename(file)));
+  // The set code's characters are its bytes (ISO 8859-1), as the page takes them.
+  fs.writeFileSync(path.join(dir, 'file.ini'), `${level}\r\n100\r\n${code}\r\nout\r\n${path.basename(file)}\r\n`, 'latin1');
+  fs.writeFileSync(path.join(dir, '_123flag_'), '8');
+  execFileSync(textparts, [], { cwd: dir });
+  const flag = fs.readFileSync(path.join(dir, '_123flag_'), 'latin1');
+  if (flag !== '0\r\n') throw new Error(`textparts answered status ${JSON.stringify(flag)}`);
+  const parts = new Map();
+  for (const name of fs.readdirSync(path.join(dir, 'out')).sort()) {
+    parts.set(name, new Uint8Array(fs.readFileSync(path.join(dir, 'out', name))));
+  }
+  fs.rmSync(dir, { recursive: true });
+  return parts;
+}
+
+export function latin1(bytes) {
+  return Buffer.from(bytes).toString('latin1');
+}
+
+// Files made inside the page and dropped on `selector`, as a person drags them there.
+export async function dropFiles(page, selector, files) {
+  const transfer = await page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const { name, base64 } of list) {
+      const raw = atob(base64);
+      const bytes = new Uint8Array(raw.length);
+      for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+      dt.items.add(new File([bytes], name));
+    }
+    return dt;
+  }, files.map(([name, bytes]) => ({ name, base64: Buffer.from(bytes).toString('base64') })));
+  await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+}
+
+export async function download(page, click) {
+  const [event] = await Promise.all([page.waitForEvent('download'), click()]);
+  const file = await event.path();
+  return { name: event.suggestedFilename(), bytes: new Uint8Array(fs.readFileSync(file)) };
+}
+
+export async function shot(page, name) {
+  fs.mkdirSync(screenshots, { recursive: true });
+  await page.screenshot({ path: path.join(screenshots, `${name}.png`), fullPage: true });
+}

@@ -1,0 +1,94 @@
+// The worker's handle on the WebAssembly module: strings in and out, and the source and
+// sink that the C interface (web/wasm_api.cpp) reads from and writes to. Knows nothing of
+// the format; every name, header, part and message comes from the module.
+
+const utf8 = new TextDecoder();
+
+export async function loadEngine(createTextparts) {
+  const io = { source: null, sink: null };
+  const m = await createTextparts({ pageIo: io });
+
+  function withStrings(strings, fn) {
+    const pointers = strings.map((s) => {
+      const length = m.lengthBytesUTF8(s) + 1;
+      const p = m._malloc(length);
+      m.stringToUTF8(s, p, length);
+      return p;
+    });
+    try {
+      return fn(...pointers);
+    } finally {
+      pointers.forEach((p) => m._free(p));
+    }
+  }
+  function withBytes(bytes, fn) {
+    const p = m._malloc(Math.max(bytes.length, 1));
+    m.HEAPU8.set(bytes, p);
+    try {
+      return fn(p, bytes.length);
+    } finally {
+      m._free(p);
+    }
+  }
+  function run(source, sink, fn) {
+    io.source = source;
+    io.sink = sink || { open() {}, write() {} };
+    try {
+      return fn();
+    } finally {
+      io.source = null;
+      io.sink = null;
+    }
+  }
+  const message = () => m.UTF8ToString(m._tp_message());
+
+  return {
+    codePath: () => m.UTF8ToString(m._tp_code_path()),
+    forceCodePath: (name) => withStrings([name], (p) => m._tp_force_code_path(p) !== 0),
+    levelPartSize: (level) => m._tp_level_part_size(level),
+    minPartSize: () => m._tp_min_part_size(),
+    maxParts: () => m._tp_max_parts(),
+    setName: (baseName) => withStrings([baseName], (p) => m.UTF8ToString(m._tp_set_name(p))),
+    partName: (baseName, index) =>
+      withStrings([baseName], (p) => m.UTF8ToString(m._tp_part_name(p, index))),
+    // '' when the bytes can be a set code, else why not.
+    checkCode: (bytes) => withBytes(bytes, (p, n) => (m._tp_check_code(p, n) === 0 ? '' : message())),
+
+    // The fit check: partSize 0 for the smallest level that fits.
+    plan(source, baseName, partSize) {
+      const code = run(source, null, () =>
+        withStrings([baseName], (p) => m._tp_split_plan(p, partSize, m._tp_max_parts())),
+      );
+      return {
+        fits: code === 0,
+        readable: code !== 2,
+        partSize: m._tp_answer_part_size(),
+        parts: m._tp_answer_parts(),
+        message: message(),
+      };
+    },
+    split(source, sink, baseName, partSize, codeBytes) {
+      const code = run(source, sink, () =>
+        withStrings([baseName], (p) =>
+          withBytes(codeBytes, (c) => m._tp_split(p, partSize, m._tp_max_parts(), c)),
+        ),
+      );
+      return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };
+    },
+    // `names`: the part files' names; none for one pasted text.
+    join(source, sink, names) {
+      const code = run(source, sink, () => withStrings([names.join('\n')], (p) => m._tp_join(p)));
+      return {
+        ok: code === 0,
+        name: m.UTF8ToString(m._tp_answer_name()),
+        size: m._tp_answer_size(),
+        parts: m._tp_answer_parts(),
+        message: message(),
+      };
+    },
+  };
+}
+
+export function nameOf(bytes) {
+  return utf8.decode(bytes);
+}

@@ -1,0 +1,360 @@
+// The page: controls, the list of parts, downloads and the clipboard. The work itself runs
+// in the worker (worker.js); this side only sends it files and shows what comes back.
+
+/* global WORKER_SOURCE, PAGE_LEVELS, PAGE_MIN_PART_SIZE */
+import { Zip, ZipPassThrough } from 'fflate';
+import { bytesToText } from './text_bytes.js';
+
+const $ = (id) => document.getElementById(id);
+const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
+const numbers = new Intl.NumberFormat('en-US');
+
+let worker = null;
+let job = null; // what runs: { kind, started, onMessage }
+let splitFile = null;
+let joinFiles = [];
+let parts = [];
+let setName = '';
+let joined = null;
+
+// ----- shared -----------------------------------------------------------------------------
+
+function say(id, text, kind) {
+  const status = $(id);
+  status.textContent = text;
+  status.className = `status${kind ? ` ${kind}` : ''}`;
+  status.setAttribute('role', kind === 'error' ? 'alert' : 'status');
+}
+
+function sizeText(bytes) {
+  if (bytes < 1024) return `${numbers.format(bytes)} bytes`;
+  const units = ['KiB', 'MiB', 'GiB'];
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit++;
+  }
+  return `${value.toFixed(value < 10 ? 1 : 0)} ${units[unit]}`;
+}
+
+function offer(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+const phases = { check: 'Checking that the file fits', split: 'Making the parts', join: 'Checking and joining the parts' };
+
+function showProgress({ phase, done, total }) {
+  if (phase !== job.phase) {
+    job.phase = phase;
+    job.phaseStarted = performance.now();
+  }
+  const seconds = (performance.now() - job.phaseStarted) / 1000;
+  const fraction = total > 0 ? Math.min(done / total, 1) : 1;
+  $('progress-label').textContent = phases[phase] || 'Working';
+  $('progress').value = fraction;
+  const speed = seconds > 0.2 ? ` · ${sizeText(done / seconds)}/s` : '';
+  $('progress-text').textContent = `${Math.floor(fraction * 100)} % · ${sizeText(done)} of ${sizeText(total)}${speed}`;
+}
+
+function setBusy(busy) {
+  $('work').hidden = !busy;
+  for (const id of ['split-start', 'join-start', 'split-file', 'join-files']) $(id).disabled = busy;
+  if (!busy) updateButtons();
+}
+
+function start(kind, message, onMessage) {
+  if (worker === null) worker = new Worker(workerUrl);
+  job = { kind, onMessage, phase: '', phaseStarted: performance.now() };
+  worker.onmessage = (event) => {
+    if (event.data.type === 'progress') showProgress(event.data);
+    else onMessage(event.data);
+  };
+  worker.onerror = (event) => {
+    finish();
+    say(`${kind}-status`, `The page failed: ${event.message}. Reload it and try again.`, 'error');
+  };
+  $('progress').value = 0;
+  $('progress-text').textContent = '';
+  setBusy(true);
+  worker.postMessage(message);
+}
+
+function finish() {
+  job = null;
+  setBusy(false);
+}
+
+$('cancel').addEventListener('click', () => {
+  if (job === null) return;
+  const kind = job.kind;
+  // The worker runs the whole job in one go; ending it is the way to stop it.
+  worker.terminate();
+  worker = null;
+  finish();
+  if (kind === 'split') clearParts();
+  else clearJoined();
+  say(`${kind}-status`, 'Cancelled. Nothing was kept.', '');
+  $(kind === 'split' ? 'split-start' : 'join-start').focus();
+});
+
+function dropZone(zone, input, take) {
+  zone.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    zone.classList.add('over');
+  });
+  zone.addEventListener('dragleave', () => zone.classList.remove('over'));
+  zone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    zone.classList.remove('over');
+    if (job === null) take([...event.dataTransfer.files]);
+  });
+  input.addEventListener('change', () => {
+    take([...input.files]);
+    input.value = '';
+  });
+}
+
+// ----- split ------------------------------------------------------------------------------
+
+function updateButtons() {
+  $('split-start').disabled = splitFile === null || job !== null;
+  $('join-start').disabled = (joinFiles.length === 0 && $('join-text').value.trim() === '') || job !== null;
+}
+
+for (const [level, size] of PAGE_LEVELS.entries()) {
+  const option = document.createElement('option');
+  option.value = String(level);
+  option.textContent = `${level}: ${numbers.format(size)} characters`;
+  $('size-level').append(option);
+}
+$('size-level').addEventListener('change', () => ($('size-level-choice').checked = true));
+$('size-chars').addEventListener('input', () => ($('size-chars-choice').checked = true));
+
+dropZone($('split-drop'), $('split-file'), (files) => {
+  if (files.length === 0) return;
+  splitFile = files[0];
+  $('split-chosen').textContent = `${splitFile.name}, ${sizeText(splitFile.size)}`;
+  say('split-status', files.length > 1 ? 'Only the first file is split; split the others one at a time.' : '', '');
+  clearParts();
+  updateButtons();
+});
+
+function chosenPartSize() {
+  const choice = document.querySelector('input[name=size]:checked').value;
+  if (choice === 'level') return PAGE_LEVELS[Number($('size-level').value)];
+  if (choice === 'chars') return Number($('size-chars').value);
+  return 0;
+}
+
+function clearParts() {
+  parts = [];
+  $('part-list').replaceChildren();
+  $('split-result').hidden = true;
+}
+
+function useLevelOf(size) {
+  const level = PAGE_LEVELS.indexOf(size);
+  if (level >= 0) {
+    $('size-level').value = String(level);
+    $('size-level-choice').checked = true;
+  } else {
+    $('size-chars').value = String(size);
+    $('size-chars-choice').checked = true;
+  }
+}
+
+function partRow(part) {
+  const row = document.createElement('li');
+  const name = document.createElement('span');
+  name.className = 'name';
+  name.textContent = part.name;
+  const size = document.createElement('span');
+  size.className = 'size';
+  size.textContent = `${numbers.format(part.size)} characters`;
+  const copy = document.createElement('button');
+  copy.type = 'button';
+  copy.textContent = 'Copy';
+  copy.setAttribute('aria-label', `Copy ${part.name}`);
+  copy.addEventListener('click', () => copyPart(part));
+  const download = document.createElement('button');
+  download.type = 'button';
+  download.textContent = 'Download';
+  download.setAttribute('aria-label', `Download ${part.name}`);
+  download.addEventListener('click', () => offer(part.blob, part.name));
+  row.append(name, size, copy, download);
+  return row;
+}
+
+async function copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    // Without the asynchronous clipboard (an older browser, a denied permission).
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.append(area);
+    area.select();
+    const copied = document.execCommand('copy');
+    area.remove();
+    return copied;
+  }
+}
+
+async function copyPart(part) {
+  const text = bytesToText(new Uint8Array(await part.blob.arrayBuffer()));
+  if (await copyText(text)) {
+    say('split-status', `Copied ${part.name} (${numbers.format(part.size)} characters) to the clipboard. Paste it where it goes.`, 'ok');
+  } else {
+    say('split-status', `The browser did not let the page copy ${part.name}. Use Download instead.`, 'error');
+  }
+}
+
+$('split-start').addEventListener('click', () => {
+  const partSize = chosenPartSize();
+  const smallest = PAGE_MIN_PART_SIZE;
+  if (partSize !== 0 && (!Number.isInteger(partSize) || partSize < smallest || partSize > 2147483647)) {
+    say('split-status', `A part needs at least ${numbers.format(smallest)} characters; enter a whole number from ${numbers.format(smallest)} up.`, 'error');
+    $('size-chars').focus();
+    return;
+  }
+  clearParts();
+  say('split-status', '', '');
+  const message = { type: 'split', file: splitFile, partSize, code: $('set-code').value, checksum: $('checksum').checked };
+  const began = performance.now();
+  start('split', message, (data) => {
+    if (data.type === 'part') {
+      parts.push(data);
+      $('part-list').append(partRow(data));
+      return;
+    }
+    finish();
+    if (!data.ok) {
+      clearParts();
+      say('split-status', data.message, 'error');
+      if (data.field === 'code') $('set-code').focus();
+      if (data.offer) offerSize(data.offer);
+      return;
+    }
+    setName = data.setName;
+    $('split-result').hidden = false;
+    say('split-status', `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made in ${((performance.now() - began) / 1000).toFixed(1)} s.`, 'ok');
+  });
+});
+
+function offerSize(size) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = `Use ${numbers.format(size)} characters`;
+  button.addEventListener('click', () => {
+    useLevelOf(size);
+    $('split-start').click();
+  });
+  $('split-status').append(' ', button);
+}
+
+async function zipOf(files) {
+  const pieces = [];
+  let failure = null;
+  const zip = new Zip((error, data) => {
+    if (error) failure = error;
+    else pieces.push(data);
+  });
+  const step = 4 << 20;
+  for (const file of files) {
+    const entry = new ZipPassThrough(file.name);
+    zip.add(entry);
+    for (let at = 0; at < file.blob.size; at += step) {
+      entry.push(new Uint8Array(await file.blob.slice(at, at + step).arrayBuffer()), false);
+    }
+    entry.push(new Uint8Array(0), true);
+  }
+  zip.end();
+  if (failure) throw failure;
+  return new Blob(pieces, { type: 'application/zip' });
+}
+
+$('download-all').addEventListener('click', async () => {
+  $('download-all').disabled = true;
+  say('split-status', 'Packing the parts into one zip…', '');
+  try {
+    offer(await zipOf(parts), `${setName}.zip`);
+    say('split-status', `${setName}.zip holds all ${parts.length} files.`, 'ok');
+  } catch (error) {
+    say('split-status', `The zip could not be made: ${error.message}. Download the parts one by one.`, 'error');
+  } finally {
+    $('download-all').disabled = false;
+  }
+});
+
+// ----- join -------------------------------------------------------------------------------
+
+function clearJoined() {
+  joined = null;
+  $('join-result').hidden = true;
+}
+
+function showJoinFiles() {
+  $('join-chosen').textContent =
+    joinFiles.length === 0 ? 'No files chosen.' : `${joinFiles.length} file${joinFiles.length === 1 ? '' : 's'}: ${joinFiles.map((f) => f.name).sort().join(', ')}`;
+  $('join-clear').hidden = joinFiles.length === 0;
+  updateButtons();
+}
+
+dropZone($('join-drop'), $('join-files'), (files) => {
+  const names = new Set(files.map((f) => f.name));
+  joinFiles = [...joinFiles.filter((f) => !names.has(f.name)), ...files];
+  clearJoined();
+  say('join-status', '', '');
+  showJoinFiles();
+});
+$('join-clear').addEventListener('click', () => {
+  joinFiles = [];
+  clearJoined();
+  showJoinFiles();
+  $('join-files').focus();
+});
+$('join-text').addEventListener('input', updateButtons);
+
+$('join-start').addEventListener('click', () => {
+  clearJoined();
+  say('join-status', '', '');
+  const fromFiles = joinFiles.length > 0;
+  const message = fromFiles ? { type: 'join', files: joinFiles } : { type: 'join', text: $('join-text').value };
+  start('join', message, (data) => {
+    finish();
+    if (!data.ok) {
+      say('join-status', data.message, 'error');
+      return;
+    }
+    joined = data;
+    $('join-name').textContent = data.name;
+    $('join-size').textContent = sizeText(data.size);
+    $('join-result').hidden = false;
+    let text = `The set is sound: ${data.parts} part${data.parts === 1 ? '' : 's'} joined into ${data.name}.`;
+    let kind = 'ok';
+    if (data.checksum) {
+      if (data.checksum.verdict === 'match') text += ` It matches ${data.checksum.file}.`;
+      else if (data.checksum.verdict === 'mismatch') {
+        text = `${data.name} does NOT match ${data.checksum.file}: the parts are not the ones the checksum was made for, or they were changed. Get them again.`;
+        kind = 'error';
+      } else {
+        text += ` ${data.checksum.file} is not a SHA-256 checksum file, so the file could not be checked.`;
+      }
+    }
+    say('join-status', text, kind);
+    $('join-download').focus();
+  });
+});
+$('join-download').addEventListener('click', () => joined && offer(joined.blob, joined.name));
+updateButtons();

@@ -1,0 +1,176 @@
+// The page's worker: reads the chosen files in slices (FileReaderSync), runs the module's
+// split or join over them and posts each finished file back as a Blob. It never holds a
+// whole file; the page ends it (terminate) to cancel.
+
+import createTextparts from 'textparts-wasm';
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex } from '@noble/hashes/utils.js';
+import { loadEngine, nameOf } from './engine.js';
+import { textToBytes } from './text_bytes.js';
+
+const engineReady = loadEngine(createTextparts);
+const reader = new FileReaderSync();
+
+// Bytes of output gathered in memory before they move into a Blob of their own.
+const kBlobStep = 16 << 20;
+
+let progress = { phase: '', done: 0, total: 0, last: 0 };
+function startPhase(phase, total) {
+  progress = { phase, done: 0, total, last: 0 };
+  report(true);
+}
+function report(force) {
+  const now = performance.now();
+  if (!force && now - progress.last < 100) return;
+  progress.last = now;
+  postMessage({ type: 'progress', phase: progress.phase, done: progress.done, total: progress.total });
+}
+
+function blobSource(blobs, onBytes) {
+  let blob = null;
+  let position = 0;
+  return {
+    open(nameBytes) {
+      blob = blobs.get(nameOf(nameBytes)) || null;
+      position = 0;
+      return blob !== null;
+    },
+    read(view) {
+      if (blob === null || position >= blob.size) return 0;
+      const end = Math.min(blob.size, position + view.length);
+      const bytes = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
+      view.set(bytes);
+      position = end;
+      if (onBytes) onBytes(bytes);
+      progress.done += bytes.length;
+      report(false);
+      return bytes.length;
+    },
+  };
+}
+
+function textSource(text) {
+  let position = 0;
+  return {
+    open() {
+      position = 0;
+      return true;
+    },
+    read(view) {
+      const [taken, put] = textToBytes(text, position, view);
+      position += taken;
+      progress.done += taken;
+      report(false);
+      return put;
+    },
+  };
+}
+
+// Gathers the files the module writes; each one goes to `done` as a Blob once complete.
+class FileCollector {
+  constructor(done, onBytes) {
+    this.done = done;
+    this.onBytes = onBytes;
+    this.file = null;
+  }
+  open(index, nameBytes) {
+    this.close();
+    this.file = { index, name: nameOf(nameBytes), pieces: [], blobs: [], held: 0, size: 0 };
+  }
+  write(view) {
+    const f = this.file;
+    const copy = view.slice();
+    if (this.onBytes) this.onBytes(copy);
+    f.pieces.push(copy);
+    f.held += copy.length;
+    f.size += copy.length;
+    if (f.held >= kBlobStep) {
+      f.blobs.push(new Blob(f.pieces));
+      f.pieces = [];
+      f.held = 0;
+    }
+  }
+  close() {
+    const f = this.file;
+    if (f === null) return;
+    this.file = null;
+    this.done({ index: f.index, name: f.name, size: f.size, blob: new Blob([...f.blobs, ...f.pieces]) });
+  }
+}
+
+function codeBytes(code) {
+  const bytes = new Uint8Array(code.length * 4 + 4);
+  const [, put] = textToBytes(code, 0, bytes);
+  return bytes.subarray(0, put);
+}
+
+async function split({ file, partSize, code, checksum }) {
+  const engine = await engineReady;
+  const codeProblem = engine.checkCode(codeBytes(code));
+  if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
+  const files = new Map([['', file]]);
+  startPhase('check', file.size);
+  const plan = engine.plan(blobSource(files), file.name, partSize);
+  if (!plan.fits) {
+    return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
+  }
+  startPhase('split', file.size);
+  const hash = checksum ? sha256.create() : null;
+  const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
+  const result = engine.split(blobSource(files, hash && ((b) => hash.update(b))), collector, file.name, plan.partSize, codeBytes(code));
+  collector.close();
+  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  const setName = engine.setName(file.name);
+  if (hash) {
+    const line = `${bytesToHex(hash.digest())}  ${file.name}\n`;
+    const blob = new Blob([line]);
+    postMessage({ type: 'part', index: result.parts, name: `${setName}.sha256`, size: blob.size, blob, checksum: true });
+  }
+  report(true);
+  postMessage({ type: 'done', ok: true, parts: result.parts, partSize: plan.partSize, setName });
+}
+
+// A line of `sha256sum`: the hash, a space, a space or '*', the name.
+function readChecksum(file) {
+  const match = /^([0-9a-fA-F]{64}) [ *](.+?)\r?$/m.exec(reader.readAsText(file));
+  return match ? { hash: match[1].toLowerCase(), name: match[2] } : null;
+}
+
+async function join({ files, text }) {
+  const engine = await engineReady;
+  const parts = new Map();
+  const checksums = [];
+  for (const f of files || []) {
+    if (f.name.endsWith('.sha256')) checksums.push(f);
+    else parts.set(f.name, f);
+  }
+  const fromText = typeof text === 'string';
+  startPhase('join', fromText ? text.length : [...parts.values()].reduce((n, f) => n + f.size, 0));
+  const hash = checksums.length === 1 ? sha256.create() : null;
+  let output = null;
+  const collector = new FileCollector((f) => (output = f), hash && ((b) => hash.update(b)));
+  const source = fromText ? textSource(text) : blobSource(parts);
+  const result = engine.join(source, collector, fromText ? [] : [...parts.keys()]);
+  collector.close();
+  report(true);
+  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  let checksum = null;
+  let name = result.name;
+  if (hash) {
+    const expected = readChecksum(checksums[0]);
+    if (expected === null) {
+      checksum = { verdict: 'unreadable', file: checksums[0].name };
+    } else {
+      const matches = bytesToHex(hash.digest()) === expected.hash;
+      checksum = { verdict: matches ? 'match' : 'mismatch', file: checksums[0].name };
+      name = expected.name;
+    }
+  }
+  postMessage({ type: 'done', ok: true, name, joinName: result.name, size: result.size, parts: result.parts, blob: output ? output.blob : new Blob([]), checksum });
+}
+
+onmessage = (event) => {
+  const job = event.data;
+  const run = job.type === 'split' ? split : join;
+  run(job).catch((error) => postMessage({ type: 'done', ok: false, message: `The page failed: ${error.message}` }));
+};
