@@ -227,7 +227,11 @@ describe('join', () => {
       else assert.equal(status, d.message);
       assert.equal(await page.getAttribute('#join-status', 'role'), 'alert');
       assert.equal(await page.isVisible('#join-download'), false);
-      if (d.what === 'a missing part') await shot(page, 'join-with-an-error');
+      if (d.what === 'a missing part') {
+        await shot(page, 'join-with-an-error');
+        await page.emulateMedia({ colorScheme: 'dark' });
+        await shot(page, 'join-with-an-error-dark');
+      }
       await context.close();
     });
   }
