@@ -82,11 +82,13 @@ std::string two_sets(std::string_view first, std::string_view second) {
 std::string bad_header(std::string_view name, Status failure, bool from_text) {
     const std::string what = from_text ? std::string("The text") : quoted(name);
     if (failure == status::bad_settings) {
-        return what + " has a set code with a character that is not allowed: its header is "
-                      "damaged. Get part 00 again.";
+        return what +
+               " has a set code with a character that is not allowed: its header is "
+               "damaged. Get part 00 again.";
     }
-    return what + " does not begin with a part header, or the header is cut short or names a "
-                  "file outside its folder. " +
+    return what +
+           " does not begin with a part header, or the header is cut short or names a "
+           "file outside its folder. " +
            (from_text ? "Paste part 00 first." : "Get part 00 again.");
 }
 
@@ -99,6 +101,13 @@ std::string bad_byte(std::string_view name, std::uint8_t byte, std::int64_t offs
 std::string damaged_text(std::string_view name, bool from_text) {
     return (from_text ? std::string("The text") : quoted(name)) +
            " is damaged: the packed text breaks off inside a group. Get it again.";
+}
+
+std::string not_encoder_text(std::string_view name, std::int64_t offset, bool from_text) {
+    return (from_text ? std::string("The text") : quoted(name)) +
+           " was changed on the way: its packed text still decodes, but not to what was split "
+           "(from character " +
+           std::to_string(offset + 1) + " of its packed text on). Get it again.";
 }
 
 std::string content_behind(std::string_view name, std::int64_t offset, bool from_text) {
@@ -118,8 +127,9 @@ std::string text_ends_early() {
 }
 
 std::string no_end_mark(std::string_view last) {
-    return quoted(last) + " is the hundredth part and the set has not ended: the parts are "
-                          "damaged. Get them again.";
+    return quoted(last) +
+           " is the hundredth part and the set has not ended: the parts are "
+           "damaged. Get them again.";
 }
 
 std::string missing_part(std::string_view name, std::int32_t index, std::string_view later) {
@@ -127,8 +137,7 @@ std::string missing_part(std::string_view name, std::int32_t index, std::string_
            " (the set goes on to " + quoted(later) + ").";
 }
 
-std::string missing_last_part(std::string_view name, std::int32_t index,
-                              std::string_view last) {
+std::string missing_last_part(std::string_view name, std::int32_t index, std::string_view last) {
     return "Part " + two_digits(index) + " is missing: add " + quoted(name) + ", or get " +
            quoted(last) + " again if it is cut short.";
 }

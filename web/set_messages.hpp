@@ -21,9 +21,11 @@ std::string unreadable(std::string_view name);
 std::string no_first_part(std::string_view some_part);
 std::string two_sets(std::string_view first, std::string_view second);
 std::string bad_header(std::string_view name, Status failure, bool from_text);
-std::string bad_byte(std::string_view name, std::uint8_t byte, std::int64_t offset,
-                     bool from_text);
+std::string bad_byte(std::string_view name, std::uint8_t byte, std::int64_t offset, bool from_text);
 std::string damaged_text(std::string_view name, bool from_text);
+// The packed text decodes, yet is not what the encoder writes for the bytes it decodes to:
+// `offset` counts characters of the packed text in that part.
+std::string not_encoder_text(std::string_view name, std::int64_t offset, bool from_text);
 std::string content_behind(std::string_view name, std::int64_t offset, bool from_text);
 std::string stray_part(std::string_view stray, std::string_view last);
 std::string text_ends_early();

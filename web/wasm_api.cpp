@@ -21,6 +21,7 @@
 #include "parts/set_name.hpp"
 #include "parts/splitter_core.hpp"
 #include "settings/size_level.hpp"
+#include "web/pending_text.hpp"
 #include "web/set_messages.hpp"
 
 extern "C" {
@@ -167,6 +168,7 @@ std::string part_name(const NameText& set_name, std::int32_t index) {
 // ----- join ------------------------------------------------------------------------------
 
 OutBuffer g_bytes;
+OutBuffer g_reencoded;
 
 // The names the page holds, and which of them are parts of one set.
 class DroppedNames {
@@ -220,11 +222,71 @@ struct JoinProgress {
     PartPath name;            // its name
     bool decoded = false;     // the decoder has reached the end of the text
     std::int64_t size = 0;    // bytes of the rebuilt file so far
+    // Where each part's packed text begins, counted in characters of the whole text.
+    std::array<std::int64_t, part_format::kMaxParts + 1> text_starts{};
+    std::int64_t text_read = 0;
 };
 
-// Hands a piece of packed text to the decoder and the decoded bytes to the sink. False when
-// the text is damaged.
+// The text read must be the text the encoder writes for the bytes it decodes to: any other
+// text is damage the decoder passes over without a word. The decoded bytes are encoded
+// again as they come and matched against the text read.
+class ReencodeCheck {
+  public:
+    void reset() {
+        encoder_ = PackedEncoder();
+        pending_ = PendingText();
+        g_reencoded.held = 0;
+        checked_ = true;
+        differs_ = false;
+    }
+    void read(const OutBuffer& text) {
+        if (checked_ && !pending_.push(text.data.data(), static_cast<std::size_t>(text.held))) {
+            checked_ = false;  // too far behind to keep up: the set goes unchecked here
+        }
+    }
+    void decoded(const std::uint8_t* bytes, std::int32_t length) {
+        const std::uint8_t* next = bytes;
+        while (encoder_.encode(next, bytes + length, g_reencoded) == PackedEncoder::Step::flush) {
+            take();
+        }
+        take();
+    }
+    // After the end mark: true when the whole text read is the encoder's text.
+    bool finish() {
+        for (PackedEncoder::Step step = PackedEncoder::Step::flush;
+             step != PackedEncoder::Step::done;) {
+            step = encoder_.finish(g_reencoded);
+            take();
+        }
+        if (checked_ && !pending_.empty()) differs_ = true;
+        return !differs_;
+    }
+    // The first character of the text read that the encoder does not write.
+    [[nodiscard]] std::int64_t first_difference() const { return pending_.matched(); }
+
+  private:
+    // What the encoder has put so far is matched at once: its text is the same wherever
+    // its buffer is written.
+    void take() {
+        if (checked_ && !differs_ &&
+            !pending_.match(g_reencoded.data.data(), static_cast<std::size_t>(g_reencoded.held))) {
+            differs_ = true;
+        }
+        g_reencoded.held = 0;
+    }
+
+    PackedEncoder encoder_;
+    PendingText pending_;
+    bool checked_ = true;
+    bool differs_ = false;
+};
+ReencodeCheck g_reencode;
+
+// Hands a piece of packed text to the decoder and the decoded bytes to the sink and to the
+// re-encoding check. False when the text is damaged.
 bool decode_piece(PackedDecoder& decoder, const OutBuffer& text, JoinProgress& at) {
+    at.text_read += text.held;
+    g_reencode.read(text);
     if (at.decoded) return true;
     const std::uint8_t* next = text.data.data();
     const std::uint8_t* const end = next + text.held;
@@ -232,6 +294,7 @@ bool decode_piece(PackedDecoder& decoder, const OutBuffer& text, JoinProgress& a
         const PackedDecoder::Step step = decoder.decode(next, end, g_bytes);
         if (step == PackedDecoder::Step::damaged) return false;
         sink_write(g_bytes);
+        g_reencode.decoded(g_bytes.data.data(), g_bytes.held);
         at.size += g_bytes.held;
         g_bytes.held = 0;
         if (step == PackedDecoder::Step::need_input) return true;
@@ -240,6 +303,13 @@ bool decode_piece(PackedDecoder& decoder, const OutBuffer& text, JoinProgress& a
             return true;
         }
     }
+}
+
+// The part whose text holds character `position` of the whole text.
+std::int32_t part_holding(const JoinProgress& at, std::int64_t position) {
+    std::int32_t part = 0;
+    while (part < at.part && at.text_starts[static_cast<std::size_t>(part + 1)] <= position) ++part;
+    return part;
 }
 
 // Whatever stands behind the end mark in the rest of the part, CR and LF aside: the offset
@@ -273,11 +343,14 @@ std::int32_t join_set(std::string_view names) {
         if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
         at.name = PartPath(firsts[0]);
     }
+    const PartPath first_name = at.name;
     const std::size_t units = at.name.size() - part_format::kFirstPartSuffix.size() + 1;
-    if (!open_source(at.name.view())) return answer(kUnreadable, messages::unreadable(at.name.view()));
+    if (!open_source(at.name.view()))
+        return answer(kUnreadable, messages::unreadable(at.name.view()));
 
     g_text.held = 0;
     g_bytes.held = 0;
+    g_reencode.reset();
     HeaderReader header;
     bool header_complete = false;
     PairExpander expander;
@@ -285,11 +358,14 @@ std::int32_t join_set(std::string_view names) {
     for (;;) {
         for (Slice slice = read_slice(); slice.begin != slice.end; slice = read_slice()) {
             const std::uint8_t* next = slice.begin;
-            const auto offset_of = [&](const std::uint8_t* p) { return at.offset + (p - slice.begin); };
+            const auto offset_of = [&](const std::uint8_t* p) {
+                return at.offset + (p - slice.begin);
+            };
             if (!header_complete) {
                 const HeaderReader::Step step = header.read(next, slice.end);
                 if (step == HeaderReader::Step::failed) {
-                    return join_failed(messages::bad_header(at.name.view(), header.failure(), from_text));
+                    return join_failed(
+                        messages::bad_header(at.name.view(), header.failure(), from_text));
                 }
                 header_complete = step == HeaderReader::Step::complete;
                 if (!header_complete) {
@@ -303,23 +379,40 @@ std::int32_t join_set(std::string_view names) {
                 const PairExpander::Step step = expander.expand(next, slice.end, g_text);
                 if (step == PairExpander::Step::need_input) break;
                 if (step == PairExpander::Step::bad_byte) {
-                    return join_failed(messages::bad_byte(at.name.view(), *next, offset_of(next), from_text));
+                    return join_failed(
+                        messages::bad_byte(at.name.view(), *next, offset_of(next), from_text));
                 }
                 if (!decode_piece(decoder, g_text, at)) {
                     return join_failed(messages::damaged_text(at.name.view(), from_text));
                 }
                 g_text.held = 0;
                 if (step == PairExpander::Step::done) {
+                    if (!g_reencode.finish()) {
+                        const std::int64_t position = g_reencode.first_difference();
+                        const std::int32_t part = part_holding(at, position);
+                        PartPath damaged =
+                            PartPath(names.empty() ? std::string_view() : at.name.view());
+                        if (!from_text) {
+                            damaged = first_name;
+                            for (std::int32_t i = 0; i < part; ++i)
+                                step_part_number(damaged, units);
+                        }
+                        return join_failed(messages::not_encoder_text(
+                            damaged.view(),
+                            position - at.text_starts[static_cast<std::size_t>(part)], from_text));
+                    }
                     const std::int64_t behind = content_behind({next, slice.end}, offset_of(next));
                     if (behind >= 0) {
-                        return join_failed(messages::content_behind(at.name.view(), behind, from_text));
+                        return join_failed(
+                            messages::content_behind(at.name.view(), behind, from_text));
                     }
                     if (!from_text) {
                         PartPath later = at.name;
                         for (std::int32_t i = at.part + 1; i < part_format::kMaxParts; ++i) {
                             step_part_number(later, units);
                             if (dropped.has(later.view())) {
-                                return join_failed(messages::stray_part(later.view(), at.name.view()));
+                                return join_failed(
+                                    messages::stray_part(later.view(), at.name.view()));
                             }
                         }
                     }
@@ -335,17 +428,20 @@ std::int32_t join_set(std::string_view names) {
         }
         // The part is used up before the end mark: the text goes on in the next one.
         if (from_text) return join_failed(messages::text_ends_early());
-        if (at.part + 1 >= part_format::kMaxParts) return join_failed(messages::no_end_mark(at.name.view()));
+        if (at.part + 1 >= part_format::kMaxParts)
+            return join_failed(messages::no_end_mark(at.name.view()));
         const PartPath last = at.name;
         step_part_number(at.name, units);
         ++at.part;
         at.offset = 0;
+        at.text_starts[static_cast<std::size_t>(at.part)] = at.text_read + g_text.held;
         if (!open_source(at.name.view())) {
             PartPath later = at.name;
             for (std::int32_t i = at.part + 1; i < part_format::kMaxParts; ++i) {
                 step_part_number(later, units);
                 if (dropped.has(later.view())) {
-                    return join_failed(messages::missing_part(at.name.view(), at.part, later.view()));
+                    return join_failed(
+                        messages::missing_part(at.name.view(), at.part, later.view()));
                 }
             }
             return join_failed(messages::missing_last_part(at.name.view(), at.part, last.view()));
@@ -413,8 +509,8 @@ const char* tp_set_name(const char* base_name) {
 
 // kOk when `code` (bytes) can be a set code, else kBadSet and the message says why.
 std::int32_t tp_check_code(const std::uint8_t* code, std::int32_t length) {
-    const std::string why = messages::set_code_problem({reinterpret_cast<const char*>(code),
-                                              static_cast<std::size_t>(length)});
+    const std::string why = messages::set_code_problem(
+        {reinterpret_cast<const char*>(code), static_cast<std::size_t>(length)});
     return why.empty() ? answer(kOk, {}) : answer(kBadSet, why);
 }
 
@@ -422,8 +518,7 @@ std::int32_t tp_check_code(const std::uint8_t* code, std::int32_t length) {
 // is the smallest level that fits `max_parts`; otherwise whether `part_size` fits, and the
 // smallest level that does when it does not. tp_answer_part_size() and tp_answer_parts()
 // give the size chosen (or offered) and its number of parts.
-std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size,
-                           std::int32_t max_parts) {
+std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::int32_t max_parts) {
     const NameText set_name = set_name_for(base_name);
     const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
     std::size_t trials = 0;

@@ -197,6 +197,15 @@ describe('join', () => {
       message: 'report_txt03.txt at byte 1234 holds 0x20 (a space), which no part holds: the part was changed on the way. Get it again.',
     },
     {
+      what: 'a changed character that still decodes',
+      change: (set) => {
+        const bytes = set.get('report_txt05.txt').slice();
+        bytes[100] = 0x70; // 'p': a plain character, yet never one of a group's
+        set.set('report_txt05.txt', bytes);
+      },
+      message: /^report_txt05\.txt was changed on the way: its packed text still decodes, but not to what was split \(from character \d+ of its packed text on\)\. Get it again\.$/,
+    },
+    {
       what: 'no first part',
       change: (set) => set.delete('report_txt00.txt'),
       message: 'Part 00 is missing: add report_txt00.txt.',

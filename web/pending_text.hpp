@@ -1,0 +1,145 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace textparts::web {
+
+// Packed text read from a set and not yet matched by the text the encoder writes for the
+// bytes it decodes to. Most of it is matched within a buffer or two and is kept as it came;
+// a run record's count field, though, is millions of '}' characters long before the run's
+// bytes come out of the decoder, so a stretch of '}' that would not fit is kept as a count.
+class PendingText {
+  public:
+    // False when there is no room left; the text is then no longer checked.
+    bool push(const std::uint8_t* text, std::size_t length) {
+        std::size_t i = 0;
+        while (i < length) {
+            if (segments_ > 0 && last().marks && text[i] == kMark) {
+                i += take_marks(text + i, length - i, last().length);
+                continue;
+            }
+            if (room() < length - i) make_room();
+            if (room() >= length - i) {
+                append_literal(text + i, length - i);
+                return true;
+            }
+            // Still no room: only a stretch of '}' can go on, as a count.
+            if (text[i] != kMark || !add_segment(true)) return false;
+        }
+        return true;
+    }
+
+    // Takes the characters the encoder wrote; false at the first one that differs from the
+    // text read (or finds none left), and `matched()` then tells where.
+    bool match(const std::uint8_t* text, std::size_t length) {
+        std::size_t i = 0;
+        while (i < length) {
+            if (segments_ == 0) return false;
+            Segment& s = first();
+            std::size_t n = 0;
+            if (s.marks) {
+                while (n < s.length && i + n < length && text[i + n] == kMark) ++n;
+                if (n == 0) return false;
+            } else {
+                n = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(s.length, static_cast<std::uint64_t>(length - i)));
+                const std::size_t same = common_prefix(bytes_.data() + read_, text + i, n);
+                read_ += same;
+                matched_ += static_cast<std::int64_t>(same);
+                s.length -= same;
+                if (same < n) return false;
+                i += n;
+                if (s.length == 0) drop_first();
+                continue;
+            }
+            s.length -= n;
+            matched_ += static_cast<std::int64_t>(n);
+            i += n;
+            if (s.length == 0) drop_first();
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool empty() const { return segments_ == 0; }
+    // Characters of the text read that the encoder's text has matched so far.
+    [[nodiscard]] std::int64_t matched() const { return matched_; }
+
+  private:
+    static constexpr std::uint8_t kMark = '}';
+    static constexpr std::size_t kBytes = 4u << 20;
+    static constexpr std::size_t kSegments = 256;
+
+    struct Segment {
+        bool marks;  // a count of '}' characters, not kept in `bytes_`
+        std::uint64_t length;
+    };
+
+    Segment& first() { return segments_at(first_); }
+    Segment& last() { return segments_at(first_ + segments_ - 1); }
+    Segment& segments_at(std::size_t i) { return list_[i % kSegments]; }
+    [[nodiscard]] std::size_t room() const { return kBytes - write_; }
+
+    bool add_segment(bool marks) {
+        if (segments_ == kSegments) return false;
+        segments_at(first_ + segments_) = {marks, 0};
+        ++segments_;
+        return true;
+    }
+    void drop_first() {
+        first_ = (first_ + 1) % kSegments;
+        --segments_;
+    }
+    std::size_t take_marks(const std::uint8_t* text, std::size_t length, std::uint64_t& count) {
+        std::size_t n = 0;
+        while (n < length && text[n] == kMark) ++n;
+        count += n;
+        return n;
+    }
+    void append_literal(const std::uint8_t* text, std::size_t length) {
+        if (segments_ == 0 || last().marks) {
+            if (!add_segment(false)) return;
+        }
+        std::memcpy(bytes_.data() + write_, text, length);
+        write_ += length;
+        last().length += length;
+    }
+    // Moves the unmatched bytes to the front, and turns '}' characters at the end of the
+    // last stretch into a count.
+    void make_room() {
+        if (segments_ > 0 && !last().marks) {
+            std::size_t marks = 0;
+            while (marks < last().length && bytes_[write_ - 1 - marks] == kMark) ++marks;
+            if (marks > 0 && (marks < last().length ? add_segment(true) : true)) {
+                write_ -= marks;
+                if (last().marks) {
+                    segments_at(first_ + segments_ - 2).length -= marks;
+                    last().length = marks;
+                } else {
+                    last() = {true, marks};
+                }
+            }
+        }
+        std::memmove(bytes_.data(), bytes_.data() + read_, write_ - read_);
+        write_ -= read_;
+        read_ = 0;
+    }
+    static std::size_t common_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+        if (std::memcmp(a, b, n) == 0) return n;
+        std::size_t i = 0;
+        while (a[i] == b[i]) ++i;
+        return i;
+    }
+
+    std::array<std::uint8_t, kBytes> bytes_{};
+    std::size_t read_ = 0;
+    std::size_t write_ = 0;
+    std::array<Segment, kSegments> list_{};
+    std::size_t first_ = 0;
+    std::size_t segments_ = 0;
+    std::int64_t matched_ = 0;
+};
+
+}  // namespace textparts::web
