@@ -40,7 +40,7 @@ namespace textparts::web {
 namespace {
 
 // Slices of the page's files are read into this, a few per call into the cores.
-constexpr std::int32_t kSliceSize = 1 << 20;
+constexpr std::int32_t kSliceSize = 4 << 20;
 alignas(64) std::array<std::uint8_t, kSliceSize> g_slice;
 
 struct Slice {
@@ -308,7 +308,9 @@ bool decode_piece(PackedDecoder& decoder, const OutBuffer& text, JoinProgress& a
 // The part whose text holds character `position` of the whole text.
 std::int32_t part_holding(const JoinProgress& at, std::int64_t position) {
     std::int32_t part = 0;
-    while (part < at.part && at.text_starts[static_cast<std::size_t>(part + 1)] <= position) ++part;
+    while (part < at.part && at.text_starts[static_cast<std::size_t>(part) + 1] <= position) {
+        ++part;
+    }
     return part;
 }
 
