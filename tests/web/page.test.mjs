@@ -279,15 +279,18 @@ describe('the page itself', () => {
     fs.closeSync(fd);
     const { context, page } = await openPage(browser);
     await page.setInputFiles('#split-file', file);
-    await page.click('#split-start');
-    // Once the bar shows a speed, a few tenths of a second in.
-    await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
-    assert.match(await page.textContent('#progress-text'), /^\d+ % · [\d.]+ MiB of 192 MiB · [\d.]+ MiB\/s$/);
-    assert.match(await page.textContent('#progress-label'), /^(Checking that the file fits|Making the parts)$/);
-    await page.click('#cancel');
-    assert.equal(await page.textContent('#split-status'), 'Cancelled. Nothing was kept.');
-    assert.equal(await page.isVisible('#work'), false);
-    assert.equal(await page.locator('#part-list li').count(), 0);
+    for (const cancel of [() => page.click('#cancel'), () => page.keyboard.press('Escape')]) {
+      await page.click('#split-start');
+      // Once the bar shows a speed, a few tenths of a second in.
+      await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
+      assert.match(await page.textContent('#progress-text'), /^\d+ % · [\d.]+ MiB of 192 MiB · [\d.]+ MiB\/s$/);
+      assert.match(await page.textContent('#progress-label'), /^(Checking that the file fits|Making the parts)$/);
+      assert.match(await page.textContent('#progress-live'), /^(Checking that the file fits|Making the parts): (0|25|50|75) %$/);
+      await cancel();
+      assert.equal(await page.textContent('#split-status'), 'Cancelled. Nothing was kept.');
+      assert.equal(await page.isVisible('#work'), false);
+      assert.equal(await page.locator('#part-list li').count(), 0);
+    }
     // The page goes on working after a cancel.
     await splitThroughControls(page, writeSample('small.txt', 5000, 2), { level: 0 });
     assert.deepEqual(await partNames(page), ['small_txt00.txt']);

@@ -58,6 +58,13 @@ function showProgress({ phase, done, total }) {
   const seconds = (performance.now() - job.phaseStarted) / 1000;
   const fraction = total > 0 ? Math.min(done / total, 1) : 1;
   $('progress-label').textContent = phases[phase] || 'Working';
+  // Screen readers hear the phase and each quarter, not every update of the bar.
+  const quarter = Math.floor(fraction * 4);
+  if (phase !== job.spokenPhase || quarter !== job.spokenQuarter) {
+    job.spokenPhase = phase;
+    job.spokenQuarter = quarter;
+    $('progress-live').textContent = `${phases[phase] || 'Working'}: ${quarter * 25} %`;
+  }
   $('progress').value = fraction;
   const speed = seconds > 0.2 ? ` · ${sizeText(done / seconds)}/s` : '';
   $('progress-text').textContent = `${Math.floor(fraction * 100)} % · ${sizeText(done)} of ${sizeText(total)}${speed}`;
@@ -90,6 +97,10 @@ function finish() {
   job = null;
   setBusy(false);
 }
+
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && job !== null) $('cancel').click();
+});
 
 $('cancel').addEventListener('click', () => {
   if (job === null) return;
