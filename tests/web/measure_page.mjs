@@ -1,0 +1,44 @@
+// The page's speed on one large file of random bytes: a split through its controls (fit
+// check included) and a join of the parts textparts makes, each timed from the click to the
+// answer. Not a test; bench/README.md has its figures.
+//   node tests/web/measure_page.mjs [MiB]
+
+import { randomFillSync } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, openPage, scratch, textpartsSplit } from './support.mjs';
+
+const mib = Number(process.argv[2] || 256);
+const dir = scratch();
+const file = path.join(dir, 'random.bin');
+const block = Buffer.alloc(1 << 20);
+const fd = fs.openSync(file, 'w');
+for (let i = 0; i < mib; i++) fs.writeSync(fd, randomFillSync(block));
+fs.closeSync(fd);
+
+const browser = await launch();
+try {
+  const { page } = await openPage(browser);
+  const timed = async (section, click) => {
+    const started = Date.now();
+    await click();
+    await page.waitForSelector(`#${section}-status.ok, #${section}-status.error`, { timeout: 600000 });
+    const seconds = (Date.now() - started) / 1000;
+    const rate = ((mib * 1.048576) / seconds).toFixed(0);
+    console.log(`${section}: ${seconds.toFixed(2)} s, ${rate} MB/s (${await page.textContent(`#${section}-status`)})`);
+  };
+  await page.setInputFiles('#split-file', file);
+  await timed('split', () => page.click('#split-start'));
+
+  const parts = textpartsSplit(file, 6, '0000');
+  const names = [];
+  for (const [name, bytes] of parts) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+    names.push(path.join(dir, name));
+  }
+  await page.setInputFiles('#join-files', names);
+  await timed('join', () => page.click('#join-start'));
+} finally {
+  await browser.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
