@@ -63,6 +63,7 @@ describe('split', () => {
     { name: 'report.txt', size: 700000, level: 0, code: 'AB12' },
     { name: 'my photo.jpeg', size: 260000, level: 1, code: '#~\u00a1\u00d8' },
     { name: 'empty', size: 0, level: 2, code: 'zzzz' },
+    { name: 'résumé – final.tar.gz', size: 40000, level: 0, code: '0000' },
   ];
   for (const c of cases) {
     test(`${c.name} at level ${c.level}: every part and its name as textparts makes them`, async () => {

@@ -76,8 +76,13 @@ export function textpartsSplit(file, level, code) {
   const dir = scratch();
   fs.mkdirSync(path.join(dir, 'out'));
   fs.copyFileSync(file, path.join(dir, path.basename(file)));
-  // The set code's characters are its bytes (ISO 8859-1), as the page takes them.
-  fs.writeFileSync(path.join(dir, 'file.ini'), `${level}\r\n100\r\n${code}\r\nout\r\n${path.basename(file)}\r\n`, 'latin1');
+  // The set code's characters are its bytes (ISO 8859-1), as the page takes them; the name
+  // is the file system's UTF-8.
+  const ini = Buffer.concat([
+    Buffer.from(`${level}\r\n100\r\n${code}\r\nout\r\n`, 'latin1'),
+    Buffer.from(`${path.basename(file)}\r\n`, 'utf8'),
+  ]);
+  fs.writeFileSync(path.join(dir, 'file.ini'), ini);
   fs.writeFileSync(path.join(dir, '_123flag_'), '8');
   execFileSync(textparts, [], { cwd: dir });
   const flag = fs.readFileSync(path.join(dir, '_123flag_'), 'latin1');
