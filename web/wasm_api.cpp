@@ -331,124 +331,155 @@ std::int32_t join_failed(const std::string& message) {
     return answer(kBadSet, message);
 }
 
+// One join of a set: the parts in number order through the expander, the decoder and the
+// re-encoding check, then the checks of what follows the end mark.
+class SetJoin {
+  public:
+    explicit SetJoin(std::string_view names) : dropped_(names), from_text_(dropped_.size() == 0) {}
+
+    std::int32_t run() {
+        if (!from_text_) {
+            std::array<std::string_view, 2> firsts;
+            const std::size_t count = dropped_.first_parts(firsts);
+            if (count == 0) return join_failed(messages::no_first_part(dropped_.some_part()));
+            if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
+            first_ = PartPath(firsts[0]);
+            units_ = first_.size() - part_format::kFirstPartSuffix.size() + 1;
+        }
+        at_.name = first_;
+        if (!open_source(at_.name.view())) {
+            return answer(kUnreadable, messages::unreadable(at_.name.view()));
+        }
+        g_text.held = 0;
+        g_bytes.held = 0;
+        g_reencode.reset();
+        for (;;) {
+            for (Slice slice = read_slice(); slice.begin != slice.end; slice = read_slice()) {
+                const std::uint8_t* next = slice.begin;
+                if (!header_complete_ && !read_header(next, slice)) return failure_;
+                if (header_complete_ && expand(next, slice)) return failure_;
+                at_.offset += slice.end - slice.begin;
+            }
+            if (!header_complete_) return failed_header();
+            // The part is used up before the end mark: the text goes on in the next one.
+            if (from_text_) return join_failed(messages::text_ends_early());
+            if (at_.part + 1 >= part_format::kMaxParts) {
+                return join_failed(messages::no_end_mark(at_.name.view()));
+            }
+            const PartPath last = at_.name;
+            step_part_number(at_.name, units_);
+            ++at_.part;
+            at_.offset = 0;
+            at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
+            if (!open_source(at_.name.view())) {
+                const PartPath later = later_part(at_.part);
+                if (!later.empty()) {
+                    return join_failed(
+                        messages::missing_part(at_.name.view(), at_.part, later.view()));
+                }
+                return join_failed(
+                    messages::missing_last_part(at_.name.view(), at_.part, last.view()));
+            }
+        }
+    }
+
+  private:
+    // False when the header is refused; then failure_ holds the answer.
+    bool read_header(const std::uint8_t*& next, Slice slice) {
+        const HeaderReader::Step step = header_.read(next, slice.end);
+        if (step == HeaderReader::Step::failed) {
+            failure_ = failed_header();
+            return false;
+        }
+        header_complete_ = step == HeaderReader::Step::complete;
+        if (header_complete_) {
+            g_answer.name = std::string(output_name_for(header_.name().view()).view());
+            sink_open(0, g_answer.name);
+        }
+        return true;
+    }
+    std::int32_t failed_header() {
+        return join_failed(messages::bad_header(at_.name.view(), header_.failure(), from_text_));
+    }
+
+    // True when the join has its answer (failure_): a fault, or the end of a sound set.
+    bool expand(const std::uint8_t*& next, Slice slice) {
+        for (;;) {
+            const PairExpander::Step step = expander_.expand(next, slice.end, g_text);
+            if (step == PairExpander::Step::need_input) return false;
+            if (step == PairExpander::Step::bad_byte) {
+                failure_ = join_failed(
+                    messages::bad_byte(at_.name.view(), *next, offset_in(slice, next), from_text_));
+                return true;
+            }
+            if (!decode_piece(decoder_, g_text, at_)) {
+                failure_ = join_failed(messages::damaged_text(at_.name.view(), from_text_));
+                return true;
+            }
+            g_text.held = 0;
+            if (step == PairExpander::Step::done) {
+                failure_ = after_end_mark({next, slice.end}, offset_in(slice, next));
+                return true;
+            }
+        }
+    }
+
+    // The text has ended at the end mark; what the set still holds must agree.
+    std::int32_t after_end_mark(Slice rest, std::int64_t offset) {
+        if (!g_reencode.finish()) {
+            const std::int64_t position = g_reencode.first_difference();
+            const std::int32_t part = part_holding(at_, position);
+            return join_failed(messages::not_encoder_text(
+                name_of_part(part).view(),
+                position - at_.text_starts[static_cast<std::size_t>(part)], from_text_));
+        }
+        const std::int64_t behind = content_behind(rest, offset);
+        if (behind >= 0) {
+            return join_failed(messages::content_behind(at_.name.view(), behind, from_text_));
+        }
+        const PartPath stray = later_part(at_.part);
+        if (!stray.empty()) return join_failed(messages::stray_part(stray.view(), at_.name.view()));
+        g_answer.size = at_.size;
+        g_answer.parts = at_.part + 1;
+        return answer(kOk, {});
+    }
+
+    [[nodiscard]] std::int64_t offset_in(Slice slice, const std::uint8_t* p) const {
+        return at_.offset + (p - slice.begin);
+    }
+    [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
+        PartPath name = first_;
+        for (std::int32_t i = 0; i < part && !from_text_; ++i) step_part_number(name, units_);
+        return name;
+    }
+    // The first part of the set numbered after `part` among the files the page holds.
+    [[nodiscard]] PartPath later_part(std::int32_t part) const {
+        PartPath name = name_of_part(part);
+        for (std::int32_t i = part + 1; i < part_format::kMaxParts && !from_text_; ++i) {
+            step_part_number(name, units_);
+            if (dropped_.has(name.view())) return name;
+        }
+        return {};
+    }
+
+    const DroppedNames dropped_;
+    const bool from_text_;
+    PartPath first_;
+    std::size_t units_ = 0;
+    JoinProgress at_;
+    HeaderReader header_;
+    bool header_complete_ = false;
+    PairExpander expander_;
+    PackedDecoder decoder_;
+    std::int32_t failure_ = kOk;
+};
+
 std::int32_t join_set(std::string_view names) {
-    const DroppedNames dropped(names);
-    const bool from_text = dropped.size() == 0;
-    JoinProgress at;
     g_answer.name.clear();
     g_answer.size = 0;
     g_answer.parts = 0;
-    if (!from_text) {
-        std::array<std::string_view, 2> firsts;
-        const std::size_t count = dropped.first_parts(firsts);
-        if (count == 0) return join_failed(messages::no_first_part(dropped.some_part()));
-        if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
-        at.name = PartPath(firsts[0]);
-    }
-    const PartPath first_name = at.name;
-    const std::size_t units = at.name.size() - part_format::kFirstPartSuffix.size() + 1;
-    if (!open_source(at.name.view()))
-        return answer(kUnreadable, messages::unreadable(at.name.view()));
-
-    g_text.held = 0;
-    g_bytes.held = 0;
-    g_reencode.reset();
-    HeaderReader header;
-    bool header_complete = false;
-    PairExpander expander;
-    PackedDecoder decoder;
-    for (;;) {
-        for (Slice slice = read_slice(); slice.begin != slice.end; slice = read_slice()) {
-            const std::uint8_t* next = slice.begin;
-            const auto offset_of = [&](const std::uint8_t* p) {
-                return at.offset + (p - slice.begin);
-            };
-            if (!header_complete) {
-                const HeaderReader::Step step = header.read(next, slice.end);
-                if (step == HeaderReader::Step::failed) {
-                    return join_failed(
-                        messages::bad_header(at.name.view(), header.failure(), from_text));
-                }
-                header_complete = step == HeaderReader::Step::complete;
-                if (!header_complete) {
-                    at.offset += slice.end - slice.begin;
-                    continue;
-                }
-                g_answer.name = std::string(output_name_for(header.name().view()).view());
-                sink_open(0, g_answer.name);
-            }
-            for (;;) {
-                const PairExpander::Step step = expander.expand(next, slice.end, g_text);
-                if (step == PairExpander::Step::need_input) break;
-                if (step == PairExpander::Step::bad_byte) {
-                    return join_failed(
-                        messages::bad_byte(at.name.view(), *next, offset_of(next), from_text));
-                }
-                if (!decode_piece(decoder, g_text, at)) {
-                    return join_failed(messages::damaged_text(at.name.view(), from_text));
-                }
-                g_text.held = 0;
-                if (step == PairExpander::Step::done) {
-                    if (!g_reencode.finish()) {
-                        const std::int64_t position = g_reencode.first_difference();
-                        const std::int32_t part = part_holding(at, position);
-                        PartPath damaged =
-                            PartPath(names.empty() ? std::string_view() : at.name.view());
-                        if (!from_text) {
-                            damaged = first_name;
-                            for (std::int32_t i = 0; i < part; ++i)
-                                step_part_number(damaged, units);
-                        }
-                        return join_failed(messages::not_encoder_text(
-                            damaged.view(),
-                            position - at.text_starts[static_cast<std::size_t>(part)], from_text));
-                    }
-                    const std::int64_t behind = content_behind({next, slice.end}, offset_of(next));
-                    if (behind >= 0) {
-                        return join_failed(
-                            messages::content_behind(at.name.view(), behind, from_text));
-                    }
-                    if (!from_text) {
-                        PartPath later = at.name;
-                        for (std::int32_t i = at.part + 1; i < part_format::kMaxParts; ++i) {
-                            step_part_number(later, units);
-                            if (dropped.has(later.view())) {
-                                return join_failed(
-                                    messages::stray_part(later.view(), at.name.view()));
-                            }
-                        }
-                    }
-                    g_answer.size = at.size;
-                    g_answer.parts = at.part + 1;
-                    return answer(kOk, {});
-                }
-            }
-            at.offset += slice.end - slice.begin;
-        }
-        if (!header_complete) {
-            return join_failed(messages::bad_header(at.name.view(), header.failure(), from_text));
-        }
-        // The part is used up before the end mark: the text goes on in the next one.
-        if (from_text) return join_failed(messages::text_ends_early());
-        if (at.part + 1 >= part_format::kMaxParts)
-            return join_failed(messages::no_end_mark(at.name.view()));
-        const PartPath last = at.name;
-        step_part_number(at.name, units);
-        ++at.part;
-        at.offset = 0;
-        at.text_starts[static_cast<std::size_t>(at.part)] = at.text_read + g_text.held;
-        if (!open_source(at.name.view())) {
-            PartPath later = at.name;
-            for (std::int32_t i = at.part + 1; i < part_format::kMaxParts; ++i) {
-                step_part_number(later, units);
-                if (dropped.has(later.view())) {
-                    return join_failed(
-                        messages::missing_part(at.name.view(), at.part, later.view()));
-                }
-            }
-            return join_failed(messages::missing_last_part(at.name.view(), at.part, last.view()));
-        }
-    }
+    SetJoin join(names);
+    return join.run();
 }
 
 }  // namespace
