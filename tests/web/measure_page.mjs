@@ -1,6 +1,7 @@
 // The page's speed on one large file of random bytes: a split through its controls (fit
 // check included) and a join of the parts textparts makes, each timed from the click to the
-// answer. Not a test; bench/README.md has its figures.
+// answer, with the peak resident memory of the tab's processes meanwhile. Not a test;
+// bench/README.md has its figures.
 //   node tests/web/measure_page.mjs [MiB]
 
 import { randomFillSync } from 'node:crypto';
@@ -17,15 +18,30 @@ for (let i = 0; i < mib; i++) fs.writeSync(fd, randomFillSync(block));
 fs.closeSync(fd);
 
 const browser = await launch();
+const cdp = await browser.newBrowserCDPSession();
+const residentMib = (pid) => {
+  try {
+    return Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+  } catch {
+    return 0;
+  }
+};
 try {
   const { page } = await openPage(browser);
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
   const timed = async (section, click) => {
+    let peak = 0;
+    const sampler = setInterval(() => {
+      for (const pid of renderers) peak = Math.max(peak, residentMib(pid));
+    }, 50);
     const started = Date.now();
     await click();
     await page.waitForSelector(`#${section}-status.ok, #${section}-status.error`, { timeout: 600000 });
     const seconds = (Date.now() - started) / 1000;
+    clearInterval(sampler);
     const rate = ((mib * 1.048576) / seconds).toFixed(0);
-    console.log(`${section}: ${seconds.toFixed(2)} s, ${rate} MB/s (${await page.textContent(`#${section}-status`)})`);
+    console.log(`${section}: ${seconds.toFixed(2)} s, ${rate} MB/s, renderer peak ${peak.toFixed(0)} MiB (${await page.textContent(`#${section}-status`)})`);
   };
   await page.setInputFiles('#split-file', file);
   await timed('split', () => page.click('#split-start'));
