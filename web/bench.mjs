@@ -28,11 +28,10 @@ function memorySource(files) {
       at = 0;
       return bytes !== null;
     },
-    read(view) {
-      const n = Math.min(view.length, bytes.length - at);
-      view.set(bytes.subarray(at, at + n));
+    read(capacity) {
+      const n = Math.min(capacity, bytes.length - at);
       at += n;
-      return n;
+      return bytes.subarray(at - n, at);
     },
   };
 }
@@ -69,18 +68,18 @@ for (const codePath of ['simple', 'sse2']) {
   engine.forceCodePath(codePath);
   const source = memorySource(new Map([['', input]]));
   let t = performance.now();
-  const plan = engine.plan(source, 'bench.bin', 0);
+  const plan = await engine.plan(source, 'bench.bin', 0);
   const planMs = performance.now() - t;
 
   const sink = collect();
   t = performance.now();
-  engine.split(source, sink, 'bench.bin', plan.partSize, new TextEncoder().encode('0000'));
+  await engine.split(source, sink, 'bench.bin', plan.partSize, new TextEncoder().encode('0000'));
   const splitMs = performance.now() - t;
 
   const parts = new Map([...sink.files].map(([name, f]) => [name, joined(f.pieces)]));
   const out = collect();
   t = performance.now();
-  const result = engine.join(memorySource(parts), out, [...parts.keys()]);
+  const result = await engine.join(memorySource(parts), out, [...parts.keys()]);
   const joinMs = performance.now() - t;
   const same = result.ok && joined(out.files.values().next().value.pieces).every((b, i) => b === input[i]);
   console.log(`${codePath.padEnd(6)} ${mib} MiB: fit check ${rate(planMs)}, split ${rate(splitMs)}, join ${rate(joinMs)}${same ? '' : '  (JOIN DIFFERS)'}`);

@@ -1,11 +1,18 @@
 // The page's side of the C interface (web/wasm_api.cpp): the worker passes an object with
-// `source` and `sink` when it creates the module, and these imports forward to it.
+// `source` and `sink` when it creates the module, and these imports forward to it. The
+// source answers with promises; the module waits for them (Asyncify), so a file is read
+// without blocking the worker and the next slice can be on its way while one is worked on.
 mergeInto(LibraryManager.library, {
   tp_source_open: function (name, length) {
-    return Module.pageIo.source.open(HEAPU8.slice(name, name + length)) ? 1 : 0;
+    const nameBytes = HEAPU8.slice(name, name + length);
+    return Asyncify.handleAsync(async () => ((await Module.pageIo.source.open(nameBytes)) ? 1 : 0));
   },
   tp_source_read: function (into, capacity) {
-    return Module.pageIo.source.read(HEAPU8.subarray(into, into + capacity));
+    return Asyncify.handleAsync(async () => {
+      const bytes = await Module.pageIo.source.read(capacity);
+      HEAPU8.set(bytes, into);
+      return bytes.length;
+    });
   },
   tp_sink_open: function (index, name, length) {
     Module.pageIo.sink.open(index, HEAPU8.slice(name, name + length));

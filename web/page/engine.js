@@ -30,14 +30,26 @@ export async function loadEngine(createTextparts) {
       m._free(p);
     }
   }
-  function run(source, sink, fn) {
+  // Calls `name` with C strings and byte arrays copied in; the module may wait on the
+  // source in between, so the answer is a promise.
+  async function call(name, source, sink, args) {
+    const pointers = [];
+    const cArgs = args.map((a) => {
+      if (typeof a === 'number') return a;
+      const bytes = typeof a === 'string' ? new TextEncoder().encode(`${a}\0`) : a;
+      const p = m._malloc(Math.max(bytes.length, 1));
+      m.HEAPU8.set(bytes, p);
+      pointers.push(p);
+      return p;
+    });
     io.source = source;
     io.sink = sink || { open() {}, write() {} };
     try {
-      return fn();
+      return await m.ccall(name, 'number', cArgs.map(() => 'number'), cArgs, { async: true });
     } finally {
       io.source = null;
       io.sink = null;
+      pointers.forEach((p) => m._free(p));
     }
   }
   const message = () => m.UTF8ToString(m._tp_message());
@@ -55,10 +67,8 @@ export async function loadEngine(createTextparts) {
     checkCode: (bytes) => withBytes(bytes, (p, n) => (m._tp_check_code(p, n) === 0 ? '' : message())),
 
     // The fit check: partSize 0 for the smallest level that fits.
-    plan(source, baseName, partSize) {
-      const code = run(source, null, () =>
-        withStrings([baseName], (p) => m._tp_split_plan(p, partSize, m._tp_max_parts())),
-      );
+    async plan(source, baseName, partSize) {
+      const code = await call('tp_split_plan', source, null, [baseName, partSize, m._tp_max_parts()]);
       return {
         fits: code === 0,
         readable: code !== 2,
@@ -67,17 +77,13 @@ export async function loadEngine(createTextparts) {
         message: message(),
       };
     },
-    split(source, sink, baseName, partSize, codeBytes) {
-      const code = run(source, sink, () =>
-        withStrings([baseName], (p) =>
-          withBytes(codeBytes, (c) => m._tp_split(p, partSize, m._tp_max_parts(), c)),
-        ),
-      );
+    async split(source, sink, baseName, partSize, codeBytes) {
+      const code = await call('tp_split', source, sink, [baseName, partSize, m._tp_max_parts(), codeBytes]);
       return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };
     },
     // `names`: the part files' names; none for one pasted text.
-    join(source, sink, names) {
-      const code = run(source, sink, () => withStrings([names.join('\n')], (p) => m._tp_join(p)));
+    async join(source, sink, names) {
+      const code = await call('tp_join', source, sink, [names.join('\n')]);
       return {
         ok: code === 0,
         name: m.UTF8ToString(m._tp_answer_name()),

@@ -1,6 +1,6 @@
-// The page's worker: reads the chosen files in slices (FileReaderSync), runs the module's
-// split or join over them and posts each finished file back as a Blob. It never holds a
-// whole file; the page ends it (terminate) to cancel.
+// The page's worker: reads the chosen files in slices (File.slice), runs the module's split
+// or join over them and posts each finished file back as a Blob. It never holds a whole
+// file; the page ends it (terminate) to cancel.
 
 import createTextparts from 'textparts-wasm';
 import { sha256 } from '@noble/hashes/sha2.js';
@@ -9,7 +9,6 @@ import { loadEngine, nameOf } from './engine.js';
 import { textToBytes } from './text_bytes.js';
 
 const engineReady = loadEngine(createTextparts);
-const reader = new FileReaderSync();
 
 // Bytes of output gathered in memory before they move into a Blob of their own.
 const kBlobStep = 16 << 20;
@@ -26,25 +25,47 @@ function report(force) {
   postMessage({ type: 'progress', phase: progress.phase, done: progress.done, total: progress.total });
 }
 
+function readAt(blob, at, length, failed) {
+  const slice = blob.slice(at, Math.min(blob.size, at + length));
+  return slice.arrayBuffer().then(
+    (buffer) => new Uint8Array(buffer),
+    () => {
+      failed.add(blob.name);
+      return new Uint8Array(0);
+    },
+  );
+}
+
+// Slices read ahead of the module, so that the next ones are on their way while the module
+// works on this one.
+const kSlicesAhead = 3;
+
+// The page's files by name, read in slices of the size the module asks for.
 function blobSource(blobs, onBytes) {
   let blob = null;
-  let position = 0;
+  let requested = 0; // where the next read ahead starts
+  let ahead = [];
+  const failed = new Set();
   return {
+    failed,
     open(nameBytes) {
       blob = blobs.get(nameOf(nameBytes)) || null;
-      position = 0;
+      requested = 0;
+      ahead = [];
       return blob !== null;
     },
-    read(view) {
-      if (blob === null || position >= blob.size) return 0;
-      const end = Math.min(blob.size, position + view.length);
-      const bytes = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
-      view.set(bytes);
-      position = end;
+    async read(capacity) {
+      if (blob === null) return new Uint8Array(0);
+      while (ahead.length < kSlicesAhead && requested < blob.size) {
+        ahead.push(readAt(blob, requested, capacity, failed));
+        requested += capacity;
+      }
+      if (ahead.length === 0) return new Uint8Array(0);
+      const bytes = await ahead.shift();
       if (onBytes) onBytes(bytes);
       progress.done += bytes.length;
       report(false);
-      return bytes.length;
+      return bytes;
     },
   };
 }
@@ -52,18 +73,27 @@ function blobSource(blobs, onBytes) {
 function textSource(text) {
   let position = 0;
   return {
+    failed: new Set(),
     open() {
       position = 0;
       return true;
     },
-    read(view) {
-      const [taken, put] = textToBytes(text, position, view);
+    read(capacity) {
+      const bytes = new Uint8Array(capacity);
+      const [taken, put] = textToBytes(text, position, bytes);
       position += taken;
       progress.done += taken;
       report(false);
-      return put;
+      return bytes.subarray(0, put);
     },
   };
+}
+
+// A file that could not be read in full makes the answer void, whatever the module said.
+function unreadable(source) {
+  if (source.failed.size === 0) return null;
+  const [name] = source.failed;
+  return { type: 'done', ok: false, message: `${name || 'The file'} can't be read any more: was it moved or changed? Choose it again.` };
 }
 
 // Gathers the files the module writes; each one goes to `done` as a Blob once complete.
@@ -110,15 +140,19 @@ async function split({ file, partSize, code, checksum }) {
   if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
   startPhase('check', file.size);
-  const plan = engine.plan(blobSource(files), file.name, partSize);
+  const checking = blobSource(files);
+  const plan = await engine.plan(checking, file.name, partSize);
+  if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
   }
   startPhase('split', file.size);
   const hash = checksum ? sha256.create() : null;
   const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
-  const result = engine.split(blobSource(files, hash && ((b) => hash.update(b))), collector, file.name, plan.partSize, codeBytes(code));
+  const reading = blobSource(files, hash && ((b) => hash.update(b)));
+  const result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
   collector.close();
+  if (unreadable(reading)) return postMessage(unreadable(reading));
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
   const setName = engine.setName(file.name);
   if (hash) {
@@ -131,8 +165,8 @@ async function split({ file, partSize, code, checksum }) {
 }
 
 // A line of `sha256sum`: the hash, a space, a space or '*', the name.
-function readChecksum(file) {
-  const match = /^([0-9a-fA-F]{64}) [ *](.+?)\r?$/m.exec(reader.readAsText(file));
+async function readChecksum(file) {
+  const match = /^([0-9a-fA-F]{64}) [ *](.+?)\r?$/m.exec(await file.text());
   return match ? { hash: match[1].toLowerCase(), name: match[2] } : null;
 }
 
@@ -150,14 +184,15 @@ async function join({ files, text }) {
   let output = null;
   const collector = new FileCollector((f) => (output = f), hash && ((b) => hash.update(b)));
   const source = fromText ? textSource(text) : blobSource(parts);
-  const result = engine.join(source, collector, fromText ? [] : [...parts.keys()]);
+  const result = await engine.join(source, collector, fromText ? [] : [...parts.keys()]);
   collector.close();
+  if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
   let checksum = null;
   let name = result.name;
   if (hash) {
-    const expected = readChecksum(checksums[0]);
+    const expected = await readChecksum(checksums[0]);
     if (expected === null) {
       checksum = { verdict: 'unreadable', file: checksums[0].name };
     } else {
