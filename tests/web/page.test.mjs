@@ -298,6 +298,65 @@ describe('the page itself', () => {
     await context.close();
   });
 
+  test("a 256 MiB file splits and joins without the tab's memory growing with the file", async (t) => {
+    const cdp = await browser.newBrowserCDPSession();
+    const residentMib = (pid) => {
+      try {
+        return Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+      } catch {
+        return 0; // a process that has ended
+      }
+    };
+    // The peak of the tab's processes while `work` runs.
+    const peakOf = async (work) => {
+      const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+      const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+      let peak = 0;
+      const sampler = setInterval(() => {
+        for (const pid of renderers) peak = Math.max(peak, residentMib(pid));
+      }, 25);
+      try {
+        await work();
+      } finally {
+        clearInterval(sampler);
+      }
+      return peak;
+    };
+    const one = randomBytes(1 << 20, 17);
+    const peaks = [];
+    for (const mib of [16, 256]) {
+      const file = path.join(dir, `memory${mib}.bin`);
+      const fd = fs.openSync(file, 'w');
+      for (let i = 0; i < mib; i++) fs.writeSync(fd, one);
+      fs.closeSync(fd);
+      const parts = [];
+      for (const [name, bytes] of textpartsSplit(file, 6, '0000')) {
+        fs.writeFileSync(path.join(dir, name), bytes);
+        parts.push(path.join(dir, name));
+      }
+      const { context, page } = await openPage(browser);
+      const split = await peakOf(async () => {
+        await page.setInputFiles('#split-file', file);
+        await page.click('#split-start');
+        assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);
+      });
+      const join = await peakOf(async () => {
+        await page.setInputFiles('#join-files', parts);
+        await page.click('#join-start');
+        assert.match(await finished(page, 'join'), /^The set is sound/);
+      });
+      peaks.push({ mib, split, join });
+      await context.close();
+      for (const p of [file, ...parts]) fs.rmSync(p);
+    }
+    const [small, large] = peaks;
+    const report = JSON.stringify(peaks);
+    t.diagnostic(`peak resident MiB of the tab's processes: ${report}`);
+    // Holding the file, or the parts, in the tab would add 256 MiB or more.
+    assert.ok(large.split - small.split < 128, `split: ${report}`);
+    assert.ok(large.join - small.join < 128, `join: ${report}`);
+  });
+
   test('the page works from a static web server as from disk', async () => {
     const server = http.createServer((req, res) => {
       res.setHeader('content-type', 'text/html');
