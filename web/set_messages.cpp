@@ -52,6 +52,20 @@ std::string set_code_problem(std::string_view code) {
     return {};
 }
 
+std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_t max_parts,
+                         std::int32_t fit_size, std::int32_t fit_parts) {
+    std::string message = part_size > 0
+                              ? "The file needs " + std::to_string(parts) + " parts of " +
+                                    std::to_string(part_size) + " characters, more than " +
+                                    std::to_string(max_parts) + "."
+                              : "The file does not fit in " + std::to_string(max_parts) + " parts.";
+    if (fit_size > 0) {
+        return message + " The smallest size that fits is " + std::to_string(fit_size) +
+               " characters (" + std::to_string(fit_parts) + " parts).";
+    }
+    return message + " Not even the largest size holds it: split it into pieces first.";
+}
+
 bool looks_like_part(std::string_view name) {
     constexpr std::string_view kExtension = ".txt";
     if (name.size() < 2 + kExtension.size() || !name.ends_with(kExtension)) return false;

@@ -14,6 +14,11 @@ namespace textparts::web::messages {
 // Empty when `code` can be a set code.
 std::string set_code_problem(std::string_view code);
 
+// A file needs `parts` parts of `part_size` characters (0: no size was chosen), more than
+// `max_parts`; `fit_size` (0: none) is the smallest size that fits, in `fit_parts` parts.
+std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_t max_parts,
+                         std::int32_t fit_size, std::int32_t fit_parts);
+
 // A name that ends in a two-digit part number and ".txt".
 bool looks_like_part(std::string_view name);
 

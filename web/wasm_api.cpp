@@ -571,12 +571,14 @@ std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::i
         bool any_left = false;
         for (std::size_t i = 0; i < trials; ++i) {
             Trial& t = g_trials[i];
-            if (t.over || t.ended) continue;
+            // The chosen size is counted to the end, to say how many parts it needs.
+            const bool counted_through = part_size > 0 && i == 0;
+            if (t.ended || (t.over && !counted_through)) continue;
             const PairSqueezer::Step step = squeeze_piece(
                 t.squeezer, text, t.out, [](const OutBuffer&) {}, [] {});
             t.ended = step != PairSqueezer::Step::need_input;
             t.over = t.squeezer.part_index() >= max_parts;
-            any_left = any_left || !(t.over || t.ended);
+            any_left = any_left || !(t.ended || (t.over && !counted_through));
         }
         return any_left;
     });
@@ -595,19 +597,11 @@ std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::i
         g_answer.parts = parts_of(*chosen);
         return answer(kOk, {});
     }
-    std::string message = "The file does not fit in " + std::to_string(max_parts) + " parts";
-    if (part_size > 0) message += " of " + std::to_string(part_size) + " characters";
-    if (smallest_fit != nullptr) {
-        g_answer.part_size = smallest_fit->part_size;
-        g_answer.parts = parts_of(*smallest_fit);
-        message += ". The smallest size that fits is " + std::to_string(smallest_fit->part_size) +
-                   " characters (" + std::to_string(g_answer.parts) + " parts).";
-    } else {
-        g_answer.part_size = 0;
-        g_answer.parts = 0;
-        message += " even at the largest size.";
-    }
-    return answer(kDoesNotFit, message);
+    g_answer.part_size = smallest_fit != nullptr ? smallest_fit->part_size : 0;
+    g_answer.parts = smallest_fit != nullptr ? parts_of(*smallest_fit) : 0;
+    return answer(kDoesNotFit,
+                  messages::does_not_fit(part_size, chosen != nullptr ? parts_of(*chosen) : 0,
+                                         max_parts, g_answer.part_size, g_answer.parts));
 }
 
 // Writes the set: each part through tp_sink_open and tp_sink_write, the same bytes and

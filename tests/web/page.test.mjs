@@ -112,8 +112,17 @@ describe('split', () => {
     const file = writeSample('big.bin', 2_600_000, 3, randomBytes);
     const { context, page } = await openPage(browser);
     const status = await splitThroughControls(page, file, { level: 0 });
-    assert.match(status, /does not fit in 100 parts of 30000 characters\. The smallest size that fits is 50000 characters \(\d+ parts\)/);
+    // What the set holds, from textparts at the size that fits: at 30000 characters a part,
+    // the same characters would need this many parts.
+    const fitting = textpartsSplit(file, 1, '0000');
+    const characters = [...fitting.values()].reduce((n, b) => n + b.length, 0);
+    const needed = Math.ceil(characters / 30000);
+    assert.equal(
+      await page.textContent('#split-status > span'),
+      `The file needs ${needed} parts of 30000 characters, more than 100. The smallest size that fits is 50000 characters (${fitting.size} parts).`,
+    );
     assert.equal(await page.locator('#part-list li').count(), 0);
+    await shot(page, 'split-too-many-parts');
     await page.click('#split-status button');
     assert.match(await finished(page, 'split'), /parts of up to 50,000 characters/);
     assert.equal(await page.inputValue('#size-level'), '1');

@@ -21,7 +21,9 @@ let joined = null;
 
 function say(id, text, kind) {
   const status = $(id);
-  status.textContent = text;
+  const words = document.createElement('span');
+  words.textContent = text;
+  status.replaceChildren(words);
   status.className = `status${kind ? ` ${kind}` : ''}`;
   status.setAttribute('role', kind === 'error' ? 'alert' : 'status');
 }
@@ -271,7 +273,7 @@ function offerSize(size) {
     useLevelOf(size);
     $('split-start').click();
   });
-  $('split-status').append(' ', button);
+  $('split-status').append(button);
 }
 
 async function zipOf(files) {
