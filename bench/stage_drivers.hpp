@@ -13,8 +13,8 @@
 #include "codec/decoder_core.hpp"
 #include "codec/encoder_core.hpp"
 #include "common/chunk.hpp"
-#include "parts/joiner_core.hpp"
-#include "parts/splitter_core.hpp"
+#include "parts/pair_expander.hpp"
+#include "parts/pair_squeezer.hpp"
 
 namespace textparts::bench {
 

@@ -5,7 +5,7 @@
 #include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
 #include "parts/header.hpp"
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
 #include "platform/file.hpp"

@@ -8,7 +8,7 @@
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
 #include "parts/set_name.hpp"
-#include "parts/splitter_core.hpp"
+#include "parts/pair_squeezer.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "parts/header.hpp"
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/fuzz/reference_parts.hpp"
 #include "tests/fuzz/require.hpp"

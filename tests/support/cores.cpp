@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "codec/encoder_core.hpp"
-#include "parts/splitter_core.hpp"
+#include "parts/pair_squeezer.hpp"
 
 namespace textparts::test {
 

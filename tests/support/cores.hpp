@@ -9,7 +9,7 @@
 
 #include "codec/decoder_core.hpp"
 #include "common/chunk.hpp"
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 
 namespace textparts::test {
 

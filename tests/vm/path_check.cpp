@@ -9,10 +9,10 @@
 #include "codec/encoder_core.hpp"
 #include "common/chunk.hpp"
 #include "common/code_path.hpp"
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 #include "parts/part_kernels.hpp"
 #include "parts/part_kernels_step.hpp"
-#include "parts/splitter_core.hpp"
+#include "parts/pair_squeezer.hpp"
 #include "tests/support/split_mix.hpp"
 
 // Every fast path against the exact rules, with no test framework, no heap and no files, so

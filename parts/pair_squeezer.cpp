@@ -1,4 +1,4 @@
-#include "parts/splitter_core.hpp"
+#include "parts/pair_squeezer.hpp"
 
 #include <algorithm>
 #include <optional>

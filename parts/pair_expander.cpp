@@ -1,4 +1,4 @@
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 
 #include "parts/part_format.hpp"
 
