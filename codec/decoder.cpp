@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "codec/decoder_core.hpp"
+#include "codec/decoder_driver.hpp"
 #include "codec/output_name.hpp"
 #include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
@@ -27,20 +27,14 @@ Status decode_file(const char* output_directory, const char* set_name) {
     if (!output.is_open()) return status::failed;
 
     const auto buffers = std::make_unique<StageBuffers>();
-    OutBuffer& out = buffers->output;
-    PackedDecoder decoder;
+    FileSink sink{output};
+    DecoderDriver decoder(buffers->output, sink);
     ChunkReader reader(work, size, buffers->input);
-    PackedDecoder::Step step = PackedDecoder::Step::need_input;
-    while (step == PackedDecoder::Step::need_input && reader.next()) {
-        const std::uint8_t* next = reader.begin();
-        while ((step = decoder.decode(next, reader.end(), out)) == PackedDecoder::Step::flush) {
-            if (!write_held(output, out)) return status::failed;
-        }
-    }
+    using End = DecoderDriver<FileSink>::End;
+    const End end = decoder.drive(reader);
     // A damaged text drops the bytes still held; what was written before stays.
-    if (step == PackedDecoder::Step::damaged) return status::damaged;
-    if (reader.failed()) return status::failed;
-    if (!write_held(output, out)) return status::failed;
+    if (end == End::damaged) return status::damaged;
+    if (end == End::source_failed || end == End::sink_failed) return status::failed;
     return output.close() ? status::ok : status::failed;
 }
 

@@ -10,14 +10,22 @@
 namespace textparts {
 
 // Writes the bytes `out` holds, if any, and empties it; false when the write failed.
-inline bool write_held(platform::File& file, OutBuffer& out) {
+[[nodiscard]] inline bool write_held(platform::File& file, OutBuffer& out) {
     const bool written =
         out.held == 0 || file.write(out.data.data(), static_cast<std::size_t>(out.held));
     out.held = 0;
     return written;
 }
 
-// Reads a file of a size measured beforehand, one chunk at a time, into one buffer.
+// A sink for the core drivers that writes each buffer to a file.
+struct FileSink {
+    platform::File& file;
+
+    [[nodiscard]] bool write(OutBuffer& out) const { return write_held(file, out); }
+};
+
+// Reads a file of a size measured beforehand, one chunk at a time, into one buffer: the
+// source the stages give the core drivers.
 class ChunkReader {
   public:
     ChunkReader(platform::File& file, std::int64_t size, Chunk& chunk)

@@ -8,14 +8,14 @@
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
 #include "parts/set_name.hpp"
-#include "parts/pair_squeezer.hpp"
+#include "parts/squeezer_driver.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {
 
 namespace {
 
-// The part file being written and the path that names it.
+// The part file being written and the path that names it: the squeezer's sink.
 class PartWriter {
   public:
     explicit PartWriter(const BuiltPath& first_path)
@@ -25,12 +25,16 @@ class PartWriter {
         file_ = platform::File::open(path_.view(), platform::OpenMode::write_binary);
         return file_.is_open();
     }
-    // Completes the part with what `out` holds and opens the one with the next number.
-    bool next(OutBuffer& out, std::int64_t part_index) {
-        if (!write_held(file_, out) || !file_.close()) return false;
+    bool write(OutBuffer& out) { return write_held(file_, out); }
+    // Closes the part and opens the one numbered `part_index`.
+    bool next_part(std::int64_t part_index) {
+        if (!file_.close()) return false;
         if (part_index >= part_format::kMaxParts) return false;
         step_part_number(path_, units_);
         return open();
+    }
+    bool write_bytes(const std::uint8_t* data, std::size_t count) {
+        return file_.write(data, count);
     }
     platform::File& file() { return file_; }
 
@@ -58,38 +62,13 @@ Status split_parts(std::int32_t part_size, std::int32_t part_limit, const char* 
     if (!part.file().write(header.bytes.data(), header.length)) return status::failed;
 
     const auto buffers = std::make_unique<StageBuffers>();
-    OutBuffer& out = buffers->output;
-    PairSqueezer squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length));
+    SqueezerDriver squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length),
+                            buffers->output, part);
     ChunkReader reader(work, size, buffers->input);
-    bool ended = false;
-    while (!ended && reader.next()) {
-        const std::uint8_t* next = reader.begin();
-        for (bool need_input = false; !need_input && !ended;) {
-            switch (squeezer.squeeze(next, reader.end(), out)) {
-                case PairSqueezer::Step::need_input:
-                    need_input = true;
-                    break;
-                case PairSqueezer::Step::flush:
-                    if (!write_held(part.file(), out)) return status::failed;
-                    break;
-                case PairSqueezer::Step::cut:
-                    if (!part.next(out, squeezer.part_index())) return status::failed;
-                    break;
-                case PairSqueezer::Step::end:
-                    ended = true;
-                    break;
-                case PairSqueezer::Step::bad_pair:
-                    return status::failed;
-            }
-        }
-    }
-    if (reader.failed()) return status::failed;
+    using End = SqueezerDriver<PartWriter>::End;
     // Without an end mark the text ends at the last byte of the work file.
-    const PairSqueezer::Closing closing = squeezer.closing();
-    if (!write_held(part.file(), out) ||
-        !part.file().write(closing.characters.data(), closing.length) || !part.file().close()) {
-        return status::failed;
-    }
+    const End end = squeezer.drive(reader);
+    if ((end != End::ended && end != End::ran_out) || !part.file().close()) return status::failed;
     return status::ok;
 }
 

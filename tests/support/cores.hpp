@@ -13,10 +13,10 @@
 
 namespace textparts::test {
 
-// Drives the in-memory cores the way their stages do, with the input cut into pieces of
-// `piece` bytes, and records what the stage would have written. Each driver comes twice: with
-// a buffer of its own, and with the caller's, which the fuzz targets reuse since a fresh one
-// per call costs more than the fuzzing under the sanitizers.
+// Drives the in-memory cores with the drivers their stages use, with the input cut into
+// pieces of `piece` bytes, and records what the stage would have written. Each function comes
+// twice: with a buffer of its own, and with the caller's, which the fuzz targets reuse since a
+// fresh one per call costs more than the fuzzing under the sanitizers.
 
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 

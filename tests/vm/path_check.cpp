@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "codec/codec_kernels.hpp"
-#include "codec/decoder_core.hpp"
-#include "codec/encoder_core.hpp"
+#include "codec/decoder_driver.hpp"
+#include "codec/encoder_driver.hpp"
 #include "common/chunk.hpp"
 #include "common/code_path.hpp"
-#include "parts/pair_expander.hpp"
+#include "common/core_driving.hpp"
+#include "parts/expander_driver.hpp"
+#include "parts/part_format.hpp"
 #include "parts/part_kernels.hpp"
 #include "parts/part_kernels_step.hpp"
-#include "parts/pair_squeezer.hpp"
+#include "parts/squeezer_driver.hpp"
 #include "tests/support/split_mix.hpp"
 
 // Every fast path against the exact rules, with no test framework, no heap and no files, so
@@ -314,15 +316,28 @@ struct Output {
         std::memcpy(bytes + length, from, count);
         length += count;
     }
-    // A write of `out`, or a mark (0) where a part ends.
-    void write(OutBuffer& out) {
+    // A write of `out`.
+    bool write(OutBuffer& out) {
+        record(static_cast<std::uint32_t>(out.held));
+        add(out.data.data(), static_cast<std::size_t>(out.held));
+        out.held = 0;
+        return true;
+    }
+    // A mark (0) where a part ends.
+    bool next_part(std::int64_t /*index*/) {
+        record(0);
+        return true;
+    }
+    bool write_bytes(const std::uint8_t* from, std::size_t count) {
+        add(from, count);
+        return true;
+    }
+    void record(std::uint32_t count) {
         if (write_count == kMaxWrites) {
             overflow = true;
             return;
         }
-        writes[write_count++] = static_cast<std::uint32_t>(out.held);
-        add(out.data.data(), static_cast<std::size_t>(out.held));
-        out.held = 0;
+        writes[write_count++] = count;
     }
     void reset() {
         length = 0;
@@ -345,15 +360,6 @@ struct Stages {
 
 OutBuffer g_out;
 
-// Feeds [data, data + length) in pieces of `piece` bytes.
-template <typename Visit>
-void for_each_piece(const std::uint8_t* data, std::size_t length, std::size_t piece, Visit visit) {
-    for (std::size_t at = 0; at < length; at += piece) {
-        const std::size_t count = piece < length - at ? piece : length - at;
-        if (!visit(data + at, data + at + count)) return;
-    }
-}
-
 struct JobShape {
     std::int32_t part_size;
     std::size_t piece;
@@ -367,46 +373,16 @@ bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stag
     out.held = 0;
     stages.packed.reset();
     {
-        PackedEncoder encoder;
-        for_each_piece(input, length, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           while (encoder.encode(next, end, out) == PackedEncoder::Step::flush)
-                               stages.packed.write(out);
-                           return true;
-                       });
-        while (encoder.finish(out) == PackedEncoder::Step::flush) stages.packed.write(out);
-        stages.packed.write(out);
+        EncoderDriver encoder(out, stages.packed);
+        PieceSource source(input, length, shape.piece);
+        if (encoder.drive(source) != EncoderDriver<Output>::End::ok) return false;
     }
 
     stages.bodies.reset();
     {
-        PairSqueezer squeezer(shape.part_size, part_format::kMaxParts, 20);
-        bool ended = false;
-        for_each_piece(stages.packed.bytes, stages.packed.length, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           for (;;) {
-                               switch (squeezer.squeeze(next, end, out)) {
-                                   case PairSqueezer::Step::need_input:
-                                       return true;
-                                   case PairSqueezer::Step::flush:
-                                       stages.bodies.write(out);
-                                       break;
-                                   case PairSqueezer::Step::cut:
-                                       stages.bodies.write(out);
-                                       stages.bodies.write(out);  // a mark for the cut
-                                       break;
-                                   case PairSqueezer::Step::end:
-                                       ended = true;
-                                       return false;
-                                   case PairSqueezer::Step::bad_pair:
-                                       return false;
-                               }
-                           }
-                       });
-        if (!ended) return false;
-        stages.bodies.write(out);
-        const PairSqueezer::Closing closing = squeezer.closing();
-        stages.bodies.add(closing.characters.data(), closing.length);
+        SqueezerDriver squeezer(shape.part_size, part_format::kMaxParts, 20, out, stages.bodies);
+        PieceSource source(stages.packed.bytes, stages.packed.length, shape.piece);
+        if (squeezer.drive(source) != SqueezerDriver<Output>::End::ended) return false;
     }
 
     std::size_t lined = 0;
@@ -419,44 +395,16 @@ bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stag
     }
     stages.expanded.reset();
     {
-        PairExpander expander;
-        bool done = false;
-        for_each_piece(with_line_ends, lined, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           for (;;) {
-                               const PairExpander::Step step = expander.expand(next, end, out);
-                               if (step == PairExpander::Step::flush) {
-                                   stages.expanded.write(out);
-                                   continue;
-                               }
-                               if (step == PairExpander::Step::done) {
-                                   stages.expanded.write(out);
-                                   done = true;
-                               }
-                               return step == PairExpander::Step::need_input;
-                           }
-                       });
-        if (!done) return false;
+        ExpanderDriver expander(out, stages.expanded);
+        PieceSource source(with_line_ends, lined, shape.piece);
+        if (expander.drive(source) != ExpanderDriver<Output>::End::done) return false;
     }
 
     stages.decoded.reset();
     {
-        PackedDecoder decoder;
-        bool done = false;
-        for_each_piece(stages.expanded.bytes, stages.expanded.length, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           for (;;) {
-                               const PackedDecoder::Step step = decoder.decode(next, end, out);
-                               if (step == PackedDecoder::Step::flush) {
-                                   stages.decoded.write(out);
-                                   continue;
-                               }
-                               if (step == PackedDecoder::Step::done) done = true;
-                               return step == PackedDecoder::Step::need_input;
-                           }
-                       });
-        if (!done) return false;
-        stages.decoded.write(out);
+        DecoderDriver decoder(out, stages.decoded);
+        PieceSource source(stages.expanded.bytes, stages.expanded.length, shape.piece);
+        if (decoder.drive(source) != DecoderDriver<Output>::End::done) return false;
     }
     return true;
 }
