@@ -1,4 +1,4 @@
-#include "app/pipelines.hpp"
+#include "app/jobs.hpp"
 
 // The front end passes everything through files in the working directory; arguments are
 // not looked at.

@@ -15,11 +15,15 @@ namespace textparts {
 
 namespace {
 
+// How far the units digit of the part number stands from the end of a part path: the '0'
+// of "0.txt".
+constexpr std::size_t kUnitsDigitFromEnd = part_format::kFirstPartSuffix.size() - 1;
+
 // The part file being written and the path that names it: the squeezer's sink.
 class PartWriter {
   public:
     explicit PartWriter(const BuiltPath& first_path)
-        : path_(first_path), units_(first_path.size() - 5) {}
+        : path_(first_path), units_(first_path.size() - kUnitsDigitFromEnd) {}
 
     bool open() {
         file_ = platform::File::open(path_.view(), platform::OpenMode::write_binary);
@@ -46,24 +50,23 @@ class PartWriter {
 
 }  // namespace
 
-Status split_parts(std::int32_t part_size, std::int32_t part_limit, const char* set_code,
-                   const char* output_directory, const char* base_name) {
+Status split_parts(const PartSetPlan& plan) {
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::read_binary);
     if (!work.is_open()) return status::failed;
     const std::int64_t size = work.measure_size();
     if (size < 0) return status::failed;
 
-    const NameText set_name = set_name_for(base_name);
-    BuiltPath first_path = join_path(output_directory, set_name.view());
+    const NameText set_name = set_name_for(plan.base_name);
+    BuiltPath first_path = join_path(plan.output_directory, set_name.view());
     first_path.append(part_format::kFirstPartSuffix);
     PartWriter part(first_path);
     if (!part.open()) return status::failed;
-    const HeaderBytes header = make_header(set_code, set_name);
+    const HeaderBytes header = make_header(plan.set_code, set_name);
     if (!part.file().write(header.bytes.data(), header.length)) return status::failed;
 
     const auto buffers = std::make_unique<StageBuffers>();
-    SqueezerDriver squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length),
-                            buffers->output, part);
+    SqueezerDriver squeezer(plan.part_size, plan.part_limit,
+                            static_cast<std::int64_t>(header.length), buffers->output, part);
     ChunkReader reader(work, size, buffers->input);
     using End = SqueezerDriver<PartWriter>::End;
     // Without an end mark the text ends at the last byte of the work file.

@@ -32,7 +32,7 @@ bool set_code_is_valid(const ShortLine& line) {
 }
 
 template <typename Settings>
-Status load_settings(Settings& settings, Status (*read)(IniReader&, Settings&)) {
+[[nodiscard]] Status load_settings(Settings& settings, Status (*read)(IniReader&, Settings&)) {
     platform::File file = platform::File::open(kSettingsFileName, platform::OpenMode::read_text);
     if (!file.is_open()) return status::bad_settings;
     IniReader reader(file);

@@ -48,12 +48,12 @@ class JoinSettings {
 
 // Load `file.ini` from the working directory: 0, or 1 when it can't be opened or (split
 // only) the set code is not four digit-alphabet characters.
-Status load_split_settings(SplitSettings& settings);
-Status load_join_settings(JoinSettings& settings);
+[[nodiscard]] Status load_split_settings(SplitSettings& settings);
+[[nodiscard]] Status load_join_settings(JoinSettings& settings);
 
 // The same, from a reader that is already positioned at the start of the settings text.
-Status read_split_settings(IniReader& reader, SplitSettings& settings);
-Status read_join_settings(IniReader& reader, JoinSettings& settings);
+[[nodiscard]] Status read_split_settings(IniReader& reader, SplitSettings& settings);
+[[nodiscard]] Status read_join_settings(IniReader& reader, JoinSettings& settings);
 
 // The text after the last backslash of `path`; all of it when it holds none.
 std::string_view base_name_of(std::string_view path);
