@@ -9,8 +9,8 @@
 #include "codec/encoder_driver.hpp"
 #include "common/core_driving.hpp"
 #include "parts/squeezer_driver.hpp"
+#include "testdata/sample_bytes.hpp"
 #include "tests/support/cores.hpp"
-#include "tests/support/split_mix.hpp"
 
 namespace textparts {
 namespace {
@@ -34,37 +34,29 @@ struct PartsSink {
     }
 };
 
-std::string input_of(std::size_t length, std::uint64_t seed, std::size_t runs_every) {
-    test::SplitMix64 random(seed);
-    std::string input(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        const bool repeat = i > 0 && runs_every > 0 && random.below(runs_every) == 0;
-        input[i] = repeat ? input[i - 1] : static_cast<char>(random.byte());
-    }
-    return input;
-}
-
 // The encoder feeds the squeezer through FeedSink, with no work file between them: the parts
 // and their writes are those of encoding the whole input first and squeezing the text.
 TEST(CoreChain, EncoderFeedsTheSqueezerInMemory) {
+    using Fill = void (*)(std::uint8_t*, std::size_t, std::uint64_t);
     struct Case {
+        Fill fill;
         std::size_t length;
-        std::size_t runs_every;  // 0: no runs beyond chance
         std::int32_t part_size;
         std::size_t piece;
     };
-    constexpr Case kCases[] = {
-        {0, 0, 1000, test::kWhole},
-        {450001, 0, 30000, 200000},
-        {300000, 2, 4999, 65537},
-        {200003, 1, 100000, 4093},
-        {1000, 3, 7, 1},
+    const Case kCases[] = {
+        {&testdata::fill_random, 0, 1000, test::kWhole},
+        {&testdata::fill_random, 450001, 30000, 200000},
+        {&testdata::fill_long_runs, 700000, 4999, 65537},
+        {&testdata::fill_prose, 200003, 100000, 4093},
+        {&testdata::fill_flat_areas, 1000, 7, 1},
     };
     constexpr std::int64_t kHeaderLength = 20;
     constexpr std::int32_t kPartLimit = 999;
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length << ", part size " << c.part_size);
-        const std::string input = input_of(c.length, c.length + c.runs_every, c.runs_every);
+        std::string input(c.length, '\0');
+        c.fill(reinterpret_cast<std::uint8_t*>(input.data()), input.size(), c.length);
         const test::Written packed = test::encode(input, c.piece);
         const test::Squeezed expected =
             test::squeeze(packed.bytes, c.part_size, kPartLimit, kHeaderLength);

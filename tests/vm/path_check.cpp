@@ -15,7 +15,8 @@
 #include "parts/part_kernels.hpp"
 #include "parts/part_kernels_step.hpp"
 #include "parts/squeezer_driver.hpp"
-#include "tests/support/split_mix.hpp"
+#include "testdata/sample_bytes.hpp"
+#include "testdata/split_mix.hpp"
 
 // Every fast path against the exact rules, with no test framework, no heap and no files, so
 // that it also runs on an emulated processor with nothing else on it:
@@ -121,7 +122,7 @@ ExpandStretch expand_by_steps(const std::uint8_t* in, const std::uint8_t* end, s
 
 // Packed text with stretches of plain characters, pairs, runs of equal characters, and now
 // and then an end mark or a byte packed text never holds.
-void fill_text(test::SplitMix64& random, std::uint8_t* at, std::size_t length,
+void fill_text(testdata::SplitMix64& random, std::uint8_t* at, std::size_t length,
                std::size_t repeats) {
     constexpr std::uint8_t kOdd[] = {'~', 0xFF, '/', ' ', 0x80, 0x00};
     for (std::size_t i = 0; i < length; ++i) {
@@ -138,8 +139,8 @@ void fill_text(test::SplitMix64& random, std::uint8_t* at, std::size_t length,
 
 // Part bodies: plain characters, pair symbols, line ends, and now and then the end mark or a
 // byte a body may not hold.
-void fill_body(test::SplitMix64& random, std::uint8_t* at, std::size_t length, std::size_t pairs,
-               std::size_t line_ends) {
+void fill_body(testdata::SplitMix64& random, std::uint8_t* at, std::size_t length,
+               std::size_t pairs, std::size_t line_ends) {
     constexpr std::uint8_t kOdd[] = {'~', 0x00, ' ', 0x7F, 0xA0, 0xE0, 0xFF, 0x80};
     for (std::size_t i = 0; i < length; ++i) {
         const std::size_t roll = random.below(1000);
@@ -162,7 +163,7 @@ void check_squeeze(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t text[kMaxKernelInput + 1];
     static std::uint8_t expected[kMaxKernelInput + kGuardBytes];
     static std::uint8_t actual[kMaxKernelInput + kGuardBytes];
-    test::SplitMix64 random(1 + 10 * kSeed);
+    testdata::SplitMix64 random(1 + 10 * kSeed);
     constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
@@ -188,7 +189,7 @@ void check_expand(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t body[kMaxKernelInput];
     static std::uint8_t expected[kMaxCapacity + kGuardBytes];
     static std::uint8_t actual[kMaxCapacity + kGuardBytes];
-    test::SplitMix64 random(2 + 10 * kSeed);
+    testdata::SplitMix64 random(2 + 10 * kSeed);
     constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
@@ -237,7 +238,7 @@ bool same_groups(GroupKernel scalar, GroupKernel fast, const std::uint8_t* in, s
 
 void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[3 * kMaxGroups];
-    test::SplitMix64 random(3 + 10 * kSeed);
+    testdata::SplitMix64 random(3 + 10 * kSeed);
     constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
@@ -258,7 +259,7 @@ void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
 void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[4 * kMaxGroups];
     constexpr std::uint8_t kOthers[] = {'/', 'p', '~', '}', 0x00, 0xFF, 0x80, 0xAF};
-    test::SplitMix64 random(4 + 10 * kSeed);
+    testdata::SplitMix64 random(4 + 10 * kSeed);
     constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
@@ -276,7 +277,7 @@ void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
 
 void check_run_end(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[kMaxKernelInput];
-    test::SplitMix64 random(5 + 10 * kSeed);
+    testdata::SplitMix64 random(5 + 10 * kSeed);
     constexpr std::uint64_t kCases = 3000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
@@ -412,33 +413,16 @@ bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stag
 enum class InputKind { random, text, runs };
 
 void fill_input(std::uint8_t* at, std::size_t length, InputKind kind, std::uint64_t seed) {
-    test::SplitMix64 random(seed);
-    static constexpr const char* kWords[] = {"the ",    "parts ", "of ",    "a ",   "file ",
-                                             "travel ", "as ",    "text, ", "and ", "come\r\n"};
-    std::size_t i = 0;
-    while (i < length) {
-        switch (kind) {
-            case InputKind::random:
-                at[i++] = random.byte();
-                break;
-            case InputKind::text: {
-                const char* word = kWords[random.below(10)];
-                for (; *word != '\0' && i < length; ++word)
-                    at[i++] = static_cast<std::uint8_t>(*word);
-                break;
-            }
-            case InputKind::runs: {
-                // Short and long runs, a few longer than a buffer, among random bytes.
-                const std::size_t roll = random.below(100);
-                std::size_t run = roll < 60   ? 1
-                                  : roll < 90 ? 2 + random.below(200)
-                                  : roll < 99 ? 200 + random.below(5000)
-                                              : 150000 + random.below(300000);
-                const std::uint8_t byte = random.below(2) == 0 ? 0 : random.byte();
-                for (; run > 0 && i < length; --run) at[i++] = byte;
-                break;
-            }
-        }
+    switch (kind) {
+        case InputKind::random:
+            testdata::fill_random(at, length, seed);
+            break;
+        case InputKind::text:
+            testdata::fill_prose(at, length, seed);
+            break;
+        case InputKind::runs:
+            testdata::fill_long_runs(at, length, seed);
+            break;
     }
 }
 
