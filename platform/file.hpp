@@ -11,8 +11,8 @@ namespace textparts::platform {
 // writing turns every LF into CR LF. Binary mode takes the bytes as they are.
 enum class OpenMode { read_binary, read_text, write_binary, write_text };
 
-// A buffered file stream opened by a path in the program's own form, directories separated
-// by backslashes. The stream is closed when the object goes; call close() to learn whether
+// An unbuffered file stream (reads and writes come in whole chunks already) opened by a
+// path in the program's own form, directories separated by backslashes. The stream is closed when the object goes; call close() to learn whether
 // everything written reached the file.
 class File {
   public:
