@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "codec/encoder_driver.hpp"
 #include "common/core_driving.hpp"
@@ -14,25 +13,6 @@
 
 namespace textparts {
 namespace {
-
-// Keeps the parts and the size of every write, as test::squeeze does.
-struct PartsSink {
-    test::Squeezed squeezed{{std::string()}, {}, false};
-
-    bool write(OutBuffer& out) {
-        if (out.held == 0) return true;
-        squeezed.writes.push_back(static_cast<std::size_t>(out.held));
-        return write_bytes(out.data.data(), static_cast<std::size_t>(std::exchange(out.held, 0)));
-    }
-    bool next_part(std::int64_t /*index*/) {
-        squeezed.parts.emplace_back();
-        return true;
-    }
-    bool write_bytes(const std::uint8_t* data, std::size_t count) {
-        squeezed.parts.back().append(reinterpret_cast<const char*>(data), count);
-        return true;
-    }
-};
 
 // The encoder feeds the squeezer through FeedSink, with no work file between them: the parts
 // and their writes are those of encoding the whole input first and squeezing the text.
@@ -64,15 +44,16 @@ TEST(CoreChain, EncoderFeedsTheSqueezerInMemory) {
         // One buffer per core: the squeezer takes the encoder's as its input.
         const auto packed_out = std::make_unique<OutBuffer>();
         const auto parts_out = std::make_unique<OutBuffer>();
-        PartsSink parts;
+        test::Squeezed chained{{std::string()}, {}, false};
+        test::PartRecorder parts{chained};
         SqueezerDriver squeezer(c.part_size, kPartLimit, kHeaderLength, *parts_out, parts);
-        FeedSink<SqueezerDriver<PartsSink>> feed(squeezer);
+        FeedSink<SqueezerDriver<test::PartRecorder>> feed(squeezer);
         EncoderDriver encoder(*packed_out, feed);
         PieceSource source(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(),
                            c.piece);
         ASSERT_EQ(encoder.drive(source), EncoderDriver<decltype(feed)>::End::ok);
-        ASSERT_EQ(squeezer.finish(), SqueezerDriver<PartsSink>::End::ended);
-        EXPECT_EQ(parts.squeezed, expected);
+        ASSERT_EQ(squeezer.finish(), SqueezerDriver<test::PartRecorder>::End::ended);
+        EXPECT_EQ(chained, expected);
     }
 }
 

@@ -28,29 +28,11 @@ struct RecordingSink {
     }
 };
 
-// The same for a part set: one string per part.
-struct PartRecordingSink {
-    Squeezed& squeezed;
-
-    bool write(OutBuffer& out) {
-        if (out.held == 0) return true;
-        write_bytes(out.data.data(), static_cast<std::size_t>(out.held));
-        squeezed.writes.push_back(static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-    bool next_part(std::int64_t /*index*/) {
-        squeezed.parts.emplace_back();
-        return true;
-    }
-    bool write_bytes(const std::uint8_t* data, std::size_t count) {
-        squeezed.parts.back().append(reinterpret_cast<const char*>(data), count);
-        return true;
-    }
-};
-
-PieceSource pieces_of(std::string_view input, std::size_t piece) {
-    return {reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), piece};
+// Runs `driver` over `input` in pieces of `piece` bytes.
+template <typename Driver>
+auto drive_in_pieces(Driver& driver, std::string_view input, std::size_t piece) {
+    PieceSource source(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), piece);
+    return driver.drive(source);
 }
 
 }  // namespace
@@ -60,8 +42,7 @@ Written encode(std::string_view input, std::size_t piece, OutBuffer& out) {
     Written written;
     RecordingSink sink{written};
     EncoderDriver encoder(out, sink);
-    PieceSource source = pieces_of(input, piece);
-    (void)encoder.drive(source);  // a recording sink takes every write
+    (void)drive_in_pieces(encoder, input, piece);  // a recording sink takes every write
     return written;
 }
 
@@ -70,17 +51,11 @@ Decoded decode(std::string_view text, std::size_t piece, OutBuffer& out, bool ke
     Decoded decoded{{}, PackedDecoder::Step::need_input};
     RecordingSink sink{decoded.output, keep_bytes};
     DecoderDriver decoder(out, sink);
-    PieceSource source = pieces_of(text, piece);
-    switch (decoder.drive(source)) {
-        case DecoderDriver<RecordingSink>::End::done:
-            decoded.last = PackedDecoder::Step::done;
-            break;
-        case DecoderDriver<RecordingSink>::End::damaged:
-            decoded.last = PackedDecoder::Step::damaged;
-            break;
-        default:
-            break;
-    }
+    using End = DecoderDriver<RecordingSink>::End;
+    const End end = drive_in_pieces(decoder, text, piece);
+    decoded.last = end == End::done      ? PackedDecoder::Step::done
+                   : end == End::damaged ? PackedDecoder::Step::damaged
+                                         : PackedDecoder::Step::need_input;
     return decoded;
 }
 
@@ -89,10 +64,10 @@ Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t par
     out.held = 0;
     Squeezed squeezed;
     squeezed.parts.emplace_back();
-    PartRecordingSink sink{squeezed};
+    PartRecorder sink{squeezed};
     SqueezerDriver squeezer(part_size, part_limit, header_length, out, sink);
-    PieceSource source = pieces_of(text, piece);
-    squeezed.bad_pair = squeezer.drive(source) == SqueezerDriver<PartRecordingSink>::End::bad_pair;
+    squeezed.bad_pair =
+        drive_in_pieces(squeezer, text, piece) == SqueezerDriver<PartRecorder>::End::bad_pair;
     return squeezed;
 }
 
@@ -101,17 +76,11 @@ Expanded expand(std::string_view body, std::size_t piece, OutBuffer& out) {
     Expanded expanded{{}, PairExpander::Step::need_input};
     RecordingSink sink{expanded.output};
     ExpanderDriver expander(out, sink);
-    PieceSource source = pieces_of(body, piece);
-    switch (expander.drive(source)) {
-        case ExpanderDriver<RecordingSink>::End::done:
-            expanded.last = PairExpander::Step::done;
-            break;
-        case ExpanderDriver<RecordingSink>::End::bad_byte:
-            expanded.last = PairExpander::Step::bad_byte;
-            break;
-        default:
-            break;
-    }
+    const auto end = drive_in_pieces(expander, body, piece);
+    using End = ExpanderDriver<RecordingSink>::End;
+    expanded.last = end == End::done       ? PairExpander::Step::done
+                    : end == End::bad_byte ? PairExpander::Step::bad_byte
+                                           : PairExpander::Step::need_input;
     return expanded;
 }
 
@@ -127,6 +96,24 @@ Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t par
                  std::int64_t header_length, std::size_t piece) {
     return squeeze(text, part_size, part_limit, header_length, piece,
                    *std::make_unique<OutBuffer>());
+}
+
+bool PartRecorder::write(OutBuffer& out) {
+    if (out.held == 0) return true;
+    write_bytes(out.data.data(), static_cast<std::size_t>(out.held));
+    squeezed.writes.push_back(static_cast<std::size_t>(out.held));
+    out.held = 0;
+    return true;
+}
+
+bool PartRecorder::next_part(std::int64_t /*index*/) {
+    squeezed.parts.emplace_back();
+    return true;
+}
+
+bool PartRecorder::write_bytes(const std::uint8_t* data, std::size_t count) {
+    squeezed.parts.back().append(reinterpret_cast<const char*>(data), count);
+    return true;
 }
 
 Expanded expand(std::string_view body, std::size_t piece) {

@@ -46,6 +46,16 @@ struct Squeezed {
 };
 Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
                  std::int64_t header_length, std::size_t piece = kWhole);
+
+// The squeezer's sink that squeeze() records with: every write of the buffer and the
+// closing characters, one string per part.
+struct PartRecorder {
+    Squeezed& squeezed;
+
+    bool write(OutBuffer& out);
+    bool next_part(std::int64_t index);
+    bool write_bytes(const std::uint8_t* data, std::size_t count);
+};
 Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
                  std::int64_t header_length, std::size_t piece, OutBuffer& out);
 
