@@ -12,8 +12,9 @@ namespace textparts::platform {
 enum class OpenMode { read_binary, read_text, write_binary, write_text };
 
 // An unbuffered file stream (reads and writes come in whole chunks already) opened by a
-// path in the program's own form, directories separated by backslashes. The stream is closed when the object goes; call close() to learn whether
-// everything written reached the file.
+// path in the program's own form, directories separated by backslashes. The stream is
+// closed when the object goes; call close() to learn whether everything written reached
+// the file.
 class File {
   public:
     File() = default;
