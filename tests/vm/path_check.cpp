@@ -366,8 +366,9 @@ struct JobShape {
     std::size_t piece;
 };
 
-// The split and join of `input` on the active path, each stage's output in `stages`; the
-// join reads the bodies with CR LF after every 76 bytes, as mail may leave them.
+// The split and join of `input` on the active path, through the stages' drivers, each
+// stage's output in `stages`; the join reads the bodies with CR LF after every 76 bytes, as
+// mail may leave them.
 bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stages& stages,
              std::uint8_t* with_line_ends) {
     OutBuffer& out = g_out;
