@@ -24,7 +24,7 @@ bool drive(StepFn step, platform::File& work, OutBuffer& out) {
 
 Status encode_file(const char* input_path) {
     platform::File input = platform::File::open(input_path, platform::OpenMode::read_binary);
-    if (!input.is_open() || !input.is_regular()) return status::no_input;
+    if (!input.is_open()) return status::no_input;
     const std::int64_t size = input.measure_size();
     if (size < 0) return status::no_input;
     // Creating the work file must not wipe out the file about to be read.

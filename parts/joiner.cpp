@@ -18,7 +18,7 @@ namespace {
 // when it is not a plain file or its size can't be had.
 platform::File open_part(std::string_view path, std::int64_t& size) {
     platform::File file = platform::File::open(path, platform::OpenMode::read_binary);
-    size = file.is_open() && file.is_regular() ? file.measure_size() : -1;
+    size = file.is_open() ? file.measure_size() : -1;
     return size < 0 ? platform::File() : std::move(file);
 }
 
