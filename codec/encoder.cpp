@@ -28,7 +28,9 @@ Status encode_file(const char* input_path) {
     const std::int64_t size = input.measure_size();
     if (size < 0) return status::no_input;
     // Creating the work file must not wipe out the file about to be read.
-    if (platform::same_file(input_path, kWorkFileName)) return status::failed;
+    if (platform::same_file(input.identity(), platform::identity_of(kWorkFileName))) {
+        return status::failed;
+    }
 
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_binary);
     if (!work.is_open()) return status::failed;

@@ -36,9 +36,12 @@ Status join_parts(HeaderResult& result, FieldText& first_part_path) {
     platform::File part = open_part(first_part_path.view(), size);
     if (!part.is_open()) return status::no_input;
     // Creating the work file must not wipe out the part about to be read.
-    if (platform::same_file(first_part_path.view(), kWorkFileName)) return status::failed;
+    if (platform::same_file(part.identity(), platform::identity_of(kWorkFileName))) {
+        return status::failed;
+    }
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_text);
     if (!work.is_open()) return status::failed;
+    const platform::FileIdentity work_file = work.identity();
 
     const auto buffers = std::make_unique<StageBuffers>();
     OutBuffer& out = buffers->output;
@@ -80,6 +83,8 @@ Status join_parts(HeaderResult& result, FieldText& first_part_path) {
         step_part_number(first_part_path, units);
         part = open_part(first_part_path.view(), size);
         if (!part.is_open()) return status::damaged;
+        // A part that is the work file itself would be read while it is written.
+        if (platform::same_file(part.identity(), work_file)) return status::failed;
     }
 }
 

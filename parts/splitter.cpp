@@ -18,10 +18,13 @@ namespace {
 // The part file being written and the path that names it.
 class PartWriter {
   public:
-    explicit PartWriter(const BuiltPath& first_path)
-        : path_(first_path), units_(first_path.size() - 5) {}
+    PartWriter(const BuiltPath& first_path, platform::FileIdentity work_file)
+        : path_(first_path), units_(first_path.size() - 5), work_file_(work_file) {}
 
+    // Creating a part that is the work file under another name would truncate the text
+    // being read.
     bool open() {
+        if (platform::same_file(platform::identity_of(path_.view()), work_file_)) return false;
         file_ = platform::File::open(path_.view(), platform::OpenMode::write_binary);
         return file_.is_open();
     }
@@ -37,6 +40,7 @@ class PartWriter {
   private:
     BuiltPath path_;
     std::size_t units_;
+    platform::FileIdentity work_file_;
     platform::File file_;
 };
 
@@ -52,7 +56,7 @@ Status split_parts(std::int32_t part_size, std::int32_t part_limit, const char* 
     const NameText set_name = set_name_for(base_name);
     BuiltPath first_path = join_path(output_directory, set_name.view());
     first_path.append(part_format::kFirstPartSuffix);
-    PartWriter part(first_path);
+    PartWriter part(first_path, work.identity());
     if (!part.open()) return status::failed;
     const HeaderBytes header = make_header(set_code, set_name);
     if (!part.file().write(header.bytes.data(), header.length)) return status::failed;
