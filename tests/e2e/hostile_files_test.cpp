@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -90,6 +91,55 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LinksToTheWorkFile,
                                            WorkFileLink{"symbolic", true}),
                          [](const ::testing::TestParamInfo<WorkFileLink>& row) {
                              return std::string(row.param.name);
+                         });
+
+// Windows takes these names for devices in any directory, so a rebuilt file of that name
+// would vanish; elsewhere they are ordinary names.
+struct HeaderName {
+    const char* header;  // spaces written as '$', as in a header
+    const char* rebuilt;
+    bool device_on_windows;
+};
+
+class DeviceNames : public ProgramTest, public ::testing::WithParamInterface<HeaderName> {};
+
+TEST_P(DeviceNames, AreRefusedWhereTheSystemHasThem) {
+    const HeaderName& row = GetParam();
+    write_file("s00.txt", one_part_set(row.header));
+    fs::create_directory("rebuilt");
+#ifdef _WIN32
+    const bool refused = row.device_on_windows;
+#else
+    const bool refused = false;
+#endif
+    EXPECT_EQ(join(join_settings("rebuilt", "s00.txt")), refused ? 1 : 0);
+    EXPECT_EQ(flag(), status_line(refused ? 4 : 0));
+    EXPECT_EQ(read_file("_temp_"), "HF9S~");
+    if (refused) {
+        EXPECT_EQ(list_files("rebuilt"), Files{});
+    } else {
+        EXPECT_EQ(list_files("rebuilt"), Files{row.rebuilt});
+        EXPECT_EQ(read_file(fs::path("rebuilt") / row.rebuilt), "abc");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceNames,
+                         ::testing::Values(HeaderName{"NUL.a_b", "NUL.a_.b", true},
+                                           HeaderName{"nul_txt", "nul_.txt", false},
+                                           HeaderName{"con.x_y", "con.x_.y", true},
+                                           HeaderName{"Prn$$.x_y", "Prn  .x_.y", true},
+                                           HeaderName{"aUx.tar_gz", "aUx.tar_.gz", true},
+                                           HeaderName{"COM1.a_b", "COM1.a_.b", true},
+                                           HeaderName{"com9$.a_b", "com9 .a_.b", true},
+                                           HeaderName{"LPT5.a_b", "LPT5.a_.b", true},
+                                           HeaderName{"COM10.a_b", "COM10.a_.b", false},
+                                           HeaderName{"NULL.a_b", "NULL.a_.b", false},
+                                           HeaderName{"x.NUL_b", "x.NUL_.b", false}),
+                         [](const ::testing::TestParamInfo<HeaderName>& row) {
+                             std::string name;
+                             for (const char c : std::string(row.param.header))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+                             return name;
                          });
 
 }  // namespace
