@@ -55,10 +55,7 @@ TEST_P(LinksToTheWorkFile, AsALaterPartOfAJoin) {
 }
 
 TEST_P(LinksToTheWorkFile, AsAPartOfASplit) {
-    std::string bytes(50000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
-    write_file("in.bin", bytes);
+    write_file("in.bin", scattered_bytes(50000));
     fs::create_directory("out");
     ASSERT_EQ(split(split_settings("out", "in.bin")), 0);
     const std::string text = read_file("_temp_");

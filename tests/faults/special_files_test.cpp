@@ -121,28 +121,29 @@ constexpr std::uintmax_t kLimit = 65536;
 
 // Past the limit a write fails as on a full disk; the program lives on to say so.
 TEST_F(SpecialFiles, AFileSizeLimitIsAFailedWrite) {
-    std::string bytes(300000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
-    write_file("in.bin", bytes);
-    fs::create_directory("out");
-    {
-        const FileSizeLimit limit(kLimit);
-        EXPECT_EQ(run_job('8', split_settings("out", "in.bin")), 1);
+    write_file("in.bin", scattered_bytes(300000));
+    struct Job {
+        char mode;
+        std::string settings;
+        const char* output_directory;  // left empty
+    };
+    const Job jobs[] = {{'8', split_settings("out", "in.bin"), "out"},
+                        {'9', join_settings("rebuilt", "out\\in_bin00.txt"), "rebuilt"}};
+    for (const Job& job : jobs) {
+        // The join needs a set, made without the limit.
+        if (job.mode == '9') {
+            ASSERT_EQ(split(split_settings("out", "in.bin")), 0);
+        }
+        fs::create_directory(job.output_directory);
+        {
+            const FileSizeLimit limit(kLimit);
+            EXPECT_EQ(run_job(job.mode, job.settings), 1) << job.mode;
+        }
+        EXPECT_EQ(flag(), status_line(3)) << job.mode;
+        // The work file is written first, and up to the limit.
+        EXPECT_EQ(fs::file_size("_temp_"), kLimit) << job.mode;
+        EXPECT_EQ(list_files(job.output_directory), Files{}) << job.mode;
     }
-    EXPECT_EQ(flag(), status_line(3));
-    EXPECT_EQ(fs::file_size("_temp_"), kLimit);
-    EXPECT_EQ(list_files("out"), Files{});
-
-    ASSERT_EQ(split(split_settings("out", "in.bin")), 0);
-    fs::create_directory("rebuilt");
-    {
-        const FileSizeLimit limit(kLimit);
-        EXPECT_EQ(run_job('9', join_settings("rebuilt", "out\\in_bin00.txt")), 1);
-    }
-    EXPECT_EQ(flag(), status_line(3));
-    EXPECT_EQ(fs::file_size("_temp_"), kLimit);
-    EXPECT_EQ(list_files("rebuilt"), Files{});
 }
 
 }  // namespace
