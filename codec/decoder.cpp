@@ -16,7 +16,11 @@ Status decode_file(const char* output_directory, const char* set_name) {
     const std::int64_t size = work.measure_size();
     if (size < 0) return status::failed;
 
-    const BuiltPath output_path = join_path(output_directory, output_name_for(set_name).view());
+    const auto output_name = output_name_for(set_name);
+    // A name the system takes for a device (NUL.a_.b on Windows) would swallow the rebuilt
+    // file: refused like the other names a header must not carry.
+    if (platform::names_a_device(output_name.view())) return status::damaged;
+    const BuiltPath output_path = join_path(output_directory, output_name.view());
     // The job's own files must survive: the one being read and the one that takes the status.
     if (platform::same_file(output_path.view(), kWorkFileName) ||
         platform::same_file(output_path.view(), kFlagFileName)) {

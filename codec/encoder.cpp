@@ -11,11 +11,13 @@ namespace textparts {
 
 Status encode_file(const char* input_path) {
     platform::File input = platform::File::open(input_path, platform::OpenMode::read_binary);
-    if (!input.is_open() || !input.is_regular()) return status::no_input;
+    if (!input.is_open()) return status::no_input;
     const std::int64_t size = input.measure_size();
     if (size < 0) return status::no_input;
     // Creating the work file must not wipe out the file about to be read.
-    if (platform::same_file(input_path, kWorkFileName)) return status::failed;
+    if (platform::same_file(input.identity(), platform::identity_of(kWorkFileName))) {
+        return status::failed;
+    }
 
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_binary);
     if (!work.is_open()) return status::failed;

@@ -32,9 +32,18 @@ class ChunkReader {
         : file_(file), remaining_(size), chunk_(chunk) {}
 
     // Reads the next chunk: false when the file is used up, or when a read delivered fewer
-    // bytes than the file should still hold (then failed() is true).
+    // bytes than the file should still hold or the file holds more than its measured size
+    // (then failed() is true).
     bool next() {
-        if (remaining_ <= 0 || failed_) return false;
+        if (failed_ || ended_) return false;
+        if (remaining_ <= 0) {
+            // A file that grew, or a pseudo-file that measures less than it holds, must not
+            // pass for one read in full: one more read has to find the end.
+            ended_ = true;
+            failed_ = file_.read(chunk_.data(), 1) != 0;
+            length_ = 0;
+            return false;
+        }
         const auto count = static_cast<std::size_t>(std::min<std::int64_t>(remaining_, kChunkSize));
         length_ = file_.read(chunk_.data(), count);
         remaining_ -= static_cast<std::int64_t>(count);
@@ -52,6 +61,7 @@ class ChunkReader {
     Chunk& chunk_;
     std::size_t length_ = 0;
     bool failed_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace textparts

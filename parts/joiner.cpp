@@ -19,7 +19,7 @@ namespace {
 // when it is not a plain file or its size can't be had.
 platform::File open_part(std::string_view path, std::int64_t& size) {
     platform::File file = platform::File::open(path, platform::OpenMode::read_binary);
-    size = file.is_open() && file.is_regular() ? file.measure_size() : -1;
+    size = file.is_open() ? file.measure_size() : -1;
     return size < 0 ? platform::File() : std::move(file);
 }
 
@@ -36,11 +36,12 @@ std::size_t units_digit_of(std::string_view path) {
 class PartBodies {
   public:
     PartBodies(FieldText& first_part_path, platform::File first_part, std::int64_t size,
-               Chunk& chunk)
+               Chunk& chunk, platform::FileIdentity work_file)
         : path_(first_part_path),
           units_(units_digit_of(first_part_path.view())),
           part_(std::move(first_part)),
-          chunk_(chunk) {
+          chunk_(chunk),
+          work_file_(work_file) {
         reader_.emplace(part_, size, chunk_);
     }
 
@@ -57,7 +58,7 @@ class PartBodies {
             }
             if (reader_->failed()) return stop(status::failed);
             if (!header_complete_) return stop(header_.failure());
-            if (!open_next_part()) return stop(status::damaged);
+            if (const Status opened = open_next_part(); opened != status::ok) return stop(opened);
         }
     }
     [[nodiscard]] const std::uint8_t* begin() const { return begin_; }
@@ -72,24 +73,27 @@ class PartBodies {
         return false;
     }
     // The part is used up before the end mark: the text goes on in the next one.
-    bool open_next_part() {
+    [[nodiscard]] Status open_next_part() {
         part_ = platform::File();
         if (units_ == std::string_view::npos || part_index_ + 1 >= part_format::kMaxParts) {
-            return false;
+            return status::damaged;
         }
         ++part_index_;
         step_part_number(path_, units_);
         std::int64_t size = 0;
         part_ = open_part(path_.view(), size);
-        if (!part_.is_open()) return false;
+        if (!part_.is_open()) return status::damaged;
+        // A part that is the work file itself would be read while it is written.
+        if (platform::same_file(part_.identity(), work_file_)) return status::failed;
         reader_.emplace(part_, size, chunk_);
-        return true;
+        return status::ok;
     }
 
     FieldText& path_;
     std::size_t units_;
     platform::File part_;
     Chunk& chunk_;
+    platform::FileIdentity work_file_;
     std::optional<ChunkReader> reader_;
     int part_index_ = 0;
     HeaderReader header_;
@@ -105,12 +109,14 @@ Status join_parts(HeaderResult& result, FieldText& first_part_path) {
     platform::File part = open_part(first_part_path.view(), size);
     if (!part.is_open()) return status::no_input;
     // Creating the work file must not wipe out the part about to be read.
-    if (platform::same_file(first_part_path.view(), kWorkFileName)) return status::failed;
+    if (platform::same_file(part.identity(), platform::identity_of(kWorkFileName))) {
+        return status::failed;
+    }
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_text);
     if (!work.is_open()) return status::failed;
 
     const auto buffers = std::make_unique<StageBuffers>();
-    PartBodies bodies(first_part_path, std::move(part), size, buffers->input);
+    PartBodies bodies(first_part_path, std::move(part), size, buffers->input, work.identity());
     FileSink sink{work};
     ExpanderDriver expander(buffers->output, sink);
     switch (expander.drive(bodies)) {

@@ -22,10 +22,15 @@ constexpr std::size_t kUnitsDigitFromEnd = part_format::kFirstPartSuffix.size() 
 // The part file being written and the path that names it: the squeezer's sink.
 class PartWriter {
   public:
-    explicit PartWriter(const BuiltPath& first_path)
-        : path_(first_path), units_(first_path.size() - kUnitsDigitFromEnd) {}
+    PartWriter(const BuiltPath& first_path, platform::FileIdentity work_file)
+        : path_(first_path),
+          units_(first_path.size() - kUnitsDigitFromEnd),
+          work_file_(work_file) {}
 
+    // Creating a part that is the work file under another name would truncate the text
+    // being read.
     bool open() {
+        if (platform::same_file(platform::identity_of(path_.view()), work_file_)) return false;
         file_ = platform::File::open(path_.view(), platform::OpenMode::write_binary);
         return file_.is_open();
     }
@@ -45,6 +50,7 @@ class PartWriter {
   private:
     BuiltPath path_;
     std::size_t units_;
+    platform::FileIdentity work_file_;
     platform::File file_;
 };
 
@@ -59,7 +65,7 @@ Status split_parts(const PartSetPlan& plan) {
     const NameText set_name = set_name_for(plan.base_name);
     BuiltPath first_path = join_path(plan.output_directory, set_name.view());
     first_path.append(part_format::kFirstPartSuffix);
-    PartWriter part(first_path);
+    PartWriter part(first_path, work.identity());
     if (!part.open()) return status::failed;
     const HeaderBytes header = make_header(plan.set_code, set_name);
     if (!part.file().write(header.bytes.data(), header.length)) return status::failed;

@@ -18,8 +18,8 @@ class SplitSettings {
     [[nodiscard]] const char* input_path() const { return input_path_.c_str(); }
     [[nodiscard]] const char* set_code() const { return set_code_.c_str(); }
     [[nodiscard]] const char* output_directory() const { return output_directory_.c_str(); }
-    // The input path's text after its last backslash. It may be longer than a set name can
-    // be; the splitter shortens the set name it makes from it.
+    // The input path's text after its last '\\', '/' or ':'. It may be longer than a set name
+    // can be; the splitter shortens the set name it makes from it.
     [[nodiscard]] const char* base_name() const { return base_name_.c_str(); }
 
   private:
@@ -55,7 +55,7 @@ class JoinSettings {
 [[nodiscard]] Status read_split_settings(IniReader& reader, SplitSettings& settings);
 [[nodiscard]] Status read_join_settings(IniReader& reader, JoinSettings& settings);
 
-// The text after the last backslash of `path`; all of it when it holds none.
+// The text after the last '\\', '/' or ':' of `path`; all of it when it holds none.
 std::string_view base_name_of(std::string_view path);
 
 }  // namespace textparts
