@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
 #include "parts/header.hpp"
 #include "parts/joiner_core.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {
