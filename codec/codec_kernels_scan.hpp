@@ -21,30 +21,32 @@
 
 namespace textparts::kernels {
 
+// Groups of `InSize` bytes into groups of `OutSize`, `width` groups a block while `reach` are
+// left, then `rest` for what remains.
+template <std::size_t InSize, std::size_t OutSize, std::size_t width, std::size_t reach, auto block,
+          auto rest>
+std::size_t convert_groups(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
+    std::size_t done = 0;
+    while (groups - done >= reach) {
+        const std::size_t converted = block(in, out);
+        done += converted;
+        if (converted < width) return done;
+        in += InSize * width;
+        out += OutSize * width;
+    }
+    return done + rest(in, groups - done, out);
+}
+
 template <typename V>
 std::size_t pack_groups_with(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    std::size_t packed = 0;
-    while (groups - packed >= V::pack_reach) {
-        const std::size_t block = V::pack_block(in, out);
-        packed += block;
-        if (block < V::pack_width) return packed;
-        in += 3 * V::pack_width;
-        out += 4 * V::pack_width;
-    }
-    return packed + V::pack_rest(in, groups - packed, out);
+    return convert_groups<3, 4, V::pack_width, V::pack_reach, &V::pack_block, V::pack_rest>(
+        in, groups, out);
 }
 
 template <typename V>
 std::size_t unpack_groups_with(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    std::size_t unpacked = 0;
-    while (groups - unpacked >= V::unpack_reach) {
-        const std::size_t block = V::unpack_block(in, out);
-        unpacked += block;
-        if (block < V::unpack_width) return unpacked;
-        in += 4 * V::unpack_width;
-        out += 3 * V::unpack_width;
-    }
-    return unpacked + V::unpack_rest(in, groups - unpacked, out);
+    return convert_groups<4, 3, V::unpack_width, V::unpack_reach, &V::unpack_block, V::unpack_rest>(
+        in, groups, out);
 }
 
 template <typename V>
