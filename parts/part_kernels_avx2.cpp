@@ -106,11 +106,11 @@ TEXTPARTS_AVX2 void lanes_of(std::uint64_t bits, __m256i& low, __m256i& high) {
     high = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, high_bytes), bit), bit);
 }
 
-// Lanes holding `low` to `low` + `span`.
-TEXTPARTS_AVX2 __m256i in_range(__m256i chars, char low, char span) {
-    const __m256i offset = _mm256_sub_epi8(chars, _mm256_set1_epi8(low));
-    return _mm256_cmpeq_epi8(_mm256_max_epu8(offset, _mm256_set1_epi8(span)),
-                             _mm256_set1_epi8(span));
+// Lanes holding a byte of `range`.
+TEXTPARTS_AVX2 __m256i in_range(__m256i chars, ByteRange range) {
+    const __m256i offset = _mm256_sub_epi8(chars, _mm256_set1_epi8(range.first));
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(offset, _mm256_set1_epi8(range.span)),
+                             _mm256_set1_epi8(range.span));
 }
 
 TEXTPARTS_AVX2 bool all_lanes(__m256i low, __m256i high) {
@@ -150,8 +150,8 @@ TEXTPARTS_AVX2 bool all_squeezable(__m256i low, __m256i high) {
 // Plain characters and pair symbols: the low symbols and the plain characters make one
 // range, 0x21 to '}'.
 TEXTPARTS_AVX2 __m256i body_bytes(__m256i bytes) {
-    return _mm256_or_si256(in_range(bytes, 0x21, 0x5C),
-                           in_range(bytes, static_cast<char>(0xA1), 0x3E));
+    return _mm256_or_si256(in_range(bytes, kLowSymbolsAndPlainBytes),
+                           in_range(bytes, kHighSymbols));
 }
 
 // Among body bytes the high nibble tells a pair symbol, and how far it lies from its
@@ -266,7 +266,7 @@ struct Avx2 {
     TEXTPARTS_AVX2 static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m256i chars = load(at);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), chars);
-        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in_range(chars, '0', 0x4D)));
+        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in_range(chars, kPlainBytes)));
     }
 };
 

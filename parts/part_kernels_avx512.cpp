@@ -24,10 +24,10 @@ TEXTPARTS_AVX512 void store(std::uint8_t* at, __m512i bytes) {
     _mm512_storeu_si512(at, bytes);
 }
 
-// Lanes holding `low` to `low` + `span`.
-TEXTPARTS_AVX512 std::uint64_t in_range(__m512i bytes, char low, char span) {
-    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(low)),
-                                  _mm512_set1_epi8(span));
+// Lanes holding a byte of `range`.
+TEXTPARTS_AVX512 std::uint64_t in_range(__m512i bytes, ByteRange range) {
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(range.first)),
+                                  _mm512_set1_epi8(range.span));
 }
 
 TEXTPARTS_AVX512 std::size_t lanes_in(std::uint64_t mask) {
@@ -75,7 +75,7 @@ struct Avx512 {
         const __m512i before = load(at - 1);
         // Only '0' to '}' go in bulk: the end mark and bytes packed text never holds are
         // left to the single steps.
-        if (~in_range(chars, '0', 0x4D) != 0) return false;
+        if (~in_range(chars, kPlainBytes) != 0) return false;
         const std::uint64_t seconds =
             pair_seconds(_mm512_cmpeq_epi8_mask(chars, before), after_pair);
         // Each lane carries the character before it, or the symbol of the pair it completes;
@@ -94,7 +94,7 @@ struct Avx512 {
         const __m512i bytes = load(at);
         // Plain characters and pair symbols: the low symbols and the plain characters make
         // one range, 0x21 to '}'.
-        if (~(in_range(bytes, 0x21, 0x5C) | in_range(bytes, static_cast<char>(0xA1), 0x3E)) != 0) {
+        if (~(in_range(bytes, kLowSymbolsAndPlainBytes) | in_range(bytes, kHighSymbols)) != 0) {
             return false;
         }
         const __m512i offsets = pair_offsets(bytes);
@@ -135,7 +135,7 @@ struct Avx512 {
     TEXTPARTS_AVX512 static std::uint64_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m512i chars = load(at);
         store(out, chars);
-        return ~in_range(chars, '0', 0x4D);
+        return ~in_range(chars, kPlainBytes);
     }
 };
 

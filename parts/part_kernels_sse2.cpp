@@ -31,10 +31,9 @@ struct Sse2 {
     static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
-        // '0' to '}' are plain: 0x00 to 0x4D once '0' is taken off.
-        const __m128i offset = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
-        const __m128i plain =
-            _mm_cmpeq_epi8(_mm_max_epu8(offset, _mm_set1_epi8(0x4D)), _mm_set1_epi8(0x4D));
+        const __m128i offset = _mm_sub_epi8(chars, _mm_set1_epi8(kPlainBytes.first));
+        const __m128i span = _mm_set1_epi8(kPlainBytes.span);
+        const __m128i plain = _mm_cmpeq_epi8(_mm_max_epu8(offset, span), span);
         return static_cast<std::uint32_t>(~_mm_movemask_epi8(plain)) & 0xFFFFu;
     }
 };

@@ -11,6 +11,27 @@
 
 namespace textparts::kernels {
 
+// A range of bytes as the vector scans test for it: the first and how far the last lies
+// beyond it.
+struct ByteRange {
+    char first;
+    char span;
+};
+
+constexpr ByteRange byte_range(int first, int last) {
+    return {static_cast<char>(first), static_cast<char>(last - first)};
+}
+
+// The plain body characters, '0' to '}'; the low pair symbols run on into them, so one range
+// holds both; the high pair symbols.
+inline constexpr ByteRange kPlainBytes =
+    byte_range(part_format::kFirstPairable, part_format::kLastPairable);
+inline constexpr ByteRange kLowSymbolsAndPlainBytes = byte_range(
+    part_format::pair_symbol(part_format::kLastHighPairable + 1), part_format::kLastPairable);
+inline constexpr ByteRange kHighSymbols =
+    byte_range(part_format::pair_symbol(part_format::kFirstPairable),
+               part_format::pair_symbol(part_format::kLastHighPairable));
+
 enum class StepResult { went_on, stop, plain_follows };
 
 // One character of squeezing. `plain_follows`: the character went out plainly behind the
