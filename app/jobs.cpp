@@ -22,7 +22,7 @@ Status run_split_job() {
     report_failure(load_split_settings(settings));
     const FieldText input_path = FieldText::from_c_str(settings.input_path());
     report_failure(encode_file(input_path.c_str()));
-    const FixedString<4> set_code = FixedString<4>::from_c_str(settings.set_code());
+    const SetCode set_code = SetCode::from_c_str(settings.set_code());
     const FieldText output_directory = FieldText::from_c_str(settings.output_directory());
     const FieldText base_name = FieldText::from_c_str(settings.base_name());
     report_failure(split_parts({.part_size = settings.part_size(),

@@ -4,8 +4,9 @@
 
 #include "codec/decoder_driver.hpp"
 #include "codec/output_name.hpp"
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
+#include "common/join_path.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "codec/encoder_driver.hpp"
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {

@@ -5,7 +5,7 @@
 //
 // A source hands out pieces: next() makes the next one current and is false when none is
 // left, begin() and end() bound it, and failed() says whether the pieces ran out because a
-// read failed. ChunkReader (common/buffer_io.hpp) reads a file so; PieceSource cuts bytes
+// read failed. ChunkReader (platform/buffer_io.hpp) reads a file so; PieceSource cuts bytes
 // in memory.
 //
 // A sink takes what a core put into `out`: write(out) takes the bytes `out` holds, if any,

@@ -3,12 +3,12 @@
 #include <memory>
 #include <optional>
 
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
 #include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {

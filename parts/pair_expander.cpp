@@ -6,7 +6,7 @@ namespace textparts {
 
 PairExpander::Step PairExpander::expand(const std::uint8_t*& in, const std::uint8_t* end,
                                         OutBuffer& out) {
-    using part_format::BodyByte;
+    using part_format::BodyStep;
     while (in < end) {
         if (kernels_.expand != nullptr) {
             const ExpandStretch e = kernels_.expand(in, end, out.data.data(), out.held, kChunkSize);
@@ -15,28 +15,20 @@ PairExpander::Step PairExpander::expand(const std::uint8_t*& in, const std::uint
             if (e.must_write) return Step::flush;
             if (in == end) break;
         }
-        const part_format::BodyMeaning meaning = part_format::kBodyTable[*in];
-        switch (meaning.kind) {
-            case BodyByte::skip:
+        switch (part_format::expand_body_byte(*in, out.data.data(), out.held, kChunkSize)) {
+            case BodyStep::taken:
                 ++in;
                 break;
-            case BodyByte::plain:
+            case BodyStep::taken_full:
                 ++in;
-                out.put(meaning.character);
-                if (out.room() == 0) return Step::flush;
-                break;
-            case BodyByte::pair:
-                // Both characters go into the same write.
-                if (out.held > kChunkSize - 3) return Step::flush;
+                return Step::flush;
+            case BodyStep::write_first:
+                return Step::flush;
+            case BodyStep::end:
                 ++in;
-                out.put(meaning.character);
-                out.put(meaning.character);
-                break;
-            case BodyByte::end:
-                ++in;
-                out.put(meaning.character);
+                out.put(packed::kEndMark);
                 return Step::done;
-            case BodyByte::bad:
+            case BodyStep::bad:
                 return Step::bad_byte;
         }
     }

@@ -2,13 +2,14 @@
 
 #include <memory>
 
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
+#include "common/join_path.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
 #include "parts/set_name.hpp"
 #include "parts/squeezer_driver.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {

@@ -1,7 +1,8 @@
 #pragma once
 
-// What differs between Windows and the Linux stand-in. native_windows.cpp and
-// native_posix.cpp each implement these, and the build compiles exactly one of them.
+// What differs between Windows and the Linux stand-in. native_windows.cpp implements these
+// for Windows, and native_posix.cpp, native_path_posix.cpp and text_mode_posix.cpp for the
+// rest; the build compiles exactly one side.
 
 #include <cstddef>
 #include <cstdint>

@@ -27,8 +27,7 @@ seconds=${FUZZ_SECONDS:-60}
     exit 2
 }
 
-# libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.
-scripts/setup.sh clang libclang-rt-14-dev
+scripts/setup.sh demo fuzz
 cmake --preset fuzz
 cmake --build --preset fuzz
 

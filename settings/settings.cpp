@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/digit_alphabet.hpp"
+#include "common/set_code.hpp"
 #include "settings/size_level.hpp"
 
 namespace textparts {
@@ -67,7 +68,7 @@ Status read_split_settings(IniReader& reader, SplitSettings& settings) {
     settings.part_size_ = part_size_for_level(size_level);
     // A line of five characters is taken as a set code of its first four.
     if (!set_code_is_valid(line)) return status::bad_settings;
-    settings.set_code_ = FixedString<4>(std::string_view(line.data(), kSetCodeLength));
+    settings.set_code_ = SetCode(std::string_view(line.data(), kSetCodeLength));
     settings.base_name_ = FieldText(base_name_of(settings.input_path_.view()));
     return status::ok;
 }

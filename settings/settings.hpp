@@ -5,6 +5,7 @@
 
 #include "common/file_names.hpp"
 #include "common/fixed_string.hpp"
+#include "common/set_code.hpp"
 #include "common/status.hpp"
 #include "settings/ini_reader.hpp"
 
@@ -28,7 +29,7 @@ class SplitSettings {
     std::int32_t part_size_ = 0;
     std::int32_t part_limit_ = 0;
     FieldText input_path_;
-    FixedString<4> set_code_;
+    SetCode set_code_;
     FieldText output_directory_;
     FieldText base_name_;
 };

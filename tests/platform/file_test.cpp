@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "common/buffer_io.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 #include "tests/support/files.hpp"
 
