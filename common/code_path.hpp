@@ -3,15 +3,6 @@
 #include <optional>
 #include <string_view>
 
-// Whether the sse2 path has SSE2 intrinsics to run on: on x86-64 always, and in WebAssembly
-// when the compiler translates them into its 128-bit SIMD (Emscripten's -msse2 -msimd128).
-// Elsewhere that path runs plain C++ in its place.
-#if defined(__x86_64__) || defined(_M_X64) || (defined(__EMSCRIPTEN__) && defined(__SSE2__))
-#define TEXTPARTS_SSE2_INTRINSICS 1
-#else
-#define TEXTPARTS_SSE2_INTRINSICS 0
-#endif
-
 namespace textparts {
 
 // Which implementation of the hot loops runs. `simple` is the reference: every character

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/code_path.hpp"
+#include "common/code_path_targets.hpp"
 
 namespace textparts {
 
@@ -40,18 +41,22 @@ struct PartKernels {
 PartKernels part_kernels_for(CodePath path);
 
 namespace kernels {
+#if defined(TEXTPARTS_SSE2_PATH)
 SqueezeStretch squeeze_sse2(const std::uint8_t* in, const std::uint8_t* end, int pending,
                             std::uint8_t* out, std::size_t budget);
+ExpandStretch expand_sse2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
+                          std::int32_t held, std::int32_t capacity);
+#endif
+#if defined(TEXTPARTS_X86_PATHS)
 SqueezeStretch squeeze_avx2(const std::uint8_t* in, const std::uint8_t* end, int pending,
                             std::uint8_t* out, std::size_t budget);
 SqueezeStretch squeeze_avx512(const std::uint8_t* in, const std::uint8_t* end, int pending,
                               std::uint8_t* out, std::size_t budget);
-ExpandStretch expand_sse2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
-                          std::int32_t held, std::int32_t capacity);
 ExpandStretch expand_avx2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                           std::int32_t held, std::int32_t capacity);
 ExpandStretch expand_avx512(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                             std::int32_t held, std::int32_t capacity);
+#endif
 }  // namespace kernels
 
 }  // namespace textparts

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "testdata/sample_bytes.hpp"
 #include "tests/e2e/program_fixture.hpp"
 #include "tests/support/cores.hpp"
 
@@ -20,26 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string random_bytes(std::size_t size, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
+using Fill = void (*)(std::uint8_t* at, std::size_t length, std::uint64_t seed);
+
+std::string made_up(Fill fill, std::size_t size, std::uint64_t seed) {
     std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
+    fill(reinterpret_cast<std::uint8_t*>(bytes.data()), size, seed);
     return bytes;
 }
 
-// Lines of words with LF and CR LF line ends, as a text file holds them.
-std::string text_like(std::size_t size, std::uint64_t seed) {
-    static const char* const kWords[] = {"the",  "of", "parts",   "and", "a",     "file", "is",
-                                         "text", "to", "channel", "in",  "bytes", "runs"};
-    std::mt19937_64 random(seed);
-    std::string text;
-    while (text.size() < size) {
-        text += kWords[random() % std::size(kWords)];
-        const auto r = random() % 12;
-        text += r == 0 ? "\r\n" : r == 1 ? "\n" : r == 2 ? ".  " : " ";
-    }
-    text.resize(size);
-    return text;
+std::string random_bytes(std::size_t size, std::uint64_t seed) {
+    return made_up(&testdata::fill_random, size, seed);
 }
 
 // Random bytes with runs of the lengths where the count field changes shape, each at every
@@ -163,20 +154,18 @@ TEST_P(RoundTrip, LineBreaksInsertedAnywhereChangeNothing) {
     join_and_check(sample.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
-                         ::testing::Values(Sample{"empty", "", 0}, Sample{"one_byte", "\x5A", 0},
-                                           Sample{"two_bytes", std::string("\xFF\x00", 2), 0},
-                                           Sample{"three_equal", "\x07\x07\x07", 0},
-                                           Sample{"three_bytes", "a\r\n", 0},
-                                           Sample{"all_byte_values", all_byte_values(), 0},
-                                           Sample{"runs", with_runs(7), 0},
-                                           Sample{"across_chunks", across_chunks(11), 1},
-                                           Sample{"random", random_bytes(1 << 20, 3), 1},
-                                           Sample{"random_odd", random_bytes(600001, 5), 2},
-                                           Sample{"text", text_like(700000, 9), 0}),
-                         [](const ::testing::TestParamInfo<Sample>& sample) {
-                             return sample.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, RoundTrip,
+    ::testing::Values(Sample{"empty", "", 0}, Sample{"one_byte", "\x5A", 0},
+                      Sample{"two_bytes", std::string("\xFF\x00", 2), 0},
+                      Sample{"three_equal", "\x07\x07\x07", 0}, Sample{"three_bytes", "a\r\n", 0},
+                      Sample{"all_byte_values", all_byte_values(), 0},
+                      Sample{"runs", with_runs(7), 0},
+                      Sample{"across_chunks", across_chunks(11), 1},
+                      Sample{"random", random_bytes(1 << 20, 3), 1},
+                      Sample{"random_odd", random_bytes(600001, 5), 2},
+                      Sample{"text", made_up(&testdata::fill_prose, 700000, 9), 0}),
+    [](const ::testing::TestParamInfo<Sample>& sample) { return sample.param.name; });
 
 // Files of 2 GiB and more. A sparse file of zeros costs no disk space, and the rebuilt file
 // goes into a pipe, where every byte is checked as it arrives.
