@@ -1,73 +1,35 @@
-// The page's C interface to the cores. Everything that drives a core (the loops over its
-// Step answers) is in this file; the worker only hands over file slices and takes bytes.
-// Files come in through the page's source (`tp_source_*`) and go out through its sink
-// (`tp_sink_*`), both in web/wasm_imports.js.
+// The page's C interface to the cores. The cores run through their drivers, chained in
+// memory (encoder to squeezer, expander to decoder); the worker only hands over file slices
+// and takes bytes. Files come in through the page's source and go out through its sink
+// (web/page_io.hpp).
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "codec/decoder_core.hpp"
-#include "codec/encoder_core.hpp"
+#include "codec/decoder_driver.hpp"
+#include "codec/encoder_driver.hpp"
 #include "codec/output_name.hpp"
 #include "common/chunk.hpp"
+#include "common/core_driving.hpp"
 #include "common/digit_alphabet.hpp"
+#include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
-#include "parts/pair_expander.hpp"
-#include "parts/pair_squeezer.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
 #include "parts/set_name.hpp"
+#include "parts/squeezer_driver.hpp"
 #include "settings/size_level.hpp"
-#include "web/pending_text.hpp"
+#include "web/page_io.hpp"
+#include "web/reencode_check.hpp"
 #include "web/set_messages.hpp"
-
-extern "C" {
-// Opens the file the page knows by `name` (the file to split: an empty name); false when
-// there is none. Reading starts at its first byte.
-bool tp_source_open(const char* name, std::size_t length);
-// Up to `capacity` next bytes of the open file; 0 at its end.
-std::int32_t tp_source_read(std::uint8_t* into, std::int32_t capacity);
-// A new output file begins (a part, or the rebuilt file), then its bytes in order.
-void tp_sink_open(std::int32_t index, const char* name, std::size_t length);
-void tp_sink_write(const std::uint8_t* bytes, std::int32_t length);
-}
 
 namespace textparts::web {
 
 namespace {
-
-// Slices of the page's files are read into this, a few per call into the cores.
-constexpr std::int32_t kSliceSize = 4 << 20;
-alignas(64) std::array<std::uint8_t, kSliceSize> g_slice;
-
-struct Slice {
-    const std::uint8_t* begin;
-    const std::uint8_t* end;
-};
-
-Slice read_slice() {
-    const std::int32_t length = tp_source_read(g_slice.data(), kSliceSize);
-    return {g_slice.data(), g_slice.data() + (length > 0 ? length : 0)};
-}
-
-bool open_source(std::string_view name) {
-    return tp_source_open(name.data(), name.size());
-}
-
-void sink_open(std::int32_t index, std::string_view name) {
-    tp_sink_open(index, name.data(), name.size());
-}
-
-void sink_write(const OutBuffer& out) {
-    if (out.held > 0) tp_sink_write(out.data.data(), out.held);
-}
-
-void sink_write(const std::uint8_t* bytes, std::size_t length) {
-    if (length > 0) tp_sink_write(bytes, static_cast<std::int32_t>(length));
-}
 
 // The last answer's text and figures, read by the worker after each call.
 struct Answer {
@@ -95,65 +57,6 @@ constexpr std::int32_t kBadSet = 3;
 // The sizes the fit check tries when no size is given: the levels, smallest first.
 constexpr std::int32_t kLevels = 9;
 
-// Encodes the file to split and hands each piece of packed text to `take`, which answers
-// false to stop. False when the file can't be opened.
-template <class Take>
-bool encode_source(OutBuffer& text, Take&& take) {
-    if (!open_source({})) return false;
-    text.held = 0;
-    PackedEncoder encoder;
-    for (Slice slice = read_slice(); slice.begin != slice.end; slice = read_slice()) {
-        const std::uint8_t* next = slice.begin;
-        while (encoder.encode(next, slice.end, text) == PackedEncoder::Step::flush) {
-            if (!take(text)) return true;
-            text.held = 0;
-        }
-    }
-    for (PackedEncoder::Step step = PackedEncoder::Step::flush;
-         step != PackedEncoder::Step::done;) {
-        step = encoder.finish(text);
-        if (!take(text)) return true;
-        text.held = 0;
-    }
-    return true;
-}
-
-// Puts one piece of packed text through a squeezer. `write` takes part bytes, `cut` starts
-// the next part; the answer is the squeezer's last step (need_input, end or bad_pair).
-template <class Write, class Cut>
-PairSqueezer::Step squeeze_piece(PairSqueezer& squeezer, const OutBuffer& text, OutBuffer& out,
-                                 Write&& write, Cut&& cut) {
-    const std::uint8_t* next = text.data.data();
-    const std::uint8_t* const end = next + text.held;
-    for (;;) {
-        const PairSqueezer::Step step = squeezer.squeeze(next, end, out);
-        switch (step) {
-            case PairSqueezer::Step::flush:
-                write(out);
-                out.held = 0;
-                break;
-            case PairSqueezer::Step::cut:
-                write(out);
-                out.held = 0;
-                cut();
-                break;
-            case PairSqueezer::Step::need_input:
-            case PairSqueezer::Step::end:
-            case PairSqueezer::Step::bad_pair:
-                return step;
-        }
-    }
-}
-
-// One candidate size of the fit check: a squeezer that counts parts and keeps nothing.
-struct Trial {
-    std::int32_t part_size = 0;
-    PairSqueezer squeezer{1, 1, 0};
-    OutBuffer out;
-    bool over = false;  // needs more parts than allowed
-    bool ended = false;
-};
-std::array<Trial, kLevels + 1> g_trials;
 OutBuffer g_text;
 OutBuffer g_parts_out;
 
@@ -165,10 +68,91 @@ std::string part_name(const NameText& set_name, std::int32_t index) {
     return std::string(numbered.view());
 }
 
+// The squeezer's sink for the fit check: counts the parts and keeps nothing.
+class PartCounter {
+  public:
+    bool write(OutBuffer& out) {
+        out.held = 0;
+        return true;
+    }
+    bool next_part(std::int64_t index) {
+        part_index_ = index;
+        return true;
+    }
+    static bool write_bytes(const std::uint8_t* /*data*/, std::size_t /*count*/) { return true; }
+    [[nodiscard]] std::int64_t part_index() const { return part_index_; }
+
+  private:
+    std::int64_t part_index_ = 0;
+};
+
+// One candidate size of the fit check.
+struct Trial {
+    std::int32_t part_size = 0;
+    PartCounter counter;
+    OutBuffer out;
+    std::optional<SqueezerDriver<PartCounter>> squeezer;
+    bool over = false;  // needs more parts than allowed
+};
+std::array<Trial, kLevels + 1> g_trials;
+
+// The encoder's sink for the fit check: each piece of packed text goes to every trial that
+// is still in the running. It answers false, which stops the encoder, once none is.
+class TrialFeed {
+  public:
+    // With `count_first` the first trial is the size asked for, counted to the end to say
+    // how many parts it needs.
+    TrialFeed(std::size_t trials, bool count_first, std::int32_t max_parts)
+        : trials_(trials), count_first_(count_first), max_parts_(max_parts) {}
+
+    bool write(OutBuffer& text) {
+        bool any_left = false;
+        for (std::size_t i = 0; i < trials_; ++i) {
+            Trial& t = g_trials[i];
+            if (!running(t, i)) continue;
+            t.squeezer->take(text.data.data(), text.data.data() + text.held);
+            t.over = t.counter.part_index() >= max_parts_;
+            any_left = any_left || running(t, i);
+        }
+        text.held = 0;
+        return any_left;
+    }
+
+  private:
+    [[nodiscard]] bool running(const Trial& t, std::size_t i) const {
+        return !t.squeezer->failed() && (!t.over || (count_first_ && i == 0));
+    }
+
+    std::size_t trials_;
+    bool count_first_;
+    std::int32_t max_parts_;
+};
+
+// The squeezer's sink for the split: each part goes to the page under its name.
+class PageParts {
+  public:
+    explicit PageParts(const NameText& set_name) : set_name_(set_name) {}
+
+    static bool write(OutBuffer& out) { return sink_write(out); }
+    bool next_part(std::int64_t index) {
+        index_ = static_cast<std::int32_t>(index);
+        sink_open(index_, part_name(set_name_, index_));
+        return true;
+    }
+    static bool write_bytes(const std::uint8_t* data, std::size_t count) {
+        sink_write(data, count);
+        return true;
+    }
+    [[nodiscard]] std::int32_t parts() const { return index_ + 1; }
+
+  private:
+    const NameText& set_name_;
+    std::int32_t index_ = 0;
+};
+
 // ----- join ------------------------------------------------------------------------------
 
 OutBuffer g_bytes;
-OutBuffer g_reencoded;
 
 // The names the page holds, and which of them are parts of one set.
 class DroppedNames {
@@ -215,95 +199,63 @@ class DroppedNames {
 // A part's name with its number moved on by one, as a join job goes from part to part.
 using PartPath = FixedString<1024>;
 
+std::int32_t join_failed(const std::string& message) {
+    return answer(kBadSet, message);
+}
+
+// The names of the set's parts: from the dropped files, or none for the pasted text.
+class SetNames {
+  public:
+    explicit SetNames(std::string_view list) : dropped_(list), from_text_(dropped_.size() == 0) {}
+
+    // Finds the first part among the dropped names: kOk, or the answer why there is none.
+    std::int32_t find_first() {
+        if (from_text_) return kOk;
+        std::array<std::string_view, 2> firsts;
+        const std::size_t count = dropped_.first_parts(firsts);
+        if (count == 0) return join_failed(messages::no_first_part(dropped_.some_part()));
+        if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
+        first_ = PartPath(firsts[0]);
+        units_ = first_.size() - part_format::kFirstPartSuffix.size() + 1;
+        return kOk;
+    }
+    [[nodiscard]] bool from_text() const { return from_text_; }
+    [[nodiscard]] const PartPath& first() const { return first_; }
+    void step(PartPath& name) const { step_part_number(name, units_); }
+    [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
+        PartPath name = first_;
+        for (std::int32_t i = 0; i < part && !from_text_; ++i) step(name);
+        return name;
+    }
+    // The first part of the set numbered after `part` among the files the page holds.
+    [[nodiscard]] PartPath later_part(std::int32_t part) const {
+        PartPath name = name_of_part(part);
+        for (std::int32_t i = part + 1; i < part_format::kMaxParts && !from_text_; ++i) {
+            step(name);
+            if (dropped_.has(name.view())) return name;
+        }
+        return {};
+    }
+
+  private:
+    const DroppedNames dropped_;
+    const bool from_text_;
+    PartPath first_;
+    std::size_t units_ = 0;
+};
+
 // What the join has found out so far.
 struct JoinProgress {
     std::int32_t part = 0;    // index of the part being read
-    std::int64_t offset = 0;  // bytes of it taken so far
+    std::int64_t offset = 0;  // bytes of it before the current slice
     PartPath name;            // its name
-    bool decoded = false;     // the decoder has reached the end of the text
     std::int64_t size = 0;    // bytes of the rebuilt file so far
     // Where each part's packed text begins, counted in characters of the whole text.
     std::array<std::int64_t, part_format::kMaxParts + 1> text_starts{};
     std::int64_t text_read = 0;
 };
 
-// The text read must be the text the encoder writes for the bytes it decodes to: any other
-// text is damage the decoder passes over without a word. The decoded bytes are encoded
-// again as they come and matched against the text read.
-class ReencodeCheck {
-  public:
-    void reset() {
-        encoder_ = PackedEncoder();
-        pending_ = PendingText();
-        g_reencoded.held = 0;
-        checked_ = true;
-        differs_ = false;
-    }
-    void read(const OutBuffer& text) {
-        if (checked_ && !pending_.push(text.data.data(), static_cast<std::size_t>(text.held))) {
-            checked_ = false;  // too far behind to keep up: the set goes unchecked here
-        }
-    }
-    void decoded(const std::uint8_t* bytes, std::int32_t length) {
-        const std::uint8_t* next = bytes;
-        while (encoder_.encode(next, bytes + length, g_reencoded) == PackedEncoder::Step::flush) {
-            take();
-        }
-        take();
-    }
-    // After the end mark: true when the whole text read is the encoder's text.
-    bool finish() {
-        for (PackedEncoder::Step step = PackedEncoder::Step::flush;
-             step != PackedEncoder::Step::done;) {
-            step = encoder_.finish(g_reencoded);
-            take();
-        }
-        if (checked_ && !pending_.empty()) differs_ = true;
-        return !differs_;
-    }
-    // The first character of the text read that the encoder does not write.
-    [[nodiscard]] std::int64_t first_difference() const { return pending_.matched(); }
-
-  private:
-    // What the encoder has put so far is matched at once: its text is the same wherever
-    // its buffer is written.
-    void take() {
-        if (checked_ && !differs_ &&
-            !pending_.match(g_reencoded.data.data(), static_cast<std::size_t>(g_reencoded.held))) {
-            differs_ = true;
-        }
-        g_reencoded.held = 0;
-    }
-
-    PackedEncoder encoder_;
-    PendingText pending_;
-    bool checked_ = true;
-    bool differs_ = false;
-};
 ReencodeCheck g_reencode;
-
-// Hands a piece of packed text to the decoder and the decoded bytes to the sink and to the
-// re-encoding check. False when the text is damaged.
-bool decode_piece(PackedDecoder& decoder, const OutBuffer& text, JoinProgress& at) {
-    at.text_read += text.held;
-    g_reencode.read(text);
-    if (at.decoded) return true;
-    const std::uint8_t* next = text.data.data();
-    const std::uint8_t* const end = next + text.held;
-    for (;;) {
-        const PackedDecoder::Step step = decoder.decode(next, end, g_bytes);
-        if (step == PackedDecoder::Step::damaged) return false;
-        sink_write(g_bytes);
-        g_reencode.decoded(g_bytes.data.data(), g_bytes.held);
-        at.size += g_bytes.held;
-        g_bytes.held = 0;
-        if (step == PackedDecoder::Step::need_input) return true;
-        if (step == PackedDecoder::Step::done) {
-            at.decoded = true;
-            return true;
-        }
-    }
-}
 
 // The part whose text holds character `position` of the whole text.
 std::int32_t part_holding(const JoinProgress& at, std::int64_t position) {
@@ -314,164 +266,197 @@ std::int32_t part_holding(const JoinProgress& at, std::int64_t position) {
     return part;
 }
 
-// Whatever stands behind the end mark in the rest of the part, CR and LF aside: the offset
-// of the first such byte, or -1.
-std::int64_t content_behind(Slice slice, std::int64_t offset) {
-    for (;;) {
-        for (const std::uint8_t* p = slice.begin; p != slice.end; ++p) {
-            if (*p != '\r' && *p != '\n') return offset + (p - slice.begin);
-        }
-        offset += slice.end - slice.begin;
-        slice = read_slice();
-        if (slice.begin == slice.end) return -1;
-    }
-}
+// The bodies of the parts in number order, a slice at a time: the expander's source. The
+// header comes off the first part first; a part used up before the end mark is followed by
+// the one with the next number. Once the slices have run out, failure() is the answer.
+class SetBodies {
+  public:
+    SetBodies(const SetNames& names, JoinProgress& at) : names_(names), at_(at) {}
 
-std::int32_t join_failed(const std::string& message) {
-    return answer(kBadSet, message);
-}
+    bool next() {
+        for (;;) {
+            at_.offset += slice_.end() - slice_.begin();
+            if (slice_.next()) {
+                begin_ = slice_.begin();
+                if (header_complete_ || read_header()) return true;
+                if (failure_ != kOk) return false;
+                continue;
+            }
+            if (!header_complete_) return stop(failed_header());
+            if (!open_next_part()) return false;
+        }
+    }
+    [[nodiscard]] const std::uint8_t* begin() const { return begin_; }
+    [[nodiscard]] const std::uint8_t* end() const { return slice_.end(); }
+    [[nodiscard]] static bool failed() { return false; }  // failure() holds the answer
+
+    [[nodiscard]] std::int32_t failure() const { return failure_; }
+    // Where `p` in the current slice stands in its part.
+    [[nodiscard]] std::int64_t offset_of(const std::uint8_t* p) const {
+        return at_.offset + (p - slice_.begin());
+    }
+    // Whatever stands behind the end mark (at `from`) in the rest of the part, CR and LF
+    // aside: the offset of the first such byte, or -1.
+    std::int64_t content_behind(const std::uint8_t* from) {
+        for (;;) {
+            for (const std::uint8_t* p = from; p != slice_.end(); ++p) {
+                if (*p != '\r' && *p != '\n') return offset_of(p);
+            }
+            at_.offset += slice_.end() - slice_.begin();
+            if (!slice_.next()) return -1;
+            from = slice_.begin();
+        }
+    }
+
+  private:
+    bool stop(std::int32_t failure) {
+        failure_ = failure;
+        return false;
+    }
+    // True once the header is complete; false while it goes on, or when it is refused
+    // (then failure_ holds the answer).
+    bool read_header() {
+        const HeaderReader::Step step = header_.read(begin_, slice_.end());
+        if (step == HeaderReader::Step::failed) return stop(failed_header());
+        header_complete_ = step == HeaderReader::Step::complete;
+        if (header_complete_) {
+            g_answer.name = std::string(output_name_for(header_.name().view()).view());
+            sink_open(0, g_answer.name);
+        }
+        return header_complete_;
+    }
+    std::int32_t failed_header() {
+        return join_failed(
+            messages::bad_header(at_.name.view(), header_.failure(), names_.from_text()));
+    }
+    // The part is used up before the end mark: the text goes on in the next one.
+    bool open_next_part() {
+        if (names_.from_text()) return stop(join_failed(messages::text_ends_early()));
+        if (at_.part + 1 >= part_format::kMaxParts) {
+            return stop(join_failed(messages::no_end_mark(at_.name.view())));
+        }
+        const PartPath last = at_.name;
+        names_.step(at_.name);
+        ++at_.part;
+        at_.offset = 0;
+        at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
+        if (open_source(at_.name.view())) return true;
+        const PartPath later = names_.later_part(at_.part);
+        if (!later.empty()) {
+            return stop(
+                join_failed(messages::missing_part(at_.name.view(), at_.part, later.view())));
+        }
+        return stop(
+            join_failed(messages::missing_last_part(at_.name.view(), at_.part, last.view())));
+    }
+
+    const SetNames& names_;
+    JoinProgress& at_;
+    PageSource slice_;
+    const std::uint8_t* begin_ = nullptr;
+    HeaderReader header_;
+    bool header_complete_ = false;
+    std::int32_t failure_ = kOk;
+};
+
+// The decoder's sink: the rebuilt file goes to the page and to the re-encoding check.
+class RebuiltFile {
+  public:
+    explicit RebuiltFile(JoinProgress& at) : at_(at) {}
+
+    bool write(OutBuffer& bytes) {
+        g_reencode.decoded(bytes.data.data(), bytes.held);
+        at_.size += bytes.held;
+        return sink_write(bytes);
+    }
+
+  private:
+    JoinProgress& at_;
+};
+
+using Decoder = DecoderDriver<RebuiltFile>;
+
+// The expander's sink: the packed text is counted and kept for the re-encoding check, then
+// fed to the decoder. False once the decoder found the text damaged.
+class TextRead {
+  public:
+    TextRead(JoinProgress& at, Decoder& decoder) : at_(at), decoder_(decoder) {}
+
+    bool write(OutBuffer& text) {
+        at_.text_read += text.held;
+        g_reencode.read(text);
+        return decoder_.write(text);
+    }
+
+  private:
+    JoinProgress& at_;
+    FeedSink<Decoder> decoder_;
+};
 
 // One join of a set: the parts in number order through the expander, the decoder and the
 // re-encoding check, then the checks of what follows the end mark.
 class SetJoin {
   public:
-    explicit SetJoin(std::string_view names) : dropped_(names), from_text_(dropped_.size() == 0) {}
+    explicit SetJoin(std::string_view names) : names_(names) {}
 
     std::int32_t run() {
-        if (!from_text_) {
-            std::array<std::string_view, 2> firsts;
-            const std::size_t count = dropped_.first_parts(firsts);
-            if (count == 0) return join_failed(messages::no_first_part(dropped_.some_part()));
-            if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
-            first_ = PartPath(firsts[0]);
-            units_ = first_.size() - part_format::kFirstPartSuffix.size() + 1;
-        }
-        at_.name = first_;
+        if (const std::int32_t found = names_.find_first(); found != kOk) return found;
+        at_.name = names_.first();
         if (!open_source(at_.name.view())) {
             return answer(kUnreadable, messages::unreadable(at_.name.view()));
         }
         g_text.held = 0;
         g_bytes.held = 0;
         g_reencode.reset();
-        for (;;) {
-            for (Slice slice = read_slice(); slice.begin != slice.end; slice = read_slice()) {
-                const std::uint8_t* next = slice.begin;
-                if (!header_complete_ && !read_header(next, slice)) return failure_;
-                if (header_complete_ && expand(next, slice)) return failure_;
-                at_.offset += slice.end - slice.begin;
-            }
-            if (!header_complete_) return failed_header();
-            // The part is used up before the end mark: the text goes on in the next one.
-            if (from_text_) return join_failed(messages::text_ends_early());
-            if (at_.part + 1 >= part_format::kMaxParts) {
-                return join_failed(messages::no_end_mark(at_.name.view()));
-            }
-            const PartPath last = at_.name;
-            step_part_number(at_.name, units_);
-            ++at_.part;
-            at_.offset = 0;
-            at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
-            if (!open_source(at_.name.view())) {
-                const PartPath later = later_part(at_.part);
-                if (!later.empty()) {
-                    return join_failed(
-                        messages::missing_part(at_.name.view(), at_.part, later.view()));
-                }
-                return join_failed(
-                    messages::missing_last_part(at_.name.view(), at_.part, last.view()));
+        SetBodies bodies(names_, at_);
+        RebuiltFile rebuilt(at_);
+        Decoder decoder(g_bytes, rebuilt);
+        TextRead text(at_, decoder);
+        ExpanderDriver expander(g_text, text);
+        while (bodies.next()) {
+            const std::uint8_t* const stop = expander.take(bodies.begin(), bodies.end());
+            switch (expander.end()) {
+                case ExpanderDriver<TextRead>::End::ran_out:
+                case ExpanderDriver<TextRead>::End::source_failed:
+                    break;
+                case ExpanderDriver<TextRead>::End::bad_byte:
+                    return join_failed(messages::bad_byte(
+                        at_.name.view(), *stop, bodies.offset_of(stop), names_.from_text()));
+                case ExpanderDriver<TextRead>::End::sink_failed:
+                    return join_failed(messages::damaged_text(at_.name.view(), names_.from_text()));
+                case ExpanderDriver<TextRead>::End::done:
+                    (void)decoder.finish();
+                    return after_end_mark(bodies, stop);
             }
         }
+        return bodies.failure();
     }
 
   private:
-    // False when the header is refused; then failure_ holds the answer.
-    bool read_header(const std::uint8_t*& next, Slice slice) {
-        const HeaderReader::Step step = header_.read(next, slice.end);
-        if (step == HeaderReader::Step::failed) {
-            failure_ = failed_header();
-            return false;
-        }
-        header_complete_ = step == HeaderReader::Step::complete;
-        if (header_complete_) {
-            g_answer.name = std::string(output_name_for(header_.name().view()).view());
-            sink_open(0, g_answer.name);
-        }
-        return true;
-    }
-    std::int32_t failed_header() {
-        return join_failed(messages::bad_header(at_.name.view(), header_.failure(), from_text_));
-    }
-
-    // True when the join has its answer (failure_): a fault, or the end of a sound set.
-    bool expand(const std::uint8_t*& next, Slice slice) {
-        for (;;) {
-            const PairExpander::Step step = expander_.expand(next, slice.end, g_text);
-            if (step == PairExpander::Step::need_input) return false;
-            if (step == PairExpander::Step::bad_byte) {
-                failure_ = join_failed(
-                    messages::bad_byte(at_.name.view(), *next, offset_in(slice, next), from_text_));
-                return true;
-            }
-            if (!decode_piece(decoder_, g_text, at_)) {
-                failure_ = join_failed(messages::damaged_text(at_.name.view(), from_text_));
-                return true;
-            }
-            g_text.held = 0;
-            if (step == PairExpander::Step::done) {
-                failure_ = after_end_mark({next, slice.end}, offset_in(slice, next));
-                return true;
-            }
-        }
-    }
-
-    // The text has ended at the end mark; what the set still holds must agree.
-    std::int32_t after_end_mark(Slice rest, std::int64_t offset) {
+    // The text has ended at the end mark (just before `rest`); what the set still holds must
+    // agree.
+    std::int32_t after_end_mark(SetBodies& bodies, const std::uint8_t* rest) {
         if (!g_reencode.finish()) {
             const std::int64_t position = g_reencode.first_difference();
             const std::int32_t part = part_holding(at_, position);
             return join_failed(messages::not_encoder_text(
-                name_of_part(part).view(),
-                position - at_.text_starts[static_cast<std::size_t>(part)], from_text_));
+                names_.name_of_part(part).view(),
+                position - at_.text_starts[static_cast<std::size_t>(part)], names_.from_text()));
         }
-        const std::int64_t behind = content_behind(rest, offset);
+        const std::int64_t behind = bodies.content_behind(rest);
         if (behind >= 0) {
-            return join_failed(messages::content_behind(at_.name.view(), behind, from_text_));
+            return join_failed(
+                messages::content_behind(at_.name.view(), behind, names_.from_text()));
         }
-        const PartPath stray = later_part(at_.part);
+        const PartPath stray = names_.later_part(at_.part);
         if (!stray.empty()) return join_failed(messages::stray_part(stray.view(), at_.name.view()));
         g_answer.size = at_.size;
         g_answer.parts = at_.part + 1;
         return answer(kOk, {});
     }
 
-    [[nodiscard]] std::int64_t offset_in(Slice slice, const std::uint8_t* p) const {
-        return at_.offset + (p - slice.begin);
-    }
-    [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
-        PartPath name = first_;
-        for (std::int32_t i = 0; i < part && !from_text_; ++i) step_part_number(name, units_);
-        return name;
-    }
-    // The first part of the set numbered after `part` among the files the page holds.
-    [[nodiscard]] PartPath later_part(std::int32_t part) const {
-        PartPath name = name_of_part(part);
-        for (std::int32_t i = part + 1; i < part_format::kMaxParts && !from_text_; ++i) {
-            step_part_number(name, units_);
-            if (dropped_.has(name.view())) return name;
-        }
-        return {};
-    }
-
-    const DroppedNames dropped_;
-    const bool from_text_;
-    PartPath first_;
-    std::size_t units_ = 0;
+    SetNames names_;
     JoinProgress at_;
-    HeaderReader header_;
-    bool header_complete_ = false;
-    PairExpander expander_;
-    PackedDecoder decoder_;
-    std::int32_t failure_ = kOk;
 };
 
 std::int32_t join_set(std::string_view names) {
@@ -561,31 +546,22 @@ std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::i
     }
     for (std::size_t i = 0; i < trials; ++i) {
         Trial& t = g_trials[i];
-        // No part limit: the count must show when a set needs more parts than allowed.
-        t.squeezer = PairSqueezer(t.part_size, INT32_MAX, header_length);
+        t.counter = PartCounter();
         t.out.held = 0;
+        // No part limit: the count must show when a set needs more parts than allowed.
+        t.squeezer.emplace(t.part_size, INT32_MAX, header_length, t.out, t.counter);
         t.over = false;
-        t.ended = false;
     }
-    const bool opened = encode_source(g_text, [&](const OutBuffer& text) {
-        bool any_left = false;
-        for (std::size_t i = 0; i < trials; ++i) {
-            Trial& t = g_trials[i];
-            // The chosen size is counted to the end, to say how many parts it needs.
-            const bool counted_through = part_size > 0 && i == 0;
-            if (t.ended || (t.over && !counted_through)) continue;
-            const PairSqueezer::Step step = squeeze_piece(
-                t.squeezer, text, t.out, [](const OutBuffer&) {}, [] {});
-            t.ended = step != PairSqueezer::Step::need_input;
-            t.over = t.squeezer.part_index() >= max_parts;
-            any_left = any_left || !(t.ended || (t.over && !counted_through));
-        }
-        return any_left;
-    });
-    if (!opened) return answer(kUnreadable, "The file can't be read.");
+    if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
+    g_text.held = 0;
+    TrialFeed feed(trials, part_size > 0, max_parts);
+    EncoderDriver encoder(g_text, feed);
+    PageSource source;
+    // Ends early (the feed's answer) once no trial is left in the running.
+    (void)encoder.drive(source);
 
     const auto parts_of = [&](const Trial& t) {
-        return static_cast<std::int32_t>(t.squeezer.part_index() + 1);
+        return static_cast<std::int32_t>(t.counter.part_index() + 1);
     };
     const Trial* smallest_fit = nullptr;
     for (std::size_t i = part_size > 0 ? 1 : 0; i < trials && smallest_fit == nullptr; ++i) {
@@ -611,29 +587,23 @@ std::int32_t tp_split(const char* base_name, std::int32_t part_size, std::int32_
     const NameText set_name = set_name_for(base_name);
     const HeaderBytes header =
         make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name);
-    PairSqueezer squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length));
+    PageParts parts(set_name);
+    SqueezerDriver squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length),
+                            g_parts_out, parts);
     g_parts_out.held = 0;
-    std::int32_t index = 0;
-    bool bad = false;
-    sink_open(index, part_name(set_name, index));
+    sink_open(0, part_name(set_name, 0));
     sink_write(header.bytes.data(), header.length);
-    const bool opened = encode_source(g_text, [&](const OutBuffer& text) {
-        const PairSqueezer::Step step = squeeze_piece(
-            squeezer, text, g_parts_out, [](const OutBuffer& out) { sink_write(out); },
-            [&] {
-                ++index;
-                sink_open(index, part_name(set_name, index));
-            });
-        bad = step == PairSqueezer::Step::bad_pair;
-        return step == PairSqueezer::Step::need_input;
-    });
-    if (!opened) return answer(kUnreadable, "The file can't be read.");
-    if (bad) return answer(kBadSet, "The packed text holds a pair that has no symbol.");
-    sink_write(g_parts_out);
-    g_parts_out.held = 0;
-    const PairSqueezer::Closing closing = squeezer.closing();
-    sink_write(closing.characters.data(), closing.length);
-    g_answer.parts = index + 1;
+    if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
+    g_text.held = 0;
+    FeedSink feed(squeezer);
+    EncoderDriver encoder(g_text, feed);
+    PageSource source;
+    // Ends early (the feed's answer) only when the squeezer met a pair without a symbol.
+    (void)encoder.drive(source);
+    if (squeezer.finish() == SqueezerDriver<PageParts>::End::bad_pair) {
+        return answer(kBadSet, "The packed text holds a pair that has no symbol.");
+    }
+    g_answer.parts = parts.parts();
     return answer(kOk, {});
 }
 
