@@ -13,9 +13,11 @@ declare -A groups=(
     [vm]="bochs bochsbios vgabios isolinux syslinux-common xorriso"  # the avx512 path, emulated
     # libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.
     [fuzz]="clang libclang-rt-14-dev"                                # the libFuzzer targets
+    # The page's tests want Node 20 or later (on bookworm, NodeSource's nodejs).
+    [web]="emscripten chromium nodejs"                               # the browser page
 )
 wanted=("$@")
-((${#wanted[@]} > 0)) || wanted=(demo test bench windows vm)
+((${#wanted[@]} > 0)) || wanted=(demo test bench windows vm web)
 
 if ! command -v dpkg-query >/dev/null; then
     echo "setup.sh: not a Debian system; install the packages for: ${wanted[*]} yourself" >&2
@@ -28,6 +30,9 @@ for group in "${wanted[@]}"; do
     for package in ${groups[$group]}; do
         have "$package" || need+=("$package")
     done
+    # Debian's npm only where Node has none: NodeSource's nodejs brings its own, which
+    # Debian's would conflict with.
+    if [ "$group" = web ] && ! command -v npm >/dev/null; then need+=(npm); fi
 done
 if ((${#need[@]} > 0)); then
     echo "Installing ${need[*]}" >&2
