@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux release build with warnings as errors
 # (the hot-loop suites once per code path the processor has), formatting and static checks,
-# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# build under Wine, and a short run of the benchmarks so that they keep building and working.
+# the page in headless Chromium, the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Windows build under Wine, and a short run of the
+# benchmarks so that they keep building and working.
 # Installs whatever of that is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --workflow --preset release
 scripts/lint.sh build/release
+scripts/web-test.sh
 cmake --workflow --preset asan
 scripts/windows-check.sh
 cmake --preset bench >/dev/null
