@@ -1,0 +1,125 @@
+// tparts: split, join, verify and describe part sets from the command line.
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.hpp"
+#include "cli/messages.hpp"
+
+namespace {
+
+using namespace textparts::cli;
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 success, 1 a file or set problem, 2 a usage error.";
+
+constexpr const char* kSizeHelp =
+    "Characters per part (every part but the last holds exactly this many, the first one "
+    "header included): auto (default: the smallest level whose set fits the part limit), a "
+    "level 0-7 (30000, 50000, 100000, 500000, 1000000, 1400000, 3000000, 5000000), or a "
+    "number of characters with an optional k (thousand) or M (million) suffix, like 20k or "
+    "1.4M. The smallest size is 49, one more than the longest header.";
+
+std::string validate_size(std::string& text) {
+    SizeChoice choice;
+    const auto refused = parse_size(text, choice);
+    return refused ? *refused : std::string();
+}
+
+std::string validate_code(std::string& text) {
+    const auto refused = check_set_code(text);
+    return refused ? *refused : std::string();
+}
+
+void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
+    CLI::App* split = app.add_subcommand(
+        "split", "Turn each FILE into a set of part files NAME00.txt, NAME01.txt, ...");
+    split->footer(std::string("Nothing is written unless the whole set fits; existing files "
+                              "are not replaced without --force, and a split that fails "
+                              "removes the parts it wrote.\n") +
+                  kExitCodes);
+    split->add_option("FILE", options.files, "Files to split")->required();
+    split->add_option("-o,--output-dir", options.output_directory,
+                      "Directory for the part files (default: the current one)");
+    split->add_option("-s,--size", size_text, kSizeHelp)
+        ->check(CLI::Validator(validate_size, "SIZE"));
+    split
+        ->add_option("-n,--max-parts", options.max_parts,
+                     "Most parts a set may have (default and largest: 100)")
+        ->check(CLI::Range(1, kMostParts));
+    split
+        ->add_option("-c,--code", options.set_code,
+                     "Set code: four characters of 0x21-0x7E and 0xA1-0xD8 (default: 0000)")
+        ->check(CLI::Validator(validate_code, "CODE"));
+    split->add_flag("-f,--force", options.force, "Replace existing part files");
+}
+
+void add_join(CLI::App& app, JoinOptions& options) {
+    CLI::App* join = app.add_subcommand(
+        "join",
+        "Rebuild the file of each set; PART is any part of the set, or a directory "
+        "holding exactly one set");
+    join->footer(std::string("The file is rebuilt under a temporary name beside its target and "
+                             "renamed into place only when the whole set has been decoded.\n") +
+                 kExitCodes);
+    join->add_option("PART", options.parts, "A part of each set, or a directory")->required();
+    auto* directory = join->add_option(
+        "-o,--output-dir", options.output_directory,
+        "Directory for the rebuilt file, named as textparts names it (default: the current one)");
+    auto* file = join->add_option("--output", options.output_file, "Write the file here instead");
+    auto* to_stdout =
+        join->add_flag("--stdout", options.to_standard_output, "Write the file to standard output");
+    directory->excludes(file)->excludes(to_stdout);
+    file->excludes(to_stdout);
+    join->add_flag("-f,--force", options.force, "Replace an existing file");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("tparts: turn any file into numbered plain-text part files and back.", "tparts");
+    app.footer(kExitCodes);
+    app.set_version_flag("--version", std::string("tparts ") + TPARTS_VERSION);
+    app.require_subcommand(1);
+
+    SplitOptions split;
+    std::string size_text = "auto";
+    add_split(app, split, size_text);
+    JoinOptions join;
+    add_join(app, join);
+    std::vector<std::string> info_parts;
+    CLI::App* info = app.add_subcommand(
+        "info",
+        "Show the set name, set code, parts, characters, the name join would write and "
+        "the size of the rebuilt file");
+    info->footer(kExitCodes);
+    info->add_option("PART", info_parts, "A part of each set, or a directory")->required();
+    std::vector<std::string> verify_parts;
+    CLI::App* verify = app.add_subcommand(
+        "verify",
+        "Check every part of each set, and that its text is exactly what the encoder "
+        "writes; writes nothing");
+    verify->footer(kExitCodes);
+    verify->add_option("PART", verify_parts, "A part of each set, or a directory")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        complain(e.what());
+        return kExitUsage;
+    }
+
+    if (app.got_subcommand("split")) {
+        (void)parse_size(size_text, split.size);
+        if (split.output_directory.empty()) split.output_directory = "";
+        return run_split(split);
+    }
+    if (app.got_subcommand("join")) return run_join(join);
+    if (app.got_subcommand("info")) return run_info(info_parts);
+    return run_verify(verify_parts);
+}

@@ -1,0 +1,71 @@
+#include "tests/cli/tparts_runner.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace textparts::test {
+
+namespace {
+
+std::string program_path() {
+    if (const char* path = std::getenv("TPARTS_EXE"); path != nullptr && *path != '\0') return path;
+    return TPARTS_EXE;
+}
+
+// An unnamed temporary file, so that nothing shows in the test's directory.
+std::FILE* anonymous_file() {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) throw std::runtime_error("can't create a temporary file");
+    return file;
+}
+
+std::string read_all(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, got);
+    }
+    (void)std::fclose(file);
+    return text;
+}
+
+}  // namespace
+
+TpartsRun run_tparts(const std::vector<std::string>& arguments, const std::string& input) {
+    const std::string program = program_path();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::FILE* in = anonymous_file();
+    std::FILE* out = anonymous_file();
+    std::FILE* err = anonymous_file();
+    (void)std::fwrite(input.data(), 1, input.size(), in);
+    (void)std::fflush(in);
+    std::rewind(in);
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("can't fork");
+    if (child == 0) {
+        ::dup2(::fileno(in), STDIN_FILENO);
+        ::dup2(::fileno(out), STDOUT_FILENO);
+        ::dup2(::fileno(err), STDERR_FILENO);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    (void)std::fclose(in);
+    int wait_status = 0;
+    if (::waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) {
+        throw std::runtime_error("tparts did not exit normally");
+    }
+    TpartsRun run;
+    run.exit_code = WEXITSTATUS(wait_status);
+    run.out = read_all(out);
+    run.err = read_all(err);
+    return run;
+}
+
+}  // namespace textparts::test
