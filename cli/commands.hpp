@@ -13,7 +13,9 @@ struct SplitOptions {
     SizeChoice size;
     int max_parts = kMostParts;
     std::string set_code = std::string(kDefaultSetCode);
+    std::string name;  // the base name of standard input
     bool force = false;
+    bool checksum = false;
 };
 
 struct JoinOptions {

@@ -7,9 +7,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
+#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 
 namespace textparts::cli {
@@ -27,7 +29,7 @@ bool write_all(int fd, Bytes bytes) {
     while (left > 0) {
         const ssize_t written = ::write(fd, next, left);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !interrupted()) continue;
             return false;
         }
         next += written;
@@ -89,6 +91,12 @@ bool InputFile::open(const std::string& path, FileError& error) {
     return true;
 }
 
+void InputFile::adopt(int fd, const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    path_ = path;
+}
+
 bool InputFile::is_regular() const {
     struct stat info {};
     return fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
@@ -99,7 +107,7 @@ std::int64_t InputFile::read(Chunk& chunk, FileError& error) {
     while (filled < chunk.size()) {
         const ssize_t got = ::read(fd_, chunk.data() + filled, chunk.size() - filled);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !interrupted()) continue;
             error = error_of(path_, errno);
             return -1;
         }
@@ -113,6 +121,42 @@ bool InputFile::rewind(FileError& error) {
     if (::lseek(fd_, 0, SEEK_SET) == 0) return true;
     error = error_of(path_, errno);
     return false;
+}
+
+// ---- spool ------------------------------------------------------------------------------
+
+Spool::~Spool() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Spool::open(FileError& error) {
+    const char* directory = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+        "/tparts-input-XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error = error_of(pattern, errno);
+        return false;
+    }
+    // Unnamed from the start: nothing stays behind, whatever ends the process.
+    (void)::unlink(pattern.c_str());
+    return true;
+}
+
+bool Spool::write(Bytes bytes, FileError& error) {
+    if (write_all(fd_, bytes)) return true;
+    error = error_of("a temporary copy of standard input", errno);
+    return false;
+}
+
+bool Spool::read_back(InputFile& input, FileError& error) {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        error = error_of("a temporary copy of standard input", errno);
+        return false;
+    }
+    input.adopt(std::exchange(fd_, -1), "standard input");
+    return true;
 }
 
 // ---- parts ------------------------------------------------------------------------------
@@ -152,6 +196,23 @@ bool PartFiles::next_part() {
 
 bool PartFiles::close() {
     return fd_ < 0 || close_current();
+}
+
+bool PartFiles::write_file_beside(const std::string& path, Bytes bytes) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force_ ? O_TRUNC : O_EXCL);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        error_ = error_of(path, errno);
+        return false;
+    }
+    opened_.push_back(path);
+    const bool written = write_all(fd, bytes);
+    const int write_error = errno;
+    if (::close(fd) != 0 || !written) {
+        error_ = error_of(path, written ? errno : write_error);
+        return false;
+    }
+    return true;
 }
 
 void PartFiles::remove_all() {

@@ -29,6 +29,8 @@ class InputFile {
 
     // False with `error` set when the file can't be opened or is a directory.
     bool open(const std::string& path, FileError& error);
+    // A descriptor opened elsewhere, named `path` in messages.
+    void adopt(int fd, const std::string& path);
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
     [[nodiscard]] bool is_regular() const;
     // Fills as much of `chunk` as the file still holds: 0 at the end; -1 on an error, which
@@ -55,6 +57,9 @@ class PartFiles : public PartSink {
     bool next_part() override;
     // Closes the last part; false when a write can't be confirmed.
     bool close();
+    // A file that belongs with the set, such as its checksum, written whole and removed
+    // with the parts.
+    bool write_file_beside(const std::string& path, Bytes bytes);
     void remove_all();
 
     [[nodiscard]] const FileError& error() const { return error_; }
@@ -107,5 +112,22 @@ class OutputFile : public ByteSink {
 };
 
 bool path_exists(const std::string& path);
+
+// An unnamed temporary file that keeps a copy of input that can't be read twice.
+class Spool {
+  public:
+    Spool() = default;
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    bool open(FileError& error);
+    bool write(Bytes bytes, FileError& error);
+    // Hands the copy over for reading from its start.
+    bool read_back(InputFile& input, FileError& error);
+
+  private:
+    int fd_ = -1;
+};
 
 }  // namespace textparts::cli

@@ -1,8 +1,12 @@
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/files.hpp"
+#include "cli/hashing_sink.hpp"
+#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
 #include "codec/output_name.hpp"
@@ -16,9 +20,10 @@ namespace fs = std::filesystem;
 // The rebuilt file, opened once the header has told its name.
 class JoinTarget : public ByteSink {
   public:
-    JoinTarget(const JoinOptions& options, const JoinStream*& stream)
-        : options_(options), stream_(stream) {}
+    JoinTarget(const JoinOptions& options, std::string restored_name)
+        : options_(options), restored_name_(std::move(restored_name)) {}
 
+    void set_stream(const JoinStream& stream) { stream_ = &stream; }
     bool write(Bytes bytes) override { return open() && file_.write(bytes); }
 
     // Opens the output when the header is complete, even before any byte comes.
@@ -31,9 +36,11 @@ class JoinTarget : public ByteSink {
         }
         std::string target = options_.output_file;
         if (target.empty()) {
-            target = (fs::path(options_.output_directory) /
-                      output_name_for(stream_->set_name().view()).view())
-                         .string();
+            const std::string name =
+                restored_name_.empty()
+                    ? std::string(output_name_for(stream_->set_name().view()).view())
+                    : restored_name_;
+            target = (fs::path(options_.output_directory) / name).string();
         }
         failed_ = !file_.open(target, options_.force);
         return !failed_;
@@ -43,23 +50,53 @@ class JoinTarget : public ByteSink {
 
   private:
     const JoinOptions& options_;
-    const JoinStream*& stream_;
+    std::string restored_name_;
+    const JoinStream* stream_ = nullptr;
     OutputFile file_;
     bool opened_ = false;
     bool failed_ = false;
 };
 
+// A name from a checksum file must not lead out of the output directory.
+bool usable_file_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
     std::string prefix;
     if (!locate_set(argument, prefix)) return kExitSetProblem;
-    const JoinStream* stream_view = nullptr;
-    JoinTarget target(options, stream_view);
-    JoinStream stream(target);
-    stream_view = &stream;
+    const std::string checksum_name = checksum_path(prefix);
+    std::optional<ChecksumLine> checksum;
+    FileError error;
+    if (!read_checksum_file(checksum_name, checksum, error)) {
+        complain_about(error.path, error.reason);
+        return kExitSetProblem;
+    }
+    if (checksum && !usable_file_name(checksum->file_name)) {
+        complain_about(checksum_name, "names the file '" + checksum->file_name +
+                                          "', which is no name within a directory");
+        return kExitSetProblem;
+    }
+    JoinTarget target(options, checksum ? checksum->file_name : std::string());
+    HashingSink hashing(target);
+    JoinStream stream(hashing);
+    target.set_stream(stream);
     SetScan scan;
     const ScanResult result = scan_set(prefix, stream, chunk, scan);
-    if (result == ScanResult::ok && target.open() && target.file().commit()) return kExitOk;
-    if (result != ScanResult::set_problem || target.failed()) {
+    if (result == ScanResult::ok && target.open()) {
+        if (checksum) {
+            const std::string rebuilt = platform::to_hex(hashing.finish());
+            if (rebuilt != checksum->hex_digest) {
+                complain_about(checksum_name,
+                               "the rebuilt file does not match: its SHA-256 is " + rebuilt);
+                target.file().discard();
+                return kExitSetProblem;
+            }
+        }
+        if (target.file().commit()) return kExitOk;
+    }
+    if (result != ScanResult::set_problem || target.failed() ||
+        !target.file().error().path.empty()) {
         complain_about(target.file().error().path, target.file().error().reason);
     }
     target.file().discard();
@@ -72,6 +109,7 @@ int run_join(const JoinOptions& options) {
     const auto chunk = std::make_unique<Chunk>();
     int exit_code = kExitOk;
     for (const std::string& part : options.parts) {
+        if (interrupted()) break;
         const int code = join_one(part, options, *chunk);
         if (code != kExitOk) exit_code = code;
     }

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include "cli/commands.hpp"
+#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 
 namespace {
@@ -37,7 +40,10 @@ void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
                               "are not replaced without --force, and a split that fails "
                               "removes the parts it wrote.\n") +
                   kExitCodes);
-    split->add_option("FILE", options.files, "Files to split")->required();
+    split->add_option("FILE", options.files, "Files to split; - reads standard input (with --name)")
+        ->required();
+    split->add_option("--name", options.name,
+                      "The file name standard input (-) stands for: it names the set");
     split->add_option("-o,--output-dir", options.output_directory,
                       "Directory for the part files (default: the current one)");
     split->add_option("-s,--size", size_text, kSizeHelp)
@@ -50,7 +56,11 @@ void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
         ->add_option("-c,--code", options.set_code,
                      "Set code: four characters of 0x21-0x7E and 0xA1-0xD8 (default: 0000)")
         ->check(CLI::Validator(validate_code, "CODE"));
-    split->add_flag("-f,--force", options.force, "Replace existing part files");
+    split->add_flag("-f,--force", options.force,
+                    "Replace existing part files (and remove the rest of an older set)");
+    split->add_flag("--checksum", options.checksum,
+                    "Also write NAME.sha256 in the sha256sum format beside the parts; join and "
+                    "verify check the rebuilt file against it");
 }
 
 void add_join(CLI::App& app, JoinOptions& options) {
@@ -73,9 +83,7 @@ void add_join(CLI::App& app, JoinOptions& options) {
     join->add_flag("-f,--force", options.force, "Replace an existing file");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app("tparts: turn any file into numbered plain-text part files and back.", "tparts");
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("tparts ") + TPARTS_VERSION);
@@ -115,11 +123,41 @@ int main(int argc, char** argv) {
     }
 
     if (app.got_subcommand("split")) {
+        const bool reads_input =
+            std::find(split.files.begin(), split.files.end(), "-") != split.files.end();
+        if (reads_input && split.name.empty()) {
+            complain("split -: standard input needs --name NAME, the file name it stands for");
+            return kExitUsage;
+        }
+        if (!split.name.empty() && (split.name.find('/') != std::string::npos ||
+                                    split.name == "." || split.name == "..")) {
+            complain("--name: '" + split.name + "' is not a file name");
+            return kExitUsage;
+        }
         (void)parse_size(size_text, split.size);
-        if (split.output_directory.empty()) split.output_directory = "";
-        return run_split(split);
     }
-    if (app.got_subcommand("join")) return run_join(join);
-    if (app.got_subcommand("info")) return run_info(info_parts);
-    return run_verify(verify_parts);
+    catch_interruptions();
+    int exit_code = kExitOk;
+    if (app.got_subcommand("split")) {
+        exit_code = run_split(split);
+    } else if (app.got_subcommand("join")) {
+        exit_code = run_join(join);
+    } else if (app.got_subcommand("info")) {
+        exit_code = run_info(info_parts);
+    } else {
+        exit_code = run_verify(verify_parts);
+    }
+    if (interrupted()) die_of_interruption();
+    return exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        complain(e.what());
+        return kExitSetProblem;
+    }
 }

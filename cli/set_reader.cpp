@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/files.hpp"
+#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "parts/part_format.hpp"
 
@@ -176,6 +177,10 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
                 return ScanResult::set_problem;
             }
             if (got == 0) break;
+            if (interrupted()) {
+                complain_about(path, "interrupted");
+                return ScanResult::set_problem;
+            }
             const Bytes bytes(chunk.data(), static_cast<std::size_t>(got));
             scan.part_bytes += got;
             scan.part_characters.back() += count_characters(bytes);

@@ -1,12 +1,18 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/core_streams.hpp"
 #include "cli/files.hpp"
+#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "parts/header.hpp"
 #include "parts/set_name.hpp"
+#include "platform/sha256.hpp"
 #include "settings/size_level.hpp"
 
 namespace textparts::cli {
@@ -26,6 +32,7 @@ bool stream_input(InputFile& input, Chunk& chunk, Feed feed) {
             return false;
         }
         if (got == 0) return true;
+        if (interrupted()) return false;
         if (!feed(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return false;
     }
 }
@@ -65,22 +72,15 @@ std::int64_t choose_part_size(const std::string& file, const SplitOptions& optio
     return 0;
 }
 
-bool names_are_free(const std::string& prefix, std::int64_t parts, const std::string& input) {
-    for (int number = 0; number < parts; ++number) {
-        const std::string path = part_path(prefix, number);
+// Every name the set will take, checked before the first is written.
+bool names_are_free(const std::vector<std::string>& names, const std::string& input, bool force) {
+    for (const std::string& path : names) {
         std::error_code ignored;
-        if (fs::equivalent(path, input, ignored)) {
+        if (input != "-" && fs::equivalent(path, input, ignored)) {
             complain_about(path, "is the file being split");
             return false;
         }
-    }
-    return true;
-}
-
-bool none_exists(const std::string& prefix, std::int64_t parts) {
-    for (int number = 0; number < parts; ++number) {
-        const std::string path = part_path(prefix, number);
-        if (path_exists(path)) {
+        if (!force && path_exists(path)) {
             complain_about(path, "exists already (use --force to replace it)");
             return false;
         }
@@ -88,66 +88,108 @@ bool none_exists(const std::string& prefix, std::int64_t parts) {
     return true;
 }
 
-int split_one(const std::string& file, const SplitOptions& options, Chunk& chunk) {
-    InputFile input;
+// The input, opened for the first pass; standard input is copied aside for the second.
+struct Input {
+    InputFile file;
+    std::optional<Spool> spool;
+    std::string base_name;
+};
+
+bool open_input(const std::string& argument, const SplitOptions& options, Input& input) {
     FileError error;
-    if (!input.open(file, error)) {
-        complain_about(error.path, error.reason);
-        return kExitSetProblem;
+    if (argument == "-") {
+        input.file.adopt(::dup(STDIN_FILENO), "standard input");
+        input.base_name = options.name;
+        input.spool.emplace();
+        if (input.spool->open(error)) return true;
+    } else {
+        input.base_name = fs::path(argument).filename().string();
+        if (input.file.open(argument, error)) {
+            if (input.file.is_regular()) return true;
+            error = {argument, "is not a plain file"};
+        }
     }
-    if (!input.is_regular()) {
-        complain_about(file, "is not a plain file");
-        return kExitSetProblem;
-    }
-    const NameText set_name = set_name_for(fs::path(file).filename().string());
+    complain_about(error.path, error.reason);
+    return false;
+}
+
+int split_one(const std::string& argument, const SplitOptions& options, Chunk& chunk) {
+    Input input;
+    if (!open_input(argument, options, input)) return kExitSetProblem;
+    const std::string shown = argument == "-" ? "standard input" : argument;
+    const NameText set_name = set_name_for(input.base_name);
     const HeaderBytes header = make_header(options.set_code, set_name);
     const auto header_length = static_cast<std::int64_t>(header.length);
 
     // Nothing is written before the whole set is known to fit.
     SetMeasurer measure(header_length);
-    if (!stream_input(input, chunk, [&](Bytes bytes) { return measure.feed(bytes); })) {
-        return kExitSetProblem;
-    }
-    (void)measure.finish();
-    const std::int64_t part_size = choose_part_size(file, options, measure);
+    platform::Sha256 hash;
+    FileError error;
+    const bool measured = stream_input(input.file, chunk, [&](Bytes bytes) {
+        if (options.checksum) hash.update(bytes.data(), bytes.size());
+        if (input.spool && !input.spool->write(bytes, error)) {
+            complain_about(error.path, error.reason);
+            return false;
+        }
+        return measure.feed(bytes);
+    });
+    if (!measured || !measure.finish()) return kExitSetProblem;
+    const std::int64_t part_size = choose_part_size(shown, options, measure);
     if (part_size == 0) return kExitSetProblem;
     const std::int64_t parts = measure.parts_for(part_size);
 
     const std::string prefix = (fs::path(options.output_directory) / set_name.view()).string();
-    if (!names_are_free(prefix, parts, file)) return kExitSetProblem;
-    if (!options.force && !none_exists(prefix, parts)) return kExitSetProblem;
-    if (!input.rewind(error)) {
+    std::vector<std::string> names;
+    for (int number = 0; number < parts; ++number) names.push_back(part_path(prefix, number));
+    if (options.checksum) names.push_back(checksum_path(prefix));
+    if (!names_are_free(names, argument, options.force)) return kExitSetProblem;
+    const bool rewound =
+        input.spool ? input.spool->read_back(input.file, error) : input.file.rewind(error);
+    if (!rewound) {
         complain_about(error.path, error.reason);
         return kExitSetProblem;
     }
 
     PartFiles sink(prefix, options.force);
     SplitStream split(static_cast<std::int32_t>(part_size), options.max_parts, header_length, sink);
-    bool sink_failed = false;
-    const bool streamed = sink.open_first() &&
-                          sink.write(Bytes(header.bytes.data(), header.length)) &&
-                          stream_input(input, chunk, [&](Bytes bytes) {
-                              sink_failed = split.feed(bytes) != SplitOutcome::ok;
-                              return !sink_failed;
-                          });
-    if (!streamed || sink_failed || split.finish() != SplitOutcome::ok || !sink.close()) {
-        if (!sink.error().path.empty()) complain_about(sink.error().path, sink.error().reason);
-        sink.remove_all();
-        return kExitSetProblem;
+    bool stream_failed = false;
+    bool written = sink.open_first() && sink.write(Bytes(header.bytes.data(), header.length)) &&
+                   stream_input(input.file, chunk, [&](Bytes bytes) {
+                       stream_failed = split.feed(bytes) != SplitOutcome::ok;
+                       return !stream_failed;
+                   });
+    written = written && !stream_failed && split.finish() == SplitOutcome::ok && sink.close();
+    if (written && options.checksum) {
+        const std::string line =
+            format_checksum_line({platform::to_hex(hash.finish()), input.base_name});
+        written = sink.write_file_beside(
+            checksum_path(prefix),
+            Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     }
-    if (sink.parts_opened() != parts) {
+    if (written && sink.parts_opened() != parts + (options.checksum ? 1 : 0)) {
         // The count and the split disagree: a fault of tparts itself, never a result.
-        complain_about(file, "wrote " + std::to_string(sink.parts_opened()) + " parts, not " +
-                                 std::to_string(parts) + "; the set is removed");
+        complain_about(shown,
+                       "the split made another number of parts than counted; the set is "
+                       "removed");
+        written = false;
+    } else if (!written && !sink.error().path.empty()) {
+        complain_about(sink.error().path, sink.error().reason);
+    } else if (!written && interrupted()) {
+        complain_about(shown, "interrupted; the parts written are removed");
+    }
+    if (!written || interrupted()) {
         sink.remove_all();
         return kExitSetProblem;
     }
-    // With --force the set replaces an older one entirely: no part of that one stays behind.
+    // With --force the set replaces an older one entirely: no part or checksum of that one
+    // stays behind.
     if (options.force) {
         for (int number = static_cast<int>(parts); number < kMostParts; ++number) {
             std::error_code ignored;
             fs::remove(part_path(prefix, number), ignored);
         }
+        std::error_code ignored;
+        if (!options.checksum) fs::remove(checksum_path(prefix), ignored);
     }
     return kExitOk;
 }
@@ -158,6 +200,7 @@ int run_split(const SplitOptions& options) {
     const auto chunk = std::make_unique<Chunk>();
     int exit_code = kExitOk;
     for (const std::string& file : options.files) {
+        if (interrupted()) break;
         const int code = split_one(file, options, *chunk);
         if (code != kExitOk) exit_code = code;
     }

@@ -2,8 +2,12 @@
 #include <cstdio>
 #include <memory>
 
+#include <optional>
+
+#include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/files.hpp"
+#include "cli/hashing_sink.hpp"
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
 #include "parts/part_format.hpp"
@@ -58,11 +62,29 @@ bool check_encoding(const std::string& prefix, const JoinStream& stream) {
 int verify_one(const std::string& argument, Chunk& chunk) {
     std::string prefix;
     if (!locate_set(argument, prefix)) return kExitSetProblem;
+    const std::string checksum_name = checksum_path(prefix);
+    std::optional<ChecksumLine> checksum;
+    FileError error;
+    if (!read_checksum_file(checksum_name, checksum, error)) {
+        complain_about(error.path, error.reason);
+        return kExitSetProblem;
+    }
     DiscardingSink discard;
-    JoinStream stream(discard, true);
+    HashingSink hashing(discard);
+    JoinStream stream(hashing, true);
     SetScan scan;
     if (scan_set(prefix, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
     bool sound = true;
+    if (checksum) {
+        const std::string rebuilt = platform::to_hex(hashing.finish());
+        if (rebuilt != checksum->hex_digest) {
+            complain_about(checksum_name,
+                           "the set does not match: it rebuilds a file whose "
+                           "SHA-256 is " +
+                               rebuilt);
+            sound = false;
+        }
+    }
     if (scan.behind_end > 0) {
         complain_about(part_path(prefix, scan.last_part),
                        std::to_string(scan.behind_end) +
@@ -76,7 +98,8 @@ int verify_one(const std::string& argument, Chunk& chunk) {
     if (!sound) return kExitSetProblem;
     const std::string line = part_path(prefix, 0) + ": sound, " +
                              std::to_string(scan.last_part + 1) + " parts, " +
-                             std::to_string(stream.decoded_length()) + " bytes\n";
+                             std::to_string(stream.decoded_length()) + " bytes" +
+                             (checksum ? ", matches " + checksum_name : std::string()) + "\n";
     (void)std::fwrite(line.data(), 1, line.size(), stdout);
     (void)std::fflush(stdout);
     return kExitOk;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -36,14 +37,20 @@ std::string read_all(std::FILE* file) {
 
 }  // namespace
 
-TpartsRun run_tparts(const std::vector<std::string>& arguments, const std::string& input) {
+struct TpartsProcess::Outputs {
+    std::FILE* out = anonymous_file();
+    std::FILE* err = anonymous_file();
+};
+
+namespace {
+
+int start(const std::vector<std::string>& arguments, const std::string& input, std::FILE* out,
+          std::FILE* err) {
     const std::string program = program_path();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::FILE* in = anonymous_file();
-    std::FILE* out = anonymous_file();
-    std::FILE* err = anonymous_file();
     (void)std::fwrite(input.data(), 1, input.size(), in);
     (void)std::fflush(in);
     std::rewind(in);
@@ -57,15 +64,50 @@ TpartsRun run_tparts(const std::vector<std::string>& arguments, const std::strin
         ::_exit(127);
     }
     (void)std::fclose(in);
+    return child;
+}
+
+TpartsRun finish(int child, std::FILE* out, std::FILE* err) {
     int wait_status = 0;
-    if (::waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) {
-        throw std::runtime_error("tparts did not exit normally");
-    }
+    if (::waitpid(child, &wait_status, 0) != child) throw std::runtime_error("lost tparts");
     TpartsRun run;
-    run.exit_code = WEXITSTATUS(wait_status);
+    if (WIFEXITED(wait_status)) run.exit_code = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
     run.out = read_all(out);
     run.err = read_all(err);
     return run;
+}
+
+}  // namespace
+
+TpartsRun run_tparts(const std::vector<std::string>& arguments, const std::string& input) {
+    std::FILE* out = anonymous_file();
+    std::FILE* err = anonymous_file();
+    TpartsRun run = finish(start(arguments, input, out, err), out, err);
+    if (run.signal != 0) throw std::runtime_error("tparts did not exit normally");
+    return run;
+}
+
+TpartsProcess::TpartsProcess(const std::vector<std::string>& arguments)
+    : outputs_(std::make_unique<Outputs>()) {
+    pid_ = start(arguments, {}, outputs_->out, outputs_->err);
+}
+
+TpartsProcess::~TpartsProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void TpartsProcess::send(int signal_number) const {
+    ::kill(pid_, signal_number);
+}
+
+TpartsRun TpartsProcess::wait() {
+    const int child = pid_;
+    pid_ = -1;
+    return finish(child, outputs_->out, outputs_->err);
 }
 
 }  // namespace textparts::test

@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "platform/sha256.hpp"
 #include "tests/cli/tparts_runner.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program.hpp"
@@ -32,7 +39,7 @@ class Tparts : public ::testing::Test {
     }
     // A set of four parts of 30000 characters and a last one, from 100000 random bytes.
     std::string make_set() {
-        const std::string bytes = random_bytes(100000, 21);
+        std::string bytes = random_bytes(100000, 21);
         write_file("set.dat", bytes);
         const TpartsRun run = run_tparts({"split", "-s", "0", "set.dat"});
         EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -491,6 +498,103 @@ TEST_F(Tparts, VerifyPassesASoundSetWithLineBreaks) {
     const TpartsRun run = run_tparts({"verify", "set_dat00.txt"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "set_dat00.txt: sound, 5 parts, 100000 bytes\n");
+}
+
+// ---- checksums, standard input and output, interruptions --------------------------------
+
+std::string sha256_of(const std::string& bytes) {
+    platform::Sha256 hash;
+    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return platform::to_hex(hash.finish());
+}
+
+TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
+    const std::string bytes = random_bytes(70000, 4);
+    write_file("report.txt", bytes);
+    ASSERT_EQ(run_tparts({"split", "--checksum", "-o", "out", "report.txt"}).exit_code, 1);
+    fs::create_directories("out");
+    const TpartsRun split = run_tparts({"split", "--checksum", "-o", "out", "report.txt"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(read_file("out/report_txt.sha256"), sha256_of(bytes) + "  report.txt\n");
+    fs::remove("report.txt");
+    const TpartsRun join = run_tparts({"join", "out/report_txt01.txt"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_TRUE(read_file("report.txt") == bytes);
+    const TpartsRun named = run_tparts({"join", "--output", "copy", "out"});
+    ASSERT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_TRUE(read_file("copy") == bytes);
+    const TpartsRun verify = run_tparts({"verify", "out"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.out,
+              "out/report_txt00.txt: sound, 4 parts, 70000 bytes, matches "
+              "out/report_txt.sha256\n");
+    Files expected{"copy", "report.txt", "out/report_txt.sha256"};
+    for (const auto& name : parts("out/report_txt", 4)) expected.push_back(name);
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
+    write_file("a.bin", random_bytes(5000, 5));
+    ASSERT_EQ(run_tparts({"split", "--checksum", "a.bin"}).exit_code, 0);
+    const std::string wrong = sha256_of("something else");
+    write_file("a_bin.sha256", wrong + "  a.bin\n");
+    fs::remove("a.bin");
+    const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
+    EXPECT_EQ(join.exit_code, 1);
+    const std::string right = sha256_of(random_bytes(5000, 5));
+    EXPECT_EQ(join.err, "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " +
+                            right + "\n");
+    const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
+    EXPECT_EQ(verify.exit_code, 1);
+    EXPECT_EQ(verify.err,
+              "tparts: a_bin.sha256: the set does not match: it rebuilds a file "
+              "whose SHA-256 is " +
+                  right + "\n");
+    EXPECT_EQ(list_files(), with({"a_bin.sha256", "a_bin00.txt"}));
+}
+
+TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
+    const std::string bytes = random_bytes(90000, 6);
+    const TpartsRun unnamed = run_tparts({"split", "-"}, bytes);
+    EXPECT_EQ(unnamed.exit_code, 2);
+    EXPECT_EQ(unnamed.err,
+              "tparts: split -: standard input needs --name NAME, the file name it stands for\n");
+    const TpartsRun run =
+        run_tparts({"split", "--name", "piped data.bin", "-c", "WXYZ", "-"}, bytes);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    write_file("piped data.bin", bytes);
+    ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
+              1);
+    fs::create_directories("from_file");
+    ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
+              0);
+    const Files set = list_files("from_file");
+    ASSERT_EQ(set.size(), 4u);
+    for (const auto& name : set) {
+        EXPECT_TRUE(read_file(name) == read_file("from_file/" + name)) << name;
+    }
+    const TpartsRun out = run_tparts({"join", "--stdout", "piped data_bin00.txt"});
+    EXPECT_TRUE(out.out == bytes);
+}
+
+// A FIFO under the second part's name holds the split there, with part 00 written, until
+// the signal comes.
+TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
+    write_file("set.dat", random_bytes(100000, 21));
+    ASSERT_EQ(::mkfifo("set_dat01.txt", 0600), 0);
+    TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size("set_dat00.txt", ignored) != 30000u &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    split.send(SIGINT);
+    const TpartsRun run = split.wait();
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.err, "tparts: set_dat01.txt: Interrupted system call\n");
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat01.txt"}));
 }
 
 }  // namespace
