@@ -50,6 +50,12 @@ bool path_exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+std::int64_t file_size_of(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 std::string part_path(const std::string& prefix, int number) {
     std::array<char, 8> suffix{};
     (void)std::snprintf(suffix.data(), suffix.size(), "%02d.txt", number);
@@ -95,6 +101,12 @@ void InputFile::adopt(int fd, const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     path_ = path;
+}
+
+std::int64_t InputFile::size() const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 bool InputFile::is_regular() const {

@@ -33,6 +33,8 @@ class InputFile {
     void adopt(int fd, const std::string& path);
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
     [[nodiscard]] bool is_regular() const;
+    // -1 when it has none, as a pipe.
+    [[nodiscard]] std::int64_t size() const;
     // Fills as much of `chunk` as the file still holds: 0 at the end; -1 on an error, which
     // `error` then describes.
     std::int64_t read(Chunk& chunk, FileError& error);
@@ -100,6 +102,7 @@ class OutputFile : public ByteSink {
     void discard();
 
     [[nodiscard]] const FileError& error() const { return error_; }
+    [[nodiscard]] const std::string& target() const { return target_; }
 
   private:
     int fd_ = -1;
@@ -112,6 +115,8 @@ class OutputFile : public ByteSink {
 };
 
 bool path_exists(const std::string& path);
+// The size of a plain file, or -1.
+std::int64_t file_size_of(const std::string& path);
 
 // An unnamed temporary file that keeps a copy of input that can't be read twice.
 class Spool {

@@ -93,7 +93,10 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
                 return kExitSetProblem;
             }
         }
-        if (target.file().commit()) return kExitOk;
+        if (target.file().commit()) {
+            if (checksum) tell(target.file().target() + ": matches " + checksum_name);
+            return kExitOk;
+        }
     }
     if (result != ScanResult::set_problem || target.failed() ||
         !target.file().error().path.empty()) {

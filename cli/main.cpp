@@ -7,6 +7,7 @@
 #include "cli/commands.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/progress.hpp"
 
 namespace {
 
@@ -83,6 +84,18 @@ void add_join(CLI::App& app, JoinOptions& options) {
     join->add_flag("-f,--force", options.force, "Replace an existing file");
 }
 
+struct Verbosity {
+    bool quiet = false;
+    bool progress = false;
+};
+
+void add_verbosity(CLI::App& command, Verbosity& verbosity) {
+    command.add_flag("-q,--quiet", verbosity.quiet, "Show nothing but errors");
+    command.add_flag("--progress", verbosity.progress,
+                     "Show progress even when standard error is no terminal (by default it "
+                     "shows on a terminal once the work takes a second)");
+}
+
 int run(int argc, char** argv) {
     CLI::App app("tparts: turn any file into numbered plain-text part files and back.", "tparts");
     app.footer(kExitCodes);
@@ -109,6 +122,8 @@ int run(int argc, char** argv) {
     verify->footer(kExitCodes);
     verify->add_option("PART", verify_parts, "A part of each set, or a directory")->required();
 
+    Verbosity verbosity;
+    for (CLI::App* command : app.get_subcommands({})) add_verbosity(*command, verbosity);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -136,6 +151,9 @@ int run(int argc, char** argv) {
         }
         (void)parse_size(size_text, split.size);
     }
+    set_quiet(verbosity.quiet);
+    if (verbosity.quiet) set_progress_mode(ProgressMode::quiet);
+    if (verbosity.progress && !verbosity.quiet) set_progress_mode(ProgressMode::forced);
     catch_interruptions();
     int exit_code = kExitOk;
     if (app.got_subcommand("split")) {

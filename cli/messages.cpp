@@ -4,15 +4,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/progress.hpp"
+
 namespace textparts::cli {
 
+namespace {
+
+bool quiet_mode = false;
+
+}  // namespace
+
+void set_quiet(bool quiet) {
+    quiet_mode = quiet;
+}
+
 void complain(std::string_view text) {
+    clear_progress_line();
     std::string line = "tparts: ";
     line.append(text);
     line.push_back('\n');
     // One write per message, so lines from parallel runs don't interleave.
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
     (void)std::fflush(stderr);
+}
+
+void tell(std::string_view text) {
+    if (!quiet_mode) complain(text);
 }
 
 void complain_about(std::string_view path, std::string_view reason) {

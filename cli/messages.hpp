@@ -12,6 +12,9 @@ inline constexpr int kExitUsage = 2;       // the command line itself is wrong
 
 // One line on standard error: "tparts: " and the text.
 void complain(std::string_view text);
+// The same for news that is no error, which -q leaves out.
+void tell(std::string_view text);
+void set_quiet(bool quiet);
 // "PATH: reason".
 void complain_about(std::string_view path, std::string_view reason);
 

@@ -7,6 +7,7 @@
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/progress.hpp"
 #include "parts/part_format.hpp"
 
 namespace textparts::cli {
@@ -148,6 +149,13 @@ bool locate_set(const std::string& argument, std::string& prefix) {
 }
 
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan) {
+    std::int64_t on_disk = 0;
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        const std::int64_t size = file_size_of(part_path(prefix, number));
+        if (size < 0) break;
+        on_disk += size;
+    }
+    Progress progress(part_path(prefix, 0), on_disk);
     for (int number = 0; number < part_format::kMaxParts; ++number) {
         const std::string path = part_path(prefix, number);
         InputFile part;
@@ -182,6 +190,7 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
                 return ScanResult::set_problem;
             }
             const Bytes bytes(chunk.data(), static_cast<std::size_t>(got));
+            progress.advance(got);
             scan.part_bytes += got;
             scan.part_characters.back() += count_characters(bytes);
             if (ended) {

@@ -34,6 +34,7 @@ enum class ScanResult { ok, set_problem, sink_failed };
 // Reads parts 00, 01, ... of the set into `stream` up to the end mark and, for verify, the
 // rest of the last part. Complains about the first problem of the set itself; a failing
 // sink is the caller's to report.
+// Shows progress over the bytes of the parts on disk.
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan);
 
 }  // namespace textparts::cli

@@ -10,6 +10,7 @@
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/progress.hpp"
 #include "parts/header.hpp"
 #include "parts/set_name.hpp"
 #include "platform/sha256.hpp"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 // Streams the whole input through `feed`; false after a complaint.
 template <typename Feed>
-bool stream_input(InputFile& input, Chunk& chunk, Feed feed) {
+bool stream_input(InputFile& input, Chunk& chunk, Progress& progress, Feed feed) {
     FileError error;
     for (;;) {
         const std::int64_t got = input.read(chunk, error);
@@ -34,6 +35,7 @@ bool stream_input(InputFile& input, Chunk& chunk, Feed feed) {
         if (got == 0) return true;
         if (interrupted()) return false;
         if (!feed(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return false;
+        progress.advance(got);
     }
 }
 
@@ -125,7 +127,11 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
     SetMeasurer measure(header_length);
     platform::Sha256 hash;
     FileError error;
-    const bool measured = stream_input(input.file, chunk, [&](Bytes bytes) {
+    // Both passes read the input: the count, then the writing.
+    const std::int64_t size = input.file.size();
+    std::optional<Progress> progress;
+    progress.emplace(shown, size < 0 ? -1 : 2 * size);
+    const bool measured = stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
         if (options.checksum) hash.update(bytes.data(), bytes.size());
         if (input.spool && !input.spool->write(bytes, error)) {
             complain_about(error.path, error.reason);
@@ -140,6 +146,7 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
 
     const std::string prefix = (fs::path(options.output_directory) / set_name.view()).string();
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(parts) + 1);
     for (int number = 0; number < parts; ++number) names.push_back(part_path(prefix, number));
     if (options.checksum) names.push_back(checksum_path(prefix));
     if (!names_are_free(names, argument, options.force)) return kExitSetProblem;
@@ -149,12 +156,13 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
         complain_about(error.path, error.reason);
         return kExitSetProblem;
     }
+    if (size < 0) progress.emplace(shown, input.file.size());
 
     PartFiles sink(prefix, options.force);
     SplitStream split(static_cast<std::int32_t>(part_size), options.max_parts, header_length, sink);
     bool stream_failed = false;
     bool written = sink.open_first() && sink.write(Bytes(header.bytes.data(), header.length)) &&
-                   stream_input(input.file, chunk, [&](Bytes bytes) {
+                   stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
                        stream_failed = split.feed(bytes) != SplitOutcome::ok;
                        return !stream_failed;
                    });

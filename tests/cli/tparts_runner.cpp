@@ -1,5 +1,6 @@
 #include "tests/cli/tparts_runner.hpp"
 
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ struct TpartsProcess::Outputs {
 namespace {
 
 int start(const std::vector<std::string>& arguments, const std::string& input, std::FILE* out,
-          std::FILE* err) {
+          std::FILE* err, int err_fd = -1) {
     const std::string program = program_path();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -59,7 +60,7 @@ int start(const std::vector<std::string>& arguments, const std::string& input, s
     if (child == 0) {
         ::dup2(::fileno(in), STDIN_FILENO);
         ::dup2(::fileno(out), STDOUT_FILENO);
-        ::dup2(::fileno(err), STDERR_FILENO);
+        ::dup2(err_fd >= 0 ? err_fd : ::fileno(err), STDERR_FILENO);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -88,9 +89,23 @@ TpartsRun run_tparts(const std::vector<std::string>& arguments, const std::strin
     return run;
 }
 
-TpartsProcess::TpartsProcess(const std::vector<std::string>& arguments)
+TpartsProcess::TpartsProcess(const std::vector<std::string>& arguments, bool on_terminal)
     : outputs_(std::make_unique<Outputs>()) {
-    pid_ = start(arguments, {}, outputs_->out, outputs_->err);
+    int terminal_side = -1;
+    if (on_terminal && ::openpty(&terminal_, &terminal_side, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    pid_ = start(arguments, {}, outputs_->out, outputs_->err, terminal_side);
+    if (terminal_side >= 0) {
+        ::close(terminal_side);
+        // Read as it comes: once the program's side closes, Linux may drop what is left.
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(terminal_, buffer, sizeof buffer)) > 0;) {
+                shown_.append(buffer, static_cast<std::size_t>(got));
+            }
+        });
+    }
 }
 
 TpartsProcess::~TpartsProcess() {
@@ -98,6 +113,8 @@ TpartsProcess::~TpartsProcess() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+    if (terminal_ >= 0) ::close(terminal_);
+    if (reader_.joinable()) reader_.join();
 }
 
 void TpartsProcess::send(int signal_number) const {
@@ -107,7 +124,12 @@ void TpartsProcess::send(int signal_number) const {
 TpartsRun TpartsProcess::wait() {
     const int child = pid_;
     pid_ = -1;
-    return finish(child, outputs_->out, outputs_->err);
+    TpartsRun run = finish(child, outputs_->out, outputs_->err);
+    if (reader_.joinable()) {
+        reader_.join();
+        run.err = shown_;
+    }
+    return run;
 }
 
 }  // namespace textparts::test

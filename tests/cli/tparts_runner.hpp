@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace textparts::test {
@@ -20,7 +21,8 @@ TpartsRun run_tparts(const std::vector<std::string>& arguments, const std::strin
 // tparts running while the test goes on.
 class TpartsProcess {
   public:
-    explicit TpartsProcess(const std::vector<std::string>& arguments);
+    // With `on_terminal`, standard error is a pseudo-terminal, and err holds what showed.
+    explicit TpartsProcess(const std::vector<std::string>& arguments, bool on_terminal = false);
     ~TpartsProcess();
     TpartsProcess(const TpartsProcess&) = delete;
     TpartsProcess& operator=(const TpartsProcess&) = delete;
@@ -30,6 +32,9 @@ class TpartsProcess {
 
   private:
     int pid_ = -1;
+    int terminal_ = -1;
+    std::string shown_;  // what came out on the terminal
+    std::thread reader_;
     struct Outputs;
     std::unique_ptr<Outputs> outputs_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -575,6 +577,59 @@ TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
     }
     const TpartsRun out = run_tparts({"join", "--stdout", "piped data_bin00.txt"});
     EXPECT_TRUE(out.out == bytes);
+}
+
+// A FIFO under the second part's name holds the split there, part 00 written, until the
+// test reads it; meanwhile the second goes by after which progress may show.
+TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool on_terminal,
+                               std::string& second_part) {
+    // Several chunks: progress is counted as each one has gone through.
+    write_file("set.dat", random_bytes(1000000, 21));
+    if (::mkfifo("set_dat01.txt", 0600) != 0) throw std::runtime_error("no FIFO");
+    TpartsProcess split(arguments, on_terminal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size("set_dat00.txt", ignored) != 30000u &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::ifstream fifo("set_dat01.txt", std::ios::binary);
+    second_part.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+    return split.wait();
+}
+
+TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
+    std::string second;
+    const TpartsRun run = split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, true, second);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(second.size(), 30000u);
+    // One line, rewritten in place and wiped at the end.
+    EXPECT_EQ(run.err.rfind("\rtparts: set.dat  ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("% "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" of 1.9 MiB  "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), std::string::npos);
+    EXPECT_EQ(run.err.back(), '\r');
+}
+
+TEST_F(Tparts, NoProgressWithoutATerminalOrWithQuiet) {
+    std::string second;
+    const TpartsRun plain =
+        split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, false, second);
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.err, "");
+    fs::remove("set_dat01.txt");
+    const TpartsRun quiet =
+        split_held_at_a_fifo({"split", "-f", "-q", "-s", "0", "set.dat"}, true, second);
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Tparts, ProgressCanBeForced) {
+    write_file("a.bin", random_bytes(1000, 1));
+    const TpartsRun run = run_tparts({"split", "--progress", "a.bin"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err.rfind("\rtparts: a.bin  ", 0), 0u) << run.err;
 }
 
 // A FIFO under the second part's name holds the split there, with part 00 written, until
