@@ -100,6 +100,7 @@ int run(int argc, char** argv) {
     CLI::App app("tparts: turn any file into numbered plain-text part files and back.", "tparts");
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("tparts ") + TPARTS_VERSION);
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     app.require_subcommand(1);
 
     SplitOptions split;
