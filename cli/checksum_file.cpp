@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "cli/messages.hpp"
+
 namespace textparts::cli {
 
 namespace {
@@ -69,6 +71,13 @@ bool read_checksum_file(const std::string& path, std::optional<ChecksumLine>& li
     }
     line = read;
     return true;
+}
+
+bool find_checksum(const std::string& path, std::optional<ChecksumLine>& line) {
+    FileError error;
+    if (read_checksum_file(path, line, error)) return true;
+    complain_about(error.path, error.reason);
+    return false;
 }
 
 }  // namespace textparts::cli

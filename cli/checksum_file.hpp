@@ -21,5 +21,7 @@ std::string format_checksum_line(const ChecksumLine& line);
 // not one sha256sum line.
 bool read_checksum_file(const std::string& path, std::optional<ChecksumLine>& line,
                         FileError& error);
+// The same, complaining about what is wrong.
+bool find_checksum(const std::string& path, std::optional<ChecksumLine>& line);
 
 }  // namespace textparts::cli

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "cli/commands.hpp"
+#include "cli/each_argument.hpp"
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
@@ -38,13 +40,11 @@ int info_one(const std::string& argument, Chunk& chunk) {
 }  // namespace
 
 int run_info(const std::vector<std::string>& parts) {
-    const auto chunk = std::make_unique<Chunk>();
-    int exit_code = kExitOk;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) (void)std::fputc('\n', stdout);
-        const int code = info_one(parts[i], *chunk);
-        if (code != kExitOk) exit_code = code;
-    }
+    bool first = true;
+    const int exit_code = for_each_argument(parts, [&](const std::string& part, Chunk& chunk) {
+        if (!std::exchange(first, false)) (void)std::fputc('\n', stdout);
+        return info_one(part, chunk);
+    });
     (void)std::fflush(stdout);
     return exit_code;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
+#include "cli/each_argument.hpp"
 #include "cli/files.hpp"
 #include "cli/hashing_sink.hpp"
 #include "cli/interruption.hpp"
@@ -67,11 +68,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     if (!locate_set(argument, prefix)) return kExitSetProblem;
     const std::string checksum_name = checksum_path(prefix);
     std::optional<ChecksumLine> checksum;
-    FileError error;
-    if (!read_checksum_file(checksum_name, checksum, error)) {
-        complain_about(error.path, error.reason);
-        return kExitSetProblem;
-    }
+    if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     if (checksum && !usable_file_name(checksum->file_name)) {
         complain_about(checksum_name, "names the file '" + checksum->file_name +
                                           "', which is no name within a directory");
@@ -109,14 +106,9 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
 }  // namespace
 
 int run_join(const JoinOptions& options) {
-    const auto chunk = std::make_unique<Chunk>();
-    int exit_code = kExitOk;
-    for (const std::string& part : options.parts) {
-        if (interrupted()) break;
-        const int code = join_one(part, options, *chunk);
-        if (code != kExitOk) exit_code = code;
-    }
-    return exit_code;
+    return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {
+        return join_one(part, options, chunk);
+    });
 }
 
 }  // namespace textparts::cli

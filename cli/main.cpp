@@ -84,6 +84,14 @@ void add_join(CLI::App& app, JoinOptions& options) {
     join->add_flag("-f,--force", options.force, "Replace an existing file");
 }
 
+// A command that only reads sets.
+void add_reading_command(CLI::App& app, const char* name, const char* description,
+                         std::vector<std::string>& parts) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(kExitCodes);
+    command->add_option("PART", parts, "A part of each set, or a directory")->required();
+}
+
 struct Verbosity {
     bool quiet = false;
     bool progress = false;
@@ -109,19 +117,15 @@ int run(int argc, char** argv) {
     JoinOptions join;
     add_join(app, join);
     std::vector<std::string> info_parts;
-    CLI::App* info = app.add_subcommand(
-        "info",
-        "Show the set name, set code, parts, characters, the name join would write and "
-        "the size of the rebuilt file");
-    info->footer(kExitCodes);
-    info->add_option("PART", info_parts, "A part of each set, or a directory")->required();
+    add_reading_command(app, "info",
+                        "Show the set name, set code, parts, characters, the name join would "
+                        "write and the size of the rebuilt file",
+                        info_parts);
     std::vector<std::string> verify_parts;
-    CLI::App* verify = app.add_subcommand(
-        "verify",
-        "Check every part of each set, and that its text is exactly what the encoder "
-        "writes; writes nothing");
-    verify->footer(kExitCodes);
-    verify->add_option("PART", verify_parts, "A part of each set, or a directory")->required();
+    add_reading_command(app, "verify",
+                        "Check every part of each set, and that its text is exactly what the "
+                        "encoder writes; writes nothing",
+                        verify_parts);
 
     Verbosity verbosity;
     for (CLI::App* command : app.get_subcommands({})) add_verbosity(*command, verbosity);

@@ -7,6 +7,7 @@
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/core_streams.hpp"
+#include "cli/each_argument.hpp"
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
@@ -120,6 +121,14 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
     const NameText set_name = set_name_for(input.base_name);
+    // A reader refuses these in the header, since they could lead out of its directory.
+    const std::size_t refused = set_name.view().find_first_of("\\:");
+    if (refused != std::string_view::npos) {
+        complain_about(shown, "the set name '" + std::string(set_name.view()) + "' would hold " +
+                                  describe_byte(set_name[refused]) +
+                                  ", which no set name may hold (--name gives another)");
+        return kExitSetProblem;
+    }
     const HeaderBytes header = make_header(options.set_code, set_name);
     const auto header_length = static_cast<std::int64_t>(header.length);
 
@@ -205,14 +214,9 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
 }  // namespace
 
 int run_split(const SplitOptions& options) {
-    const auto chunk = std::make_unique<Chunk>();
-    int exit_code = kExitOk;
-    for (const std::string& file : options.files) {
-        if (interrupted()) break;
-        const int code = split_one(file, options, *chunk);
-        if (code != kExitOk) exit_code = code;
-    }
-    return exit_code;
+    return for_each_argument(options.files, [&](const std::string& file, Chunk& chunk) {
+        return split_one(file, options, chunk);
+    });
 }
 
 }  // namespace textparts::cli

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-
 #include <optional>
 
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
+#include "cli/each_argument.hpp"
 #include "cli/files.hpp"
 #include "cli/hashing_sink.hpp"
 #include "cli/messages.hpp"
@@ -64,11 +64,7 @@ int verify_one(const std::string& argument, Chunk& chunk) {
     if (!locate_set(argument, prefix)) return kExitSetProblem;
     const std::string checksum_name = checksum_path(prefix);
     std::optional<ChecksumLine> checksum;
-    FileError error;
-    if (!read_checksum_file(checksum_name, checksum, error)) {
-        complain_about(error.path, error.reason);
-        return kExitSetProblem;
-    }
+    if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     DiscardingSink discard;
     HashingSink hashing(discard);
     JoinStream stream(hashing, true);
@@ -108,13 +104,7 @@ int verify_one(const std::string& argument, Chunk& chunk) {
 }  // namespace
 
 int run_verify(const std::vector<std::string>& parts) {
-    const auto chunk = std::make_unique<Chunk>();
-    int exit_code = kExitOk;
-    for (const std::string& part : parts) {
-        const int code = verify_one(part, *chunk);
-        if (code != kExitOk) exit_code = code;
-    }
-    return exit_code;
+    return for_each_argument(parts, verify_one);
 }
 
 }  // namespace textparts::cli

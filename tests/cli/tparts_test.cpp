@@ -189,6 +189,32 @@ TEST_F(Tparts, JoinWritesWhereItIsTold) {
     EXPECT_EQ(list_files(), with(expected));
 }
 
+TEST_F(Tparts, LongAndNonAsciiPathsWork) {
+    const std::string directory = std::string(90, 'd') + "/r\xC3\xA9sum\xC3\xA9 \xE2\x9C\x93";
+    fs::create_directories(directory);
+    const std::string bytes = random_bytes(40000, 8);
+    write_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt", bytes);
+    const TpartsRun split =
+        run_tparts({"split", "-o", directory, directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    // The directory holds the file that was split and one set.
+    const TpartsRun join = run_tparts({"join", "-o", directory, directory});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_TRUE(read_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me_.txt") == bytes);
+    const std::string header = read_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me_txt00.txt");
+    EXPECT_EQ(header.substr(0, 25), "ZQWK00000caf\xC3\xA9$cr\xC3\xA8me_txt");
+}
+
+TEST_F(Tparts, NamesAReaderWouldRefuseAreNotSplit) {
+    write_file("a\\b.txt", "x");
+    const TpartsRun run = run_tparts({"split", "a\\b.txt"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err,
+              "tparts: a\\b.txt: the set name 'a\\b_txt' would hold '\\', which no set "
+              "name may hold (--name gives another)\n");
+    EXPECT_EQ(list_files(), Files{"a\\b.txt"});
+}
+
 TEST_F(Tparts, InfoDescribesTheSet) {
     write_file("notes.txt", std::string(1000, 'x') + "tail");
     ASSERT_EQ(run_tparts({"split", "-c", "Q#7~", "notes.txt"}).exit_code, 0);
