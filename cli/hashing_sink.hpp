@@ -5,18 +5,19 @@
 
 namespace textparts::cli {
 
-// Passes bytes on and takes their SHA-256 on the way.
+// Passes bytes on and, when `hashing`, takes their SHA-256 on the way.
 class HashingSink : public ByteSink {
   public:
-    explicit HashingSink(ByteSink& next) : next_(next) {}
+    HashingSink(ByteSink& next, bool hashing) : next_(next), hashing_(hashing) {}
     bool write(Bytes bytes) override {
-        hash_.update(bytes.data(), bytes.size());
+        if (hashing_) hash_.update(bytes.data(), bytes.size());
         return next_.write(bytes);
     }
     platform::Sha256::Digest finish() { return hash_.finish(); }
 
   private:
     ByteSink& next_;
+    bool hashing_;
     platform::Sha256 hash_;
 };
 

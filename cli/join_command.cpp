@@ -75,7 +75,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         return kExitSetProblem;
     }
     JoinTarget target(options, checksum ? checksum->file_name : std::string());
-    HashingSink hashing(target);
+    HashingSink hashing(target, checksum.has_value());
     JoinStream stream(hashing);
     target.set_stream(stream);
     SetScan scan;

@@ -192,7 +192,7 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
             const Bytes bytes(chunk.data(), static_cast<std::size_t>(got));
             progress.advance(got);
             scan.part_bytes += got;
-            scan.part_characters.back() += count_characters(bytes);
+            if (scan.count_characters) scan.part_characters.back() += count_characters(bytes);
             if (ended) {
                 scan.behind_end += count_characters(bytes);
                 offset += got;

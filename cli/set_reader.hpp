@@ -22,6 +22,7 @@ bool locate_set(const std::string& argument, std::string& prefix);
 
 // What reading a set found besides the bytes.
 struct SetScan {
+    bool count_characters = false;              // verify's: fill part_characters
     int last_part = -1;                         // the part that holds the end mark
     std::vector<std::int64_t> part_characters;  // bytes of each part, line breaks left out
     std::int64_t part_bytes = 0;                // of all parts, as they are on disk

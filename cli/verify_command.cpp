@@ -66,9 +66,10 @@ int verify_one(const std::string& argument, Chunk& chunk) {
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     DiscardingSink discard;
-    HashingSink hashing(discard);
+    HashingSink hashing(discard, checksum.has_value());
     JoinStream stream(hashing, true);
     SetScan scan;
+    scan.count_characters = true;
     if (scan_set(prefix, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
     bool sound = true;
     if (checksum) {
