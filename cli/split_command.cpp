@@ -133,25 +133,28 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
     const auto header_length = static_cast<std::int64_t>(header.length);
 
     // Nothing is written before the whole set is known to fit.
-    SetMeasurer measure(header_length);
-    platform::Sha256 hash;
+    // The measurer's buffers go before the writing's come.
+    auto measure = std::make_unique<SetMeasurer>(header_length);
+    std::optional<platform::Sha256> hash;
+    if (options.checksum) hash.emplace();
     FileError error;
     // Both passes read the input: the count, then the writing.
     const std::int64_t size = input.file.size();
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : 2 * size);
     const bool measured = stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
-        if (options.checksum) hash.update(bytes.data(), bytes.size());
+        if (hash) hash->update(bytes.data(), bytes.size());
         if (input.spool && !input.spool->write(bytes, error)) {
             complain_about(error.path, error.reason);
             return false;
         }
-        return measure.feed(bytes);
+        return measure->feed(bytes);
     });
-    if (!measured || !measure.finish()) return kExitSetProblem;
-    const std::int64_t part_size = choose_part_size(shown, options, measure);
+    if (!measured || !measure->finish()) return kExitSetProblem;
+    const std::int64_t part_size = choose_part_size(shown, options, *measure);
     if (part_size == 0) return kExitSetProblem;
-    const std::int64_t parts = measure.parts_for(part_size);
+    const std::int64_t parts = measure->parts_for(part_size);
+    measure.reset();
 
     const std::string prefix = (fs::path(options.output_directory) / set_name.view()).string();
     std::vector<std::string> names;
@@ -178,7 +181,7 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
     written = written && !stream_failed && split.finish() == SplitOutcome::ok && sink.close();
     if (written && options.checksum) {
         const std::string line =
-            format_checksum_line({platform::to_hex(hash.finish()), input.base_name});
+            format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
         written = sink.write_file_beside(
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
