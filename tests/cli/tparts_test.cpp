@@ -215,6 +215,39 @@ TEST_F(Tparts, NamesAReaderWouldRefuseAreNotSplit) {
     EXPECT_EQ(list_files(), Files{"a\\b.txt"});
 }
 
+TEST_F(Tparts, JoinNeverReplacesAFileUnasked) {
+    const std::string bytes = make_set();
+    write_file("set_.dat", "keep me");
+    const TpartsRun refused = run_tparts({"join", "set_dat00.txt"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "tparts: set_.dat: exists already (use --force to replace it)\n");
+    EXPECT_EQ(read_file("set_.dat"), "keep me");
+    Files expected = parts("set_dat", 5);
+    expected.push_back("set.dat");
+    expected.push_back("set_.dat");
+    EXPECT_EQ(list_files(), with(expected));
+    const TpartsRun forced = run_tparts({"join", "-f", "set_dat00.txt"});
+    ASSERT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_TRUE(read_file("set_.dat") == bytes);
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+// A FIFO takes the bytes as they come: there is nothing to rename.
+TEST_F(Tparts, JoinWritesIntoAFifoDirectly) {
+    const std::string bytes = make_set();
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    TpartsProcess join({"join", "--output", "pipe", "set_dat00.txt"});
+    std::ifstream fifo("pipe", std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    const TpartsRun run = join.wait();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(got == bytes);
+    Files expected = parts("set_dat", 5);
+    expected.push_back("set.dat");
+    expected.push_back("pipe");
+    EXPECT_EQ(list_files(), with(expected));
+}
+
 TEST_F(Tparts, InfoDescribesTheSet) {
     write_file("notes.txt", std::string(1000, 'x') + "tail");
     ASSERT_EQ(run_tparts({"split", "-c", "Q#7~", "notes.txt"}).exit_code, 0);
