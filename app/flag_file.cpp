@@ -7,11 +7,11 @@
 
 namespace textparts {
 
-std::int32_t read_mode_digit() {
+ModeOrStatus read_mode_digit() {
     platform::File flag = platform::File::open(kFlagFileName, platform::OpenMode::read_binary);
     char first = 0;
     if (!flag.is_open() || flag.read(&first, 1) != 1) return status::failed;
-    const std::int32_t mode = static_cast<signed char>(first) - '0';
+    const ModeOrStatus mode = static_cast<signed char>(first) - '0';
     return mode == kSplitMode || mode == kJoinMode ? mode : status::failed;
 }
 

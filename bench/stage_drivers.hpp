@@ -1,114 +1,88 @@
 #pragma once
 
-// Drives the four in-memory cores the way their stages do: the input comes in chunks of
+// Runs the four cores through the drivers their stages use: the input comes in chunks of
 // kChunkSize bytes, the output gathers in one OutBuffer, and the sink takes the buffer
-// whenever a core asks for a write. The chunks point into the input instead of being read
+// whenever the driver writes it. The chunks point into the input instead of being read
 // from a file, so what is measured is the core and nothing of the file I/O.
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "codec/decoder_core.hpp"
-#include "codec/encoder_core.hpp"
+#include "codec/decoder_driver.hpp"
+#include "codec/encoder_driver.hpp"
 #include "common/chunk.hpp"
-#include "parts/joiner_core.hpp"
-#include "parts/splitter_core.hpp"
+#include "common/core_driving.hpp"
+#include "parts/expander_driver.hpp"
+#include "parts/squeezer_driver.hpp"
 
 namespace textparts::bench {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-// Calls `visit(begin, end)` for each chunk of `input` until it answers false.
-template <typename Visit>
-void for_each_chunk(ByteSpan input, Visit visit) {
-    const std::size_t chunk = kChunkSize;
-    for (std::size_t at = 0; at < input.size(); at += chunk) {
-        const std::size_t length = std::min(chunk, input.size() - at);
-        if (!visit(input.data() + at, input.data() + at + length)) return;
-    }
+inline PieceSource chunks_of(ByteSpan input) {
+    return {input.data(), input.size(), static_cast<std::size_t>(kChunkSize)};
 }
 
-// A sink has write(OutBuffer&), which takes what `out` holds and empties it, next_part()
-// for a cut, and write_bytes(data, count) for the squeezer's closing characters.
+// The bodies of the parts in number order, each cut into chunks of its own as the joiner
+// reads its files.
+class BodiesSource {
+  public:
+    explicit BodiesSource(const std::vector<std::vector<std::uint8_t>>& bodies)
+        : bodies_(bodies), chunks_(chunks_of({})) {}
 
-inline void encode(ByteSpan input, OutBuffer& out, auto& sink) {
-    PackedEncoder encoder;
-    for_each_chunk(input, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        while (encoder.encode(next, end, out) == PackedEncoder::Step::flush) sink.write(out);
+    bool next() {
+        while (!chunks_.next()) {
+            if (index_ == bodies_.size()) return false;
+            chunks_ = chunks_of(bodies_[index_++]);
+        }
         return true;
-    });
-    while (encoder.finish(out) == PackedEncoder::Step::flush) sink.write(out);
-    sink.write(out);
+    }
+    [[nodiscard]] const std::uint8_t* begin() const { return chunks_.begin(); }
+    [[nodiscard]] const std::uint8_t* end() const { return chunks_.end(); }
+    [[nodiscard]] static bool failed() { return false; }
+
+  private:
+    const std::vector<std::vector<std::uint8_t>>& bodies_;
+    std::size_t index_ = 0;
+    PieceSource chunks_;
+};
+
+// The sinks are in bench/sinks.hpp.
+
+template <typename Sink>
+void encode(ByteSpan input, OutBuffer& out, Sink& sink) {
+    EncoderDriver encoder(out, sink);
+    PieceSource source = chunks_of(input);
+    (void)encoder.drive(source);  // the benchmark sinks take every write
 }
 
 // False when the text is damaged.
-inline bool decode(ByteSpan text, OutBuffer& out, auto& sink) {
-    PackedDecoder decoder;
-    PackedDecoder::Step step = PackedDecoder::Step::need_input;
-    for_each_chunk(text, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        while ((step = decoder.decode(next, end, out)) == PackedDecoder::Step::flush) {
-            sink.write(out);
-        }
-        return step == PackedDecoder::Step::need_input;
-    });
-    if (step == PackedDecoder::Step::damaged) return false;
-    sink.write(out);
-    return true;
+template <typename Sink>
+bool decode(ByteSpan text, OutBuffer& out, Sink& sink) {
+    DecoderDriver decoder(out, sink);
+    PieceSource source = chunks_of(text);
+    return decoder.drive(source) != DecoderDriver<Sink>::End::damaged;
 }
 
 // False on a pair that has no symbol.
-inline bool squeeze(ByteSpan text, std::int32_t part_size, std::int32_t part_limit,
-                    std::int64_t header_length, OutBuffer& out, auto& sink) {
-    PairSqueezer squeezer(part_size, part_limit, header_length);
-    bool bad_pair = false;
-    for_each_chunk(text, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        for (;;) {
-            switch (squeezer.squeeze(next, end, out)) {
-                case PairSqueezer::Step::need_input:
-                    return true;
-                case PairSqueezer::Step::flush:
-                    sink.write(out);
-                    break;
-                case PairSqueezer::Step::cut:
-                    sink.write(out);
-                    sink.next_part();
-                    break;
-                case PairSqueezer::Step::end:
-                    return false;
-                case PairSqueezer::Step::bad_pair:
-                    bad_pair = true;
-                    return false;
-            }
-        }
-    });
-    if (bad_pair) return false;
-    sink.write(out);
-    const PairSqueezer::Closing closing = squeezer.closing();
-    sink.write_bytes(closing.characters.data(), closing.length);
-    return true;
+template <typename Sink>
+bool squeeze(ByteSpan text, std::int32_t part_size, std::int32_t part_limit,
+             std::int64_t header_length, OutBuffer& out, Sink& sink) {
+    SqueezerDriver squeezer(part_size, part_limit, header_length, out, sink);
+    PieceSource source = chunks_of(text);
+    using End = typename SqueezerDriver<Sink>::End;
+    const End end = squeezer.drive(source);
+    return end == End::ended || end == End::ran_out;
 }
 
-// The bodies of the parts in number order, each read in chunks of its own as the joiner
-// reads its files. False when the end mark is missing or a byte is not allowed.
-inline bool expand(const std::vector<std::vector<std::uint8_t>>& bodies, OutBuffer& out,
-                   auto& sink) {
-    PairExpander expander;
-    PairExpander::Step step = PairExpander::Step::need_input;
-    for (const auto& body : bodies) {
-        for_each_chunk(body, [&](const std::uint8_t* next, const std::uint8_t* end) {
-            for (;;) {
-                step = expander.expand(next, end, out);
-                if (step == PairExpander::Step::need_input) return true;
-                if (step == PairExpander::Step::bad_byte) return false;
-                sink.write(out);
-                if (step == PairExpander::Step::done) return false;
-            }
-        });
-        if (step != PairExpander::Step::need_input) break;
-    }
-    return step == PairExpander::Step::done;
+// False when the end mark is missing or a byte is not allowed.
+template <typename Sink>
+bool expand(const std::vector<std::vector<std::uint8_t>>& bodies, OutBuffer& out, Sink& sink) {
+    ExpanderDriver expander(out, sink);
+    BodiesSource source(bodies);
+    return expander.drive(source) == ExpanderDriver<Sink>::End::done;
 }
 
 }  // namespace textparts::bench

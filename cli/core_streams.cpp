@@ -8,11 +8,11 @@
 #include "codec/decoder_core.hpp"
 #include "codec/encoder_core.hpp"
 #include "common/chunk.hpp"
-#include "common/digit_alphabet.hpp"
+#include "common/set_code.hpp"
 #include "parts/header.hpp"
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 #include "parts/part_format.hpp"
-#include "parts/splitter_core.hpp"
+#include "parts/pair_squeezer.hpp"
 
 namespace textparts::cli {
 

@@ -2,6 +2,7 @@
 
 #include "cli/messages.hpp"
 #include "common/digit_alphabet.hpp"
+#include "common/set_code.hpp"
 #include "settings/size_level.hpp"
 
 namespace textparts::cli {

@@ -4,8 +4,7 @@ namespace textparts {
 
 CodecKernels codec_kernels_for(CodePath path) {
     switch (path) {
-        case CodePath::simple:
-            return {nullptr, nullptr, nullptr};
+#if defined(TEXTPARTS_X86_PATHS)
         case CodePath::sse2:
             return {&kernels::pack_groups_sse2, &kernels::unpack_groups_sse2,
                     &kernels::run_end_portable};
@@ -15,8 +14,10 @@ CodecKernels codec_kernels_for(CodePath path) {
         case CodePath::avx512:
             return {&kernels::pack_groups_avx512, &kernels::unpack_groups_avx512,
                     &kernels::run_end_avx512};
+#endif
+        default:  // the simple path, and paths not built here
+            return {nullptr, nullptr, nullptr};
     }
-    return {nullptr, nullptr, nullptr};
 }
 
 }  // namespace textparts

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/code_path.hpp"
+#include "common/code_path_targets.hpp"
 
 namespace textparts {
 
@@ -30,10 +31,12 @@ struct CodecKernels {
 CodecKernels codec_kernels_for(CodePath path);
 
 namespace kernels {
+// Plain C++, where the vector kernels leave off.
 std::size_t pack_groups_portable(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 std::size_t unpack_groups_portable(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 const std::uint8_t* run_end_portable(const std::uint8_t* in, const std::uint8_t* end,
                                      std::uint8_t byte);
+#if defined(TEXTPARTS_X86_PATHS)
 std::size_t pack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 std::size_t unpack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 std::size_t pack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
@@ -44,6 +47,7 @@ std::size_t pack_groups_avx512(const std::uint8_t* in, std::size_t groups, std::
 std::size_t unpack_groups_avx512(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 const std::uint8_t* run_end_avx512(const std::uint8_t* in, const std::uint8_t* end,
                                    std::uint8_t byte);
+#endif
 }  // namespace kernels
 
 }  // namespace textparts

@@ -1,13 +1,14 @@
 // The codec's bulk steps with AVX2: eight groups at a time. The packed alphabet is
 // contiguous ('0' + value), so packing and unpacking are shifts and one addition.
 
-#include "codec/codec_kernels.hpp"
+#include "codec/codec_kernels_scan.hpp"
+#include "common/code_path_targets.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TEXTPARTS_X86_PATHS)
 
 #include <immintrin.h>
 
-#define TEXTPARTS_AVX2 __attribute__((target("avx2,bmi")))
+#define TEXTPARTS_AVX2 TEXTPARTS_TARGET(TEXTPARTS_AVX2_FEATURES)
 
 namespace textparts::kernels {
 
@@ -24,13 +25,19 @@ TEXTPARTS_AVX2 __m256i spread_groups(const std::uint8_t* in) {
     return _mm256_shuffle_epi8(both, order);
 }
 
-}  // namespace
-
-TEXTPARTS_AVX2 std::size_t pack_groups_avx2(const std::uint8_t* in, std::size_t groups,
-                                            std::uint8_t* out) {
-    std::size_t packed = 0;
+struct Avx2 {
     // Ten groups left at least: the second load reads 28 bytes from the start.
-    while (groups - packed >= 10) {
+    static constexpr std::size_t pack_width = 8;
+    static constexpr std::size_t pack_reach = 10;
+    // Eleven groups left at least: the 32-byte store stays within their 33 bytes.
+    static constexpr std::size_t unpack_width = 8;
+    static constexpr std::size_t unpack_reach = 11;
+    static constexpr std::size_t run_width = 32;
+    static constexpr auto pack_rest = &pack_groups_portable;
+    static constexpr auto unpack_rest = &unpack_groups_portable;
+    static constexpr auto run_rest = &run_end_portable;
+
+    TEXTPARTS_AVX2 static std::size_t pack_block(const std::uint8_t* in, std::uint8_t* out) {
         const __m256i spread = spread_groups(in);
         // Lane bytes b2 b1 b3 b2 against b1 b3 b2 0: bytes 0 and 2 equal when b1 = b2 = b3.
         const auto equal = static_cast<std::uint32_t>(
@@ -44,23 +51,14 @@ TEXTPARTS_AVX2 std::size_t pack_groups_avx2(const std::uint8_t* in, std::size_t 
         const __m256i values = _mm256_or_si256(t1, t3);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                             _mm256_add_epi8(values, _mm256_set1_epi8('0')));
-        if (runs != 0) return packed + _tzcnt_u32(runs) / 4;
-        packed += 8;
-        in += 24;
-        out += 32;
+        return runs != 0 ? _tzcnt_u32(runs) / 4 : pack_width;
     }
-    return packed + pack_groups_portable(in, groups - packed, out);
-}
 
-TEXTPARTS_AVX2 std::size_t unpack_groups_avx2(const std::uint8_t* in, std::size_t groups,
-                                              std::uint8_t* out) {
-    std::size_t unpacked = 0;
-    const __m256i to_bytes =
-        _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
-                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    // Eleven groups left at least: the 32-byte store stays within their 33 bytes.
-    while (groups - unpacked >= 11) {
+    TEXTPARTS_AVX2 static std::size_t unpack_block(const std::uint8_t* in, std::uint8_t* out) {
+        const __m256i to_bytes =
+            _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                             2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+        const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
         const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
         const __m256i values = _mm256_sub_epi8(chars, _mm256_set1_epi8('0'));
         const __m256i in_range =
@@ -72,43 +70,33 @@ TEXTPARTS_AVX2 std::size_t unpack_groups_avx2(const std::uint8_t* in, std::size_
         const __m256i bytes =
             _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(numbers, to_bytes), together);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-        if (good != 0xFFFFFFFFu) return unpacked + _tzcnt_u32(~good) / 4;
-        unpacked += 8;
-        in += 32;
-        out += 24;
+        return good != 0xFFFFFFFFu ? _tzcnt_u32(~good) / 4 : unpack_width;
     }
-    return unpacked + unpack_groups_portable(in, groups - unpacked, out);
-}
 
-TEXTPARTS_AVX2 const std::uint8_t* run_end_avx2(const std::uint8_t* in, const std::uint8_t* end,
-                                                std::uint8_t byte) {
-    const __m256i repeated = _mm256_set1_epi8(static_cast<char>(byte));
-    while (end - in >= 32) {
+    TEXTPARTS_AVX2 static std::size_t run_block(const std::uint8_t* in, std::uint8_t byte) {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-        const auto same =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, repeated)));
-        if (same != 0xFFFFFFFFu) return in + _tzcnt_u32(~same);
-        in += 32;
+        const auto same = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(static_cast<char>(byte)))));
+        return same != 0xFFFFFFFFu ? _tzcnt_u32(~same) : run_width;
     }
-    return run_end_portable(in, end, byte);
-}
+};
 
-}  // namespace textparts::kernels
+}  // namespace
 
-#else
-
-namespace textparts::kernels {
-
-// Never chosen where the processor has no AVX2; these keep the table complete.
+TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
 std::size_t pack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    return pack_groups_portable(in, groups, out);
+    return pack_groups_with<Avx2>(in, groups, out);
 }
+
+TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
 std::size_t unpack_groups_avx2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    return unpack_groups_portable(in, groups, out);
+    return unpack_groups_with<Avx2>(in, groups, out);
 }
+
+TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
 const std::uint8_t* run_end_avx2(const std::uint8_t* in, const std::uint8_t* end,
                                  std::uint8_t byte) {
-    return run_end_portable(in, end, byte);
+    return run_end_with<Avx2>(in, end, byte);
 }
 
 }  // namespace textparts::kernels

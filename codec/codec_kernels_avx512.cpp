@@ -1,14 +1,14 @@
 // The codec's bulk steps with AVX-512: sixteen groups at a time. A byte permute (VBMI) puts
 // each group's bytes in a lane of its own and gathers the unpacked bytes back together.
 
-#include "codec/codec_kernels.hpp"
+#include "codec/codec_kernels_scan.hpp"
+#include "common/code_path_targets.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TEXTPARTS_X86_PATHS)
 
 #include <immintrin.h>
 
-#define TEXTPARTS_AVX512 \
-    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,popcnt")))
+#define TEXTPARTS_AVX512 TEXTPARTS_TARGET(TEXTPARTS_AVX512_FEATURES)
 
 namespace textparts::kernels {
 
@@ -26,12 +26,17 @@ TEXTPARTS_AVX512 __m512i spread_groups(const std::uint8_t* in) {
     return _mm512_permutexvar_epi8(order, bytes);
 }
 
-}  // namespace
+struct Avx512 {
+    static constexpr std::size_t pack_width = 16;
+    static constexpr std::size_t pack_reach = 16;
+    static constexpr std::size_t unpack_width = 16;
+    static constexpr std::size_t unpack_reach = 16;
+    static constexpr std::size_t run_width = 64;
+    static constexpr auto pack_rest = &pack_groups_avx2;
+    static constexpr auto unpack_rest = &unpack_groups_avx2;
+    static constexpr auto run_rest = &run_end_avx2;
 
-TEXTPARTS_AVX512 std::size_t pack_groups_avx512(const std::uint8_t* in, std::size_t groups,
-                                                std::uint8_t* out) {
-    std::size_t packed = 0;
-    while (groups - packed >= 16) {
+    TEXTPARTS_AVX512 static std::size_t pack_block(const std::uint8_t* in, std::uint8_t* out) {
         const __m512i spread = spread_groups(in);
         // Lane bytes b2 b1 b3 b2 against b1 b3 b2 0: bytes 0 and 2 equal when b1 = b2 = b3.
         const std::uint64_t equal = _mm512_cmpeq_epi8_mask(spread, _mm512_srli_epi32(spread, 8));
@@ -43,23 +48,15 @@ TEXTPARTS_AVX512 std::size_t pack_groups_avx512(const std::uint8_t* in, std::siz
         const __m512i t3 = _mm512_mullo_epi16(t2, _mm512_set1_epi32(0x01000010));
         const __m512i values = _mm512_or_si512(t1, t3);
         _mm512_storeu_si512(out, _mm512_add_epi8(values, _mm512_set1_epi8('0')));
-        if (runs != 0) return packed + _tzcnt_u64(runs) / 4;
-        packed += 16;
-        in += 48;
-        out += 64;
+        return runs != 0 ? _tzcnt_u64(runs) / 4 : pack_width;
     }
-    return packed + pack_groups_avx2(in, groups - packed, out);
-}
 
-TEXTPARTS_AVX512 std::size_t unpack_groups_avx512(const std::uint8_t* in, std::size_t groups,
-                                                  std::uint8_t* out) {
-    std::size_t unpacked = 0;
-    // Group g's number lies in bytes 4g to 4g + 2, lowest first; its bytes go out highest
-    // first.
-    const __m512i to_bytes = _mm512_set_epi32(
-        0, 0, 0, 0, 0x3C3D3E38, 0x393A3435, 0x36303132, 0x2C2D2E28, 0x292A2425, 0x26202122,
-        0x1C1D1E18, 0x191A1415, 0x16101112, 0x0C0D0E08, 0x090A0405, 0x06000102);
-    while (groups - unpacked >= 16) {
+    TEXTPARTS_AVX512 static std::size_t unpack_block(const std::uint8_t* in, std::uint8_t* out) {
+        // Group g's number lies in bytes 4g to 4g + 2, lowest first; its bytes go out highest
+        // first.
+        const __m512i to_bytes = _mm512_set_epi32(
+            0, 0, 0, 0, 0x3C3D3E38, 0x393A3435, 0x36303132, 0x2C2D2E28, 0x292A2425, 0x26202122,
+            0x1C1D1E18, 0x191A1415, 0x16101112, 0x0C0D0E08, 0x090A0405, 0x06000102);
         const __m512i chars = _mm512_loadu_si512(in);
         const __m512i values = _mm512_sub_epi8(chars, _mm512_set1_epi8('0'));
         const std::uint64_t good = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(63));
@@ -69,41 +66,32 @@ TEXTPARTS_AVX512 std::size_t unpack_groups_avx512(const std::uint8_t* in, std::s
         // Only the 48 bytes of the sixteen groups are stored.
         _mm512_mask_storeu_epi8(out, 0x0000FFFFFFFFFFFFull,
                                 _mm512_permutexvar_epi8(to_bytes, numbers));
-        if (good != ~std::uint64_t{0}) return unpacked + _tzcnt_u64(~good) / 4;
-        unpacked += 16;
-        in += 64;
-        out += 48;
+        return good != ~std::uint64_t{0} ? _tzcnt_u64(~good) / 4 : unpack_width;
     }
-    return unpacked + unpack_groups_avx2(in, groups - unpacked, out);
-}
 
-TEXTPARTS_AVX512 const std::uint8_t* run_end_avx512(const std::uint8_t* in, const std::uint8_t* end,
-                                                    std::uint8_t byte) {
-    const __m512i repeated = _mm512_set1_epi8(static_cast<char>(byte));
-    while (end - in >= 64) {
-        const std::uint64_t same = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(in), repeated);
-        if (same != ~std::uint64_t{0}) return in + _tzcnt_u64(~same);
-        in += 64;
+    TEXTPARTS_AVX512 static std::size_t run_block(const std::uint8_t* in, std::uint8_t byte) {
+        const std::uint64_t same = _mm512_cmpeq_epi8_mask(
+            _mm512_loadu_si512(in), _mm512_set1_epi8(static_cast<char>(byte)));
+        return same != ~std::uint64_t{0} ? _tzcnt_u64(~same) : run_width;
     }
-    return run_end_avx2(in, end, byte);
-}
+};
 
-}  // namespace textparts::kernels
+}  // namespace
 
-#else
-
-namespace textparts::kernels {
-
-// Never chosen where the processor has no AVX-512; these keep the table complete.
+TEXTPARTS_KERNEL(TEXTPARTS_AVX512_FEATURES)
 std::size_t pack_groups_avx512(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    return pack_groups_portable(in, groups, out);
+    return pack_groups_with<Avx512>(in, groups, out);
 }
+
+TEXTPARTS_KERNEL(TEXTPARTS_AVX512_FEATURES)
 std::size_t unpack_groups_avx512(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    return unpack_groups_portable(in, groups, out);
+    return unpack_groups_with<Avx512>(in, groups, out);
 }
+
+TEXTPARTS_KERNEL(TEXTPARTS_AVX512_FEATURES)
 const std::uint8_t* run_end_avx512(const std::uint8_t* in, const std::uint8_t* end,
                                    std::uint8_t byte) {
-    return run_end_portable(in, end, byte);
+    return run_end_with<Avx512>(in, end, byte);
 }
 
 }  // namespace textparts::kernels

@@ -1,10 +1,11 @@
 // The codec's bulk steps with SSE2, the x86-64 baseline: four groups to a vector. SSE2 has no
 // byte shuffle, so each group sits in a 32-bit lane of its own and its six-bit fields are
-// moved with shifts and masks; elsewhere the plain C++ steps stand in.
+// moved with shifts and masks.
 
-#include "codec/codec_kernels.hpp"
+#include "codec/codec_kernels_scan.hpp"
+#include "common/code_path_targets.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TEXTPARTS_X86_PATHS)
 
 #include <emmintrin.h>
 
@@ -54,29 +55,26 @@ __m128i characters_of(__m128i x) {
                         _mm_set1_epi8('0'));
 }
 
-}  // namespace
-
-std::size_t pack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    std::size_t packed = 0;
+struct Sse2 {
     // Nine groups left at least: the last lane's load reads a byte of the group after it.
-    while (groups - packed >= 9) {
+    static constexpr std::size_t pack_width = 8;
+    static constexpr std::size_t pack_reach = 9;
+    // Five groups left at least: the last lane's four-byte store ends in the fifth group.
+    static constexpr std::size_t unpack_width = 4;
+    static constexpr std::size_t unpack_reach = 5;
+    static constexpr auto pack_rest = &pack_groups_portable;
+    static constexpr auto unpack_rest = &unpack_groups_portable;
+
+    static std::size_t pack_block(const std::uint8_t* in, std::uint8_t* out) {
         const __m128i low = spread_groups(in);
         const __m128i high = spread_groups(in + 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters_of(low));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), characters_of(high));
         const auto runs = static_cast<unsigned>(run_lanes(low) | run_lanes(high) << 4);
-        if (runs != 0) return packed + static_cast<std::size_t>(__builtin_ctz(runs));
-        packed += 8;
-        in += 24;
-        out += 32;
+        return runs != 0 ? static_cast<std::size_t>(__builtin_ctz(runs)) : pack_width;
     }
-    return packed + pack_groups_portable(in, groups - packed, out);
-}
 
-std::size_t unpack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    std::size_t unpacked = 0;
-    // Five groups left at least: the last lane's four-byte store ends in the fifth group.
-    while (groups - unpacked >= 5) {
+    static std::size_t unpack_block(const std::uint8_t* in, std::uint8_t* out) {
         const __m128i values =
             _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), _mm_set1_epi8('0'));
         const __m128i in_range =
@@ -99,27 +97,19 @@ std::size_t unpack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::
         store32(out + 3, static_cast<std::uint32_t>(low >> 32));
         store32(out + 6, static_cast<std::uint32_t>(high));
         store32(out + 9, static_cast<std::uint32_t>(high >> 32));
-        if (good != 0xFFFFu) {
-            return unpacked + static_cast<std::size_t>(__builtin_ctz(~good & 0xFFFFu)) / 4;
-        }
-        unpacked += 4;
-        in += 16;
-        out += 12;
+        if (good != 0xFFFFu) return static_cast<std::size_t>(__builtin_ctz(~good & 0xFFFFu)) / 4;
+        return unpack_width;
     }
-    return unpacked + unpack_groups_portable(in, groups - unpacked, out);
-}
+};
 
-}  // namespace textparts::kernels
-
-#else
-
-namespace textparts::kernels {
+}  // namespace
 
 std::size_t pack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    return pack_groups_portable(in, groups, out);
+    return pack_groups_with<Sse2>(in, groups, out);
 }
+
 std::size_t unpack_groups_sse2(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
-    return unpack_groups_portable(in, groups, out);
+    return unpack_groups_with<Sse2>(in, groups, out);
 }
 
 }  // namespace textparts::kernels

@@ -2,10 +2,11 @@
 
 #include <memory>
 
-#include "codec/decoder_core.hpp"
+#include "codec/decoder_driver.hpp"
 #include "codec/output_name.hpp"
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
+#include "common/join_path.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {
@@ -16,7 +17,11 @@ Status decode_file(const char* output_directory, const char* set_name) {
     const std::int64_t size = work.measure_size();
     if (size < 0) return status::failed;
 
-    const BuiltPath output_path = join_path(output_directory, output_name_for(set_name).view());
+    const auto output_name = output_name_for(set_name);
+    // A name the system takes for a device (NUL.a_.b on Windows) would swallow the rebuilt
+    // file: refused like the other names a header must not carry.
+    if (platform::names_a_device(output_name.view())) return status::damaged;
+    const BuiltPath output_path = join_path(output_directory, output_name.view());
     // The job's own files must survive: the one being read and the one that takes the status.
     if (platform::same_file(output_path.view(), kWorkFileName) ||
         platform::same_file(output_path.view(), kFlagFileName)) {
@@ -27,20 +32,14 @@ Status decode_file(const char* output_directory, const char* set_name) {
     if (!output.is_open()) return status::failed;
 
     const auto buffers = std::make_unique<StageBuffers>();
-    OutBuffer& out = buffers->output;
-    PackedDecoder decoder;
+    FileSink sink{output};
+    DecoderDriver decoder(buffers->output, sink);
     ChunkReader reader(work, size, buffers->input);
-    PackedDecoder::Step step = PackedDecoder::Step::need_input;
-    while (step == PackedDecoder::Step::need_input && reader.next()) {
-        const std::uint8_t* next = reader.begin();
-        while ((step = decoder.decode(next, reader.end(), out)) == PackedDecoder::Step::flush) {
-            if (!write_held(output, out)) return status::failed;
-        }
-    }
+    using End = DecoderDriver<FileSink>::End;
+    const End end = decoder.drive(reader);
     // A damaged text drops the bytes still held; what was written before stays.
-    if (step == PackedDecoder::Step::damaged) return status::damaged;
-    if (reader.failed()) return status::failed;
-    if (!write_held(output, out)) return status::failed;
+    if (end == End::damaged) return status::damaged;
+    if (end == End::source_failed || end == End::sink_failed) return status::failed;
     return output.close() ? status::ok : status::failed;
 }
 

@@ -8,6 +8,6 @@ namespace textparts {
 // named after the set name, in the output directory.
 // 0; 3 when a file can't be opened, created, read or written, or the output would replace
 // the work file or the flag file; 4 when the text is damaged where a group begins.
-Status decode_file(const char* output_directory, const char* set_name);
+[[nodiscard]] Status decode_file(const char* output_directory, const char* set_name);
 
 }  // namespace textparts

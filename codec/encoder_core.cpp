@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/packed_text.hpp"
+#include "common/packed_text.hpp"
 
 namespace textparts {
 

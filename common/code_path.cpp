@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/code_path_targets.hpp"
+
 namespace textparts {
 
 namespace {
@@ -9,10 +11,10 @@ namespace {
 constexpr std::array<std::string_view, 4> kNames = {"simple", "sse2", "avx2", "avx512"};
 
 CodePath best_supported() {
-    for (const CodePath path : {CodePath::avx512, CodePath::avx2}) {
+    for (const CodePath path : {CodePath::avx512, CodePath::avx2, CodePath::sse2}) {
         if (code_path_supported(path)) return path;
     }
-    return CodePath::sse2;
+    return CodePath::simple;
 }
 
 CodePath& chosen() {
@@ -25,26 +27,23 @@ CodePath& chosen() {
 bool code_path_supported(CodePath path) {
     switch (path) {
         case CodePath::simple:
-        case CodePath::sse2:  // the x86-64 baseline, and portable C++ elsewhere
             return true;
-        case CodePath::avx2:
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TEXTPARTS_X86_PATHS)
+        case CodePath::sse2:
             // May run before any constructor, when the detection has not run yet.
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2");
-#else
-            return false;
-#endif
-        case CodePath::avx512:
-#if defined(__x86_64__) || defined(_M_X64)
-            // Byte compress and expand (VBMI2) and byte permutes (VBMI) besides the basics;
-            // the detection also asks whether the system saves the wider registers.
+            return TEXTPARTS_CPU_HAS(TEXTPARTS_SSE2_FEATURES);
+        case CodePath::avx2:
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                   __builtin_cpu_supports("bmi2");
+            return TEXTPARTS_CPU_HAS(TEXTPARTS_AVX2_FEATURES);
+        case CodePath::avx512:
+            __builtin_cpu_init();
+            return TEXTPARTS_CPU_HAS(TEXTPARTS_AVX512_FEATURES);
 #else
-            return false;
+        case CodePath::sse2:
+        case CodePath::avx2:
+        case CodePath::avx512:
+            return false;  // not built here
 #endif
     }
     return false;

@@ -9,6 +9,4 @@ constexpr bool in_digit_alphabet(std::uint8_t c) {
     return (c >= 0x21 && c <= 0x7E) || (c >= 0xA1 && c <= 0xD8);
 }
 
-inline constexpr int kSetCodeLength = 4;
-
 }  // namespace textparts

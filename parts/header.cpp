@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/digit_alphabet.hpp"
+#include "common/set_code.hpp"
 
 namespace textparts {
 
@@ -18,8 +19,9 @@ HeaderBytes make_header(std::string_view set_code, const NameText& set_name) {
     HeaderBytes header{};
     auto* out = header.bytes.data();
     std::memcpy(out, part_format::kMagic.data(), part_format::kMagic.size());
-    std::memcpy(out + 4, set_code.data(), kSetCodeLength);
-    out[8] = static_cast<std::uint8_t>(part_format::kNameLengthBase + set_name.size());
+    std::memcpy(out + part_format::kSetCodeAt, set_code.data(), kSetCodeLength);
+    out[part_format::kNameLengthAt] =
+        static_cast<std::uint8_t>(part_format::kNameLengthBase + set_name.size());
     for (std::size_t i = 0; i < set_name.size(); ++i) {
         const char c = set_name[i];
         out[part_format::kFixedHeaderLength + i] =
@@ -38,7 +40,7 @@ HeaderReader::Step HeaderReader::read(const std::uint8_t*& in, const std::uint8_
     while (field_ != Field::complete) {
         if (in == end) return Step::need_input;
         const std::uint8_t c = *in++;
-        if (c == '\r' || c == '\n') continue;
+        if (part_format::is_line_break(c)) continue;
         switch (field_) {
             case Field::magic:
                 magic_[taken_++] = c;

@@ -38,7 +38,7 @@ class HeaderReader {
     enum class Field : std::uint8_t { magic, set_code, name_length, name, complete };
 
     Field field_ = Field::magic;
-    std::array<std::uint8_t, 4> magic_{};
+    std::array<std::uint8_t, part_format::kMagic.size()> magic_{};
     std::size_t taken_ = 0;
     std::size_t name_length_ = 0;
     NameText name_;

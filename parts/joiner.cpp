@@ -1,13 +1,14 @@
 #include "parts/joiner.hpp"
 
 #include <memory>
+#include <optional>
 
-#include "common/buffer_io.hpp"
 #include "common/file_names.hpp"
+#include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
-#include "parts/joiner_core.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 
 namespace textparts {
@@ -18,7 +19,7 @@ namespace {
 // when it is not a plain file or its size can't be had.
 platform::File open_part(std::string_view path, std::int64_t& size) {
     platform::File file = platform::File::open(path, platform::OpenMode::read_binary);
-    size = file.is_open() && file.is_regular() ? file.measure_size() : -1;
+    size = file.is_open() ? file.measure_size() : -1;
     return size < 0 ? platform::File() : std::move(file);
 }
 
@@ -29,6 +30,78 @@ std::size_t units_digit_of(std::string_view path) {
     return zero == 0 ? std::string_view::npos : zero;
 }
 
+// The bodies of the parts in number order, a chunk at a time: the expander's source. The
+// header comes off the first part first; a part used up before the end mark is followed by
+// the one with the next number. Once the pieces have run out, status() says why.
+class PartBodies {
+  public:
+    PartBodies(FieldText& first_part_path, platform::File first_part, std::int64_t size,
+               Chunk& chunk, platform::FileIdentity work_file)
+        : path_(first_part_path),
+          units_(units_digit_of(first_part_path.view())),
+          part_(std::move(first_part)),
+          chunk_(chunk),
+          work_file_(work_file) {
+        reader_.emplace(part_, size, chunk_);
+    }
+
+    bool next() {
+        for (;;) {
+            if (reader_->next()) {
+                begin_ = reader_->begin();
+                if (header_complete_) return true;
+                const HeaderReader::Step step = header_.read(begin_, reader_->end());
+                if (step == HeaderReader::Step::failed) return stop(header_.failure());
+                header_complete_ = step == HeaderReader::Step::complete;
+                if (header_complete_) return true;
+                continue;
+            }
+            if (reader_->failed()) return stop(status::failed);
+            if (!header_complete_) return stop(header_.failure());
+            if (const Status opened = open_next_part(); opened != status::ok) return stop(opened);
+        }
+    }
+    [[nodiscard]] const std::uint8_t* begin() const { return begin_; }
+    [[nodiscard]] const std::uint8_t* end() const { return reader_->end(); }
+    [[nodiscard]] bool failed() const { return status_ != status::ok; }
+    [[nodiscard]] Status status() const { return status_; }
+    [[nodiscard]] const HeaderReader& header() const { return header_; }
+
+  private:
+    bool stop(Status why) {
+        status_ = why;
+        return false;
+    }
+    // The part is used up before the end mark: the text goes on in the next one.
+    [[nodiscard]] Status open_next_part() {
+        part_ = platform::File();
+        if (units_ == std::string_view::npos || part_index_ + 1 >= part_format::kMaxParts) {
+            return status::damaged;
+        }
+        ++part_index_;
+        step_part_number(path_, units_);
+        std::int64_t size = 0;
+        part_ = open_part(path_.view(), size);
+        if (!part_.is_open()) return status::damaged;
+        // A part that is the work file itself would be read while it is written.
+        if (platform::same_file(part_.identity(), work_file_)) return status::failed;
+        reader_.emplace(part_, size, chunk_);
+        return status::ok;
+    }
+
+    FieldText& path_;
+    std::size_t units_;
+    platform::File part_;
+    Chunk& chunk_;
+    platform::FileIdentity work_file_;
+    std::optional<ChunkReader> reader_;
+    int part_index_ = 0;
+    HeaderReader header_;
+    bool header_complete_ = false;
+    const std::uint8_t* begin_ = nullptr;
+    Status status_ = status::ok;
+};
+
 }  // namespace
 
 Status join_parts(HeaderResult& result, FieldText& first_part_path) {
@@ -36,51 +109,29 @@ Status join_parts(HeaderResult& result, FieldText& first_part_path) {
     platform::File part = open_part(first_part_path.view(), size);
     if (!part.is_open()) return status::no_input;
     // Creating the work file must not wipe out the part about to be read.
-    if (platform::same_file(first_part_path.view(), kWorkFileName)) return status::failed;
+    if (platform::same_file(part.identity(), platform::identity_of(kWorkFileName))) {
+        return status::failed;
+    }
     platform::File work = platform::File::open(kWorkFileName, platform::OpenMode::write_text);
     if (!work.is_open()) return status::failed;
 
     const auto buffers = std::make_unique<StageBuffers>();
-    OutBuffer& out = buffers->output;
-    HeaderReader header;
-    PairExpander expander;
-    bool header_complete = false;
-    const std::size_t units = units_digit_of(first_part_path.view());
-
-    for (int part_index = 0;; ++part_index) {
-        ChunkReader reader(part, size, buffers->input);
-        while (reader.next()) {
-            const std::uint8_t* next = reader.begin();
-            if (!header_complete) {
-                const HeaderReader::Step step = header.read(next, reader.end());
-                if (step == HeaderReader::Step::failed) return header.failure();
-                header_complete = step == HeaderReader::Step::complete;
-                if (!header_complete) continue;
-            }
-            for (;;) {
-                const PairExpander::Step step = expander.expand(next, reader.end(), out);
-                if (step == PairExpander::Step::need_input) break;
-                if (step == PairExpander::Step::bad_byte) return status::failed;
-                if (!write_held(work, out)) return status::failed;
-                if (step == PairExpander::Step::done) {
-                    if (!work.close()) return status::failed;
-                    result.name_ = header.name();
-                    return status::ok;
-                }
-            }
-        }
-        if (reader.failed()) return status::failed;
-        if (!header_complete) return header.failure();
-
-        // The part is used up before the end mark: the text goes on in the next one.
-        part = platform::File();
-        if (units == std::string_view::npos || part_index + 1 >= part_format::kMaxParts) {
-            return status::damaged;
-        }
-        step_part_number(first_part_path, units);
-        part = open_part(first_part_path.view(), size);
-        if (!part.is_open()) return status::damaged;
+    PartBodies bodies(first_part_path, std::move(part), size, buffers->input, work.identity());
+    FileSink sink{work};
+    ExpanderDriver expander(buffers->output, sink);
+    switch (expander.drive(bodies)) {
+        case ExpanderDriver<FileSink>::End::done:
+            if (!work.close()) return status::failed;
+            result.name_ = bodies.header().name();
+            return status::ok;
+        case ExpanderDriver<FileSink>::End::bad_byte:
+        case ExpanderDriver<FileSink>::End::sink_failed:
+            return status::failed;
+        case ExpanderDriver<FileSink>::End::ran_out:
+        case ExpanderDriver<FileSink>::End::source_failed:
+            break;
     }
+    return bodies.status();
 }
 
 }  // namespace textparts

@@ -22,6 +22,6 @@ class HeaderResult {
 // part can't be opened; 3 when the work file can't be created or written, a part can't be
 // read or holds a byte it may not hold, or the first part is the work file itself; 4 when
 // the header is damaged or a part is missing before the end mark.
-Status join_parts(HeaderResult& result, FieldText& first_part_path);
+[[nodiscard]] Status join_parts(HeaderResult& result, FieldText& first_part_path);
 
 }  // namespace textparts

@@ -9,7 +9,7 @@ namespace textparts::kernels {
 // the first on. The stretches that start at an even lane are found by a carry running
 // through them. Behind a pair, the stretch at lane 0 counts from lane -1 instead: its
 // seconds are the other lanes.
-inline std::uint64_t seconds_of(std::uint64_t equal_to_previous, bool after_pair) {
+inline std::uint64_t pair_seconds(std::uint64_t equal_to_previous, bool after_pair) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
     const std::uint64_t equal = equal_to_previous;
     const std::uint64_t starts = equal & ~(equal << 1);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/code_path.hpp"
+#include "common/code_path_targets.hpp"
 
 namespace textparts {
 
@@ -39,6 +40,7 @@ struct PartKernels {
 // The simple path has none.
 PartKernels part_kernels_for(CodePath path);
 
+#if defined(TEXTPARTS_X86_PATHS)
 namespace kernels {
 SqueezeStretch squeeze_sse2(const std::uint8_t* in, const std::uint8_t* end, int pending,
                             std::uint8_t* out, std::size_t budget);
@@ -53,5 +55,6 @@ ExpandStretch expand_avx2(const std::uint8_t* in, const std::uint8_t* end, std::
 ExpandStretch expand_avx512(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                             std::int32_t held, std::int32_t capacity);
 }  // namespace kernels
+#endif
 
 }  // namespace textparts

@@ -1,18 +1,17 @@
 // The part kernels with AVX2: plain stretches thirty-two bytes at a time, blocks that hold
 // pairs sixty-four at a time.
 
+#include "common/code_path_targets.hpp"
 #include "parts/pair_seconds.hpp"
 #include "parts/part_kernels_scan.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TEXTPARTS_X86_PATHS)
 
 #include <immintrin.h>
 
 #include <array>
 
-// Everything the kernels call is inlined into these functions, compiled for AVX2.
-#define TEXTPARTS_AVX2_KERNEL __attribute__((target("avx2,bmi,popcnt"), flatten))
-#define TEXTPARTS_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define TEXTPARTS_AVX2 TEXTPARTS_TARGET(TEXTPARTS_AVX2_FEATURES)
 
 namespace textparts::kernels {
 
@@ -107,11 +106,11 @@ TEXTPARTS_AVX2 void lanes_of(std::uint64_t bits, __m256i& low, __m256i& high) {
     high = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, high_bytes), bit), bit);
 }
 
-// Lanes holding `low` to `low` + `span`.
-TEXTPARTS_AVX2 __m256i in_range(__m256i chars, char low, char span) {
-    const __m256i offset = _mm256_sub_epi8(chars, _mm256_set1_epi8(low));
-    return _mm256_cmpeq_epi8(_mm256_max_epu8(offset, _mm256_set1_epi8(span)),
-                             _mm256_set1_epi8(span));
+// Lanes holding a byte of `range`.
+TEXTPARTS_AVX2 __m256i in_range(__m256i chars, ByteRange range) {
+    const __m256i offset = _mm256_sub_epi8(chars, _mm256_set1_epi8(range.first));
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(offset, _mm256_set1_epi8(range.span)),
+                             _mm256_set1_epi8(range.span));
 }
 
 TEXTPARTS_AVX2 bool all_lanes(__m256i low, __m256i high) {
@@ -129,9 +128,11 @@ struct Quarters {
 
 // The pair symbol of each squeezable character: '0'-'n' to 0xA1-0xDF, 'o'-'}' to 0x21-0x2F.
 TEXTPARTS_AVX2 __m256i symbols_of(__m256i chars) {
-    const __m256i upper = _mm256_cmpgt_epi8(chars, _mm256_set1_epi8(0x6E));
-    return _mm256_add_epi8(
-        chars, _mm256_blendv_epi8(_mm256_set1_epi8(0x71), _mm256_set1_epi8(-0x4E), upper));
+    using namespace part_format;
+    const __m256i upper =
+        _mm256_cmpgt_epi8(chars, _mm256_set1_epi8(static_cast<char>(kLastHighPairable)));
+    return _mm256_add_epi8(chars, _mm256_blendv_epi8(_mm256_set1_epi8(kHighPairOffset),
+                                                     _mm256_set1_epi8(-kLowPairOffset), upper));
 }
 
 // Lanes outside '0' to '}'. Moved up by 0x50, '0' to '}' become 0x80 to 0xCD, the lowest
@@ -149,16 +150,19 @@ TEXTPARTS_AVX2 bool all_squeezable(__m256i low, __m256i high) {
 // Plain characters and pair symbols: the low symbols and the plain characters make one
 // range, 0x21 to '}'.
 TEXTPARTS_AVX2 __m256i body_bytes(__m256i bytes) {
-    return _mm256_or_si256(in_range(bytes, 0x21, 0x5C),
-                           in_range(bytes, static_cast<char>(0xA1), 0x3E));
+    return _mm256_or_si256(in_range(bytes, kLowSymbolsAndPlainBytes),
+                           in_range(bytes, kHighSymbols));
 }
 
 // Among body bytes the high nibble tells a pair symbol, and how far it lies from its
-// character: 0x2_ up by 0x4E, 0xA_ to 0xD_ down by 0x71. Zero for plain characters.
+// character: 0x2_ up by kLowPairOffset, 0xA_ to 0xD_ down by kHighPairOffset. Zero for plain
+// characters.
 TEXTPARTS_AVX2 __m256i pair_offsets(__m256i bytes) {
+    constexpr char kUp = part_format::kLowPairOffset;
+    constexpr char kDown = -part_format::kHighPairOffset;
     const __m256i by_nibble =
-        _mm256_setr_epi8(0, 0, 0x4E, 0, 0, 0, 0, 0, 0, 0, -0x71, -0x71, -0x71, -0x71, 0, 0,  //
-                         0, 0, 0x4E, 0, 0, 0, 0, 0, 0, 0, -0x71, -0x71, -0x71, -0x71, 0, 0);
+        _mm256_setr_epi8(0, 0, kUp, 0, 0, 0, 0, 0, 0, 0, kDown, kDown, kDown, kDown, 0, 0,  //
+                         0, 0, kUp, 0, 0, 0, 0, 0, 0, 0, kDown, kDown, kDown, kDown, 0, 0);
     return _mm256_shuffle_epi8(
         by_nibble, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F)));
 }
@@ -183,7 +187,7 @@ struct Avx2 {
         // need the parity worked out.
         std::uint64_t seconds = equal;
         if ((equal & ((equal << 1) | (after_pair ? 1u : 0u))) != 0) {
-            seconds = seconds_of(equal, after_pair);
+            seconds = pair_seconds(equal, after_pair);
             lanes_of(seconds, is_second[0], is_second[1]);
         }
 
@@ -251,48 +255,33 @@ struct Avx2 {
         const __m256i chars = load(at);
         const __m256i before = load(at - 1);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), before);
-        const __m256i stops =
-            _mm256_or_si256(_mm256_cmpeq_epi8(chars, before),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('~')),
-                                            _mm256_cmpeq_epi8(chars, _mm256_set1_epi8(-1))));
+        const __m256i end_mark = _mm256_set1_epi8(static_cast<char>(packed::kEndMark));
+        const __m256i end_byte = _mm256_set1_epi8(static_cast<char>(packed::kEndByte));
+        const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(chars, before),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(chars, end_mark),
+                                                              _mm256_cmpeq_epi8(chars, end_byte)));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(stops));
     }
 
     TEXTPARTS_AVX2 static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m256i chars = load(at);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), chars);
-        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in_range(chars, '0', 0x4D)));
+        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in_range(chars, kPlainBytes)));
     }
 };
 
 }  // namespace
 
-TEXTPARTS_AVX2_KERNEL SqueezeStretch squeeze_avx2(const std::uint8_t* in, const std::uint8_t* end,
-                                                  int pending, std::uint8_t* out,
-                                                  std::size_t budget) {
+TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
+SqueezeStretch squeeze_avx2(const std::uint8_t* in, const std::uint8_t* end, int pending,
+                            std::uint8_t* out, std::size_t budget) {
     return squeeze_with<Avx2>(in, end, pending, out, budget);
 }
 
-TEXTPARTS_AVX2_KERNEL ExpandStretch expand_avx2(const std::uint8_t* in, const std::uint8_t* end,
-                                                std::uint8_t* out, std::int32_t held,
-                                                std::int32_t capacity) {
-    return expand_with<Avx2>(in, end, out, held, capacity);
-}
-
-}  // namespace textparts::kernels
-
-#else
-
-namespace textparts::kernels {
-
-// Never chosen where the processor has no AVX2; these keep the table complete.
-SqueezeStretch squeeze_avx2(const std::uint8_t* in, const std::uint8_t* end, int pending,
-                            std::uint8_t* out, std::size_t budget) {
-    return squeeze_sse2(in, end, pending, out, budget);
-}
+TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
 ExpandStretch expand_avx2(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                           std::int32_t held, std::int32_t capacity) {
-    return expand_sse2(in, end, out, held, capacity);
+    return expand_with<Avx2>(in, end, out, held, capacity);
 }
 
 }  // namespace textparts::kernels

@@ -2,17 +2,15 @@
 // hold pairs alike. Byte compress and expand (VBMI2) drop and double lanes by a bit mask, so
 // no shuffle tables are needed.
 
+#include "common/code_path_targets.hpp"
 #include "parts/pair_seconds.hpp"
 #include "parts/part_kernels_scan.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TEXTPARTS_X86_PATHS)
 
 #include <immintrin.h>
 
-// Everything the kernels call is inlined into these functions, compiled for AVX-512.
-#define TEXTPARTS_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
-#define TEXTPARTS_AVX512_KERNEL __attribute__((target(TEXTPARTS_AVX512_TARGET), flatten))
-#define TEXTPARTS_AVX512 __attribute__((target(TEXTPARTS_AVX512_TARGET)))
+#define TEXTPARTS_AVX512 TEXTPARTS_TARGET(TEXTPARTS_AVX512_FEATURES)
 
 namespace textparts::kernels {
 
@@ -26,10 +24,10 @@ TEXTPARTS_AVX512 void store(std::uint8_t* at, __m512i bytes) {
     _mm512_storeu_si512(at, bytes);
 }
 
-// Lanes holding `low` to `low` + `span`.
-TEXTPARTS_AVX512 std::uint64_t in_range(__m512i bytes, char low, char span) {
-    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(low)),
-                                  _mm512_set1_epi8(span));
+// Lanes holding a byte of `range`.
+TEXTPARTS_AVX512 std::uint64_t in_range(__m512i bytes, ByteRange range) {
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(range.first)),
+                                  _mm512_set1_epi8(range.span));
 }
 
 TEXTPARTS_AVX512 std::size_t lanes_in(std::uint64_t mask) {
@@ -38,16 +36,21 @@ TEXTPARTS_AVX512 std::size_t lanes_in(std::uint64_t mask) {
 
 // The pair symbol of each squeezable character: '0'-'n' to 0xA1-0xDF, 'o'-'}' to 0x21-0x2F.
 TEXTPARTS_AVX512 __m512i symbols_of(__m512i chars) {
-    const __mmask64 upper = _mm512_cmpgt_epu8_mask(chars, _mm512_set1_epi8(0x6E));
-    return _mm512_mask_sub_epi8(_mm512_add_epi8(chars, _mm512_set1_epi8(0x71)), upper, chars,
-                                _mm512_set1_epi8(0x4E));
+    using namespace part_format;
+    const __mmask64 upper =
+        _mm512_cmpgt_epu8_mask(chars, _mm512_set1_epi8(static_cast<char>(kLastHighPairable)));
+    return _mm512_mask_sub_epi8(_mm512_add_epi8(chars, _mm512_set1_epi8(kHighPairOffset)), upper,
+                                chars, _mm512_set1_epi8(kLowPairOffset));
 }
 
 // Among body bytes the high nibble tells a pair symbol, and how far it lies from its
-// character: 0x2_ up by 0x4E, 0xA_ to 0xD_ down by 0x71. Zero for plain characters.
+// character: 0x2_ up by kLowPairOffset, 0xA_ to 0xD_ down by kHighPairOffset. Zero for plain
+// characters.
 TEXTPARTS_AVX512 __m512i pair_offsets(__m512i bytes) {
+    constexpr char kUp = part_format::kLowPairOffset;
+    constexpr char kDown = -part_format::kHighPairOffset;
     const __m512i by_nibble = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(0, 0, 0x4E, 0, 0, 0, 0, 0, 0, 0, -0x71, -0x71, -0x71, -0x71, 0, 0));
+        _mm_setr_epi8(0, 0, kUp, 0, 0, 0, 0, 0, 0, 0, kDown, kDown, kDown, kDown, 0, 0));
     return _mm512_shuffle_epi8(
         by_nibble, _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F)));
 }
@@ -72,8 +75,9 @@ struct Avx512 {
         const __m512i before = load(at - 1);
         // Only '0' to '}' go in bulk: the end mark and bytes packed text never holds are
         // left to the single steps.
-        if (~in_range(chars, '0', 0x4D) != 0) return false;
-        const std::uint64_t seconds = seconds_of(_mm512_cmpeq_epi8_mask(chars, before), after_pair);
+        if (~in_range(chars, kPlainBytes) != 0) return false;
+        const std::uint64_t seconds =
+            pair_seconds(_mm512_cmpeq_epi8_mask(chars, before), after_pair);
         // Each lane carries the character before it, or the symbol of the pair it completes;
         // the lane behind a pair's second character drops out.
         const __m512i lanes = _mm512_mask_blend_epi8(seconds, before, symbols_of(chars));
@@ -90,7 +94,7 @@ struct Avx512 {
         const __m512i bytes = load(at);
         // Plain characters and pair symbols: the low symbols and the plain characters make
         // one range, 0x21 to '}'.
-        if (~(in_range(bytes, 0x21, 0x5C) | in_range(bytes, static_cast<char>(0xA1), 0x3E)) != 0) {
+        if (~(in_range(bytes, kLowSymbolsAndPlainBytes) | in_range(bytes, kHighSymbols)) != 0) {
             return false;
         }
         const __m512i offsets = pair_offsets(bytes);
@@ -123,45 +127,30 @@ struct Avx512 {
         const __m512i before = load(at - 1);
         store(out, before);
         return _mm512_cmpeq_epi8_mask(chars, before) |
-               _mm512_cmpeq_epi8_mask(chars, _mm512_set1_epi8('~')) |
-               _mm512_cmpeq_epi8_mask(chars, _mm512_set1_epi8(-1));
+               _mm512_cmpeq_epi8_mask(chars,
+                                      _mm512_set1_epi8(static_cast<char>(packed::kEndMark))) |
+               _mm512_cmpeq_epi8_mask(chars, _mm512_set1_epi8(static_cast<char>(packed::kEndByte)));
     }
 
     TEXTPARTS_AVX512 static std::uint64_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m512i chars = load(at);
         store(out, chars);
-        return ~in_range(chars, '0', 0x4D);
+        return ~in_range(chars, kPlainBytes);
     }
 };
 
 }  // namespace
 
-TEXTPARTS_AVX512_KERNEL SqueezeStretch squeeze_avx512(const std::uint8_t* in,
-                                                      const std::uint8_t* end, int pending,
-                                                      std::uint8_t* out, std::size_t budget) {
+TEXTPARTS_KERNEL(TEXTPARTS_AVX512_FEATURES)
+SqueezeStretch squeeze_avx512(const std::uint8_t* in, const std::uint8_t* end, int pending,
+                              std::uint8_t* out, std::size_t budget) {
     return squeeze_with<Avx512>(in, end, pending, out, budget);
 }
 
-TEXTPARTS_AVX512_KERNEL ExpandStretch expand_avx512(const std::uint8_t* in, const std::uint8_t* end,
-                                                    std::uint8_t* out, std::int32_t held,
-                                                    std::int32_t capacity) {
-    return expand_with<Avx512>(in, end, out, held, capacity);
-}
-
-}  // namespace textparts::kernels
-
-#else
-
-namespace textparts::kernels {
-
-// Never chosen where the processor has no AVX-512; these keep the table complete.
-SqueezeStretch squeeze_avx512(const std::uint8_t* in, const std::uint8_t* end, int pending,
-                              std::uint8_t* out, std::size_t budget) {
-    return squeeze_sse2(in, end, pending, out, budget);
-}
+TEXTPARTS_KERNEL(TEXTPARTS_AVX512_FEATURES)
 ExpandStretch expand_avx512(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
                             std::int32_t held, std::int32_t capacity) {
-    return expand_sse2(in, end, out, held, capacity);
+    return expand_with<Avx512>(in, end, out, held, capacity);
 }
 
 }  // namespace textparts::kernels

@@ -13,7 +13,7 @@
 //     holds a character outside '0' to '}' (the end mark, or one that has no pair symbol);
 //   expand_whole(at, out, produced): the block at `at`; false, with nothing done, unless it
 //     holds only plain characters and pair symbols.
-// Each ISA file instantiates these inside a function compiled for that ISA (see flatten).
+// Each ISA file instantiates these inside a function compiled for that ISA (TEXTPARTS_KERNEL).
 
 #include <bit>
 #include <cstddef>

@@ -1,17 +1,16 @@
-// The part kernels sixteen bytes at a time with SSE2, the x86-64 baseline; elsewhere one
-// byte at a time through the same steps.
+// The part kernels sixteen bytes at a time with SSE2, the x86-64 baseline.
 
 #include "parts/part_kernels_scan.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#include "common/code_path_targets.hpp"
+
+#if defined(TEXTPARTS_X86_PATHS)
+
 #include <emmintrin.h>
-#endif
 
 namespace textparts::kernels {
 
 namespace {
-
-#if defined(__x86_64__) || defined(_M_X64)
 
 struct Sse2 {
     static constexpr std::size_t width = 16;
@@ -20,41 +19,24 @@ struct Sse2 {
     static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i end_mark = _mm_set1_epi8(static_cast<char>(packed::kEndMark));
+        const __m128i end_byte = _mm_set1_epi8(static_cast<char>(packed::kEndByte));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), before);
-        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chars, before),
-                                           _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('~')),
-                                                        _mm_cmpeq_epi8(chars, _mm_set1_epi8(-1))));
+        const __m128i stops = _mm_or_si128(
+            _mm_cmpeq_epi8(chars, before),
+            _mm_or_si128(_mm_cmpeq_epi8(chars, end_mark), _mm_cmpeq_epi8(chars, end_byte)));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
     }
 
     static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
-        // '0' to '}' are plain: 0x00 to 0x4D once '0' is taken off.
-        const __m128i offset = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
-        const __m128i plain =
-            _mm_cmpeq_epi8(_mm_max_epu8(offset, _mm_set1_epi8(0x4D)), _mm_set1_epi8(0x4D));
+        const __m128i offset = _mm_sub_epi8(chars, _mm_set1_epi8(kPlainBytes.first));
+        const __m128i span = _mm_set1_epi8(kPlainBytes.span);
+        const __m128i plain = _mm_cmpeq_epi8(_mm_max_epu8(offset, span), span);
         return static_cast<std::uint32_t>(~_mm_movemask_epi8(plain)) & 0xFFFFu;
     }
 };
-
-#else
-
-struct Sse2 {
-    static constexpr std::size_t width = 1;
-    static constexpr bool whole_blocks = false;
-
-    static std::uint32_t squeeze_block(const std::uint8_t* at, std::uint8_t* out) {
-        out[0] = at[-1];
-        return at[0] == at[-1] || ends_text(at[0]) ? 1u : 0u;
-    }
-    static std::uint32_t expand_block(const std::uint8_t* at, std::uint8_t* out) {
-        out[0] = at[0];
-        return part_format::kBodyTable[at[0]].kind == part_format::BodyByte::plain ? 0u : 1u;
-    }
-};
-
-#endif
 
 }  // namespace
 
@@ -69,3 +51,5 @@ ExpandStretch expand_sse2(const std::uint8_t* in, const std::uint8_t* end, std::
 }
 
 }  // namespace textparts::kernels
+
+#endif

@@ -11,16 +11,33 @@
 
 namespace textparts::kernels {
 
-inline bool ends_text(std::uint8_t c) {
-    return c == part_format::kEndMark || c == 0xFF;
+// A range of bytes as the vector scans test for it: the first and how far the last lies
+// beyond it.
+struct ByteRange {
+    char first;
+    char span;
+};
+
+constexpr ByteRange byte_range(int first, int last) {
+    return {static_cast<char>(first), static_cast<char>(last - first)};
 }
+
+// The plain body characters, '0' to '}'; the low pair symbols run on into them, so one range
+// holds both; the high pair symbols.
+inline constexpr ByteRange kPlainBytes =
+    byte_range(part_format::kFirstPairable, part_format::kLastPairable);
+inline constexpr ByteRange kLowSymbolsAndPlainBytes = byte_range(
+    part_format::pair_symbol(part_format::kLastHighPairable + 1), part_format::kLastPairable);
+inline constexpr ByteRange kHighSymbols =
+    byte_range(part_format::pair_symbol(part_format::kFirstPairable),
+               part_format::pair_symbol(part_format::kLastHighPairable));
 
 enum class StepResult { went_on, stop, plain_follows };
 
 // One character of squeezing. `plain_follows`: the character went out plainly behind the
 // pending one and is pending now, so a stretch of plain characters may follow.
 inline StepResult squeeze_step(std::uint8_t c, SqueezeStretch& s, std::uint8_t* out) {
-    if (ends_text(c)) return StepResult::stop;
+    if (packed::ends_text(c)) return StepResult::stop;
     if (s.pending < 0) {
         s.pending = c;
         ++s.taken;
@@ -43,27 +60,20 @@ inline StepResult squeeze_step(std::uint8_t c, SqueezeStretch& s, std::uint8_t* 
 // One byte of expanding; false when the kernel must stop before or after it.
 inline bool expand_step(std::uint8_t b, ExpandStretch& e, std::uint8_t* out,
                         std::int32_t capacity) {
-    const part_format::BodyMeaning meaning = part_format::kBodyTable[b];
-    switch (meaning.kind) {
-        case part_format::BodyByte::skip:
+    using part_format::BodyStep;
+    switch (part_format::expand_body_byte(b, out, e.held, capacity)) {
+        case BodyStep::taken:
             ++e.taken;
             return true;
-        case part_format::BodyByte::plain:
+        case BodyStep::taken_full:
             ++e.taken;
-            out[e.held++] = meaning.character;
-            e.must_write = e.held == capacity;
-            return !e.must_write;
-        case part_format::BodyByte::pair:
-            if (e.held > capacity - 3) {
-                e.must_write = true;
-                return false;
-            }
-            ++e.taken;
-            out[e.held++] = meaning.character;
-            out[e.held++] = meaning.character;
-            return true;
-        case part_format::BodyByte::end:
-        case part_format::BodyByte::bad:
+            e.must_write = true;
+            return false;
+        case BodyStep::write_first:
+            e.must_write = true;
+            return false;
+        case BodyStep::end:
+        case BodyStep::bad:
             return false;
     }
     return false;

@@ -15,6 +15,7 @@ File::~File() {
 File::File(File&& other) noexcept
     : stream_(std::exchange(other.stream_, nullptr)),
       mode_(other.mode_),
+      identity_(other.identity_),
       write_failed_(other.write_failed_),
       text_ended_(other.text_ended_) {}
 
@@ -23,6 +24,7 @@ File& File::operator=(File&& other) noexcept {
         if (stream_ != nullptr) (void)std::fclose(stream_);
         stream_ = std::exchange(other.stream_, nullptr);
         mode_ = other.mode_;
+        identity_ = other.identity_;
         write_failed_ = other.write_failed_;
         text_ended_ = other.text_ended_;
     }
@@ -30,11 +32,12 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::open(std::string_view path, OpenMode mode) {
-    std::FILE* stream = native::open(native::path(path), mode);
+    FileIdentity identity;
+    std::FILE* stream = native::open(native::path(path), mode, identity);
     if (stream == nullptr) return {};
     // Reads and writes come in whole chunks already; a stream buffer would only split them.
     (void)std::setvbuf(stream, nullptr, _IONBF, 0);
-    return File(stream, mode);
+    return File(stream, mode, identity);
 }
 
 bool File::is_regular() const {
@@ -50,6 +53,12 @@ std::int64_t File::measure_size() {
 
 std::int64_t File::position() {
     return stream_ == nullptr ? -1 : native::tell(stream_);
+}
+
+FileIdentity File::identity() {
+    if (stream_ == nullptr) return {};
+    if (!identity_.known) identity_ = native::identity(stream_);
+    return identity_;
 }
 
 std::size_t File::read(void* buffer, std::size_t count) {
@@ -89,6 +98,14 @@ bool same_file(std::string_view a, std::string_view b) {
     std::error_code error;
     const bool same = std::filesystem::equivalent(native::path(a), native::path(b), error);
     return !error && same;
+}
+
+FileIdentity identity_of(std::string_view path) {
+    return native::identity_of(native::path(path));
+}
+
+bool names_a_device(std::string_view file_name) {
+    return native::names_a_device(file_name);
 }
 
 }  // namespace textparts::platform

@@ -1,7 +1,8 @@
 #pragma once
 
-// What differs between Windows and the Linux stand-in. native_windows.cpp and
-// native_posix.cpp each implement these, and the build compiles exactly one of them.
+// What differs between Windows and the Linux stand-in. native_windows.cpp implements these
+// for Windows, and native_posix.cpp, native_path_posix.cpp and text_mode_posix.cpp for the
+// rest; the build compiles exactly one side.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,12 @@ namespace textparts::platform::native {
 // The path as the operating system takes it.
 std::string path(std::string_view program_path);
 
-std::FILE* open(const std::string& native_path, OpenMode mode);
+// Reading modes open plain files only, never waiting on a pipe, and fill `identity`.
+std::FILE* open(const std::string& native_path, OpenMode mode, FileIdentity& identity);
 bool is_regular(std::FILE* stream);
+FileIdentity identity(std::FILE* stream);
+FileIdentity identity_of(const std::string& native_path);
+bool names_a_device(std::string_view file_name);
 bool seek_end(std::FILE* stream);
 bool seek_start(std::FILE* stream);
 std::int64_t tell(std::FILE* stream);

@@ -1,16 +1,44 @@
 // Windows: paths go to the C runtime unchanged, and text mode is the C runtime's own.
 
+#include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
+
+#include <array>
+#include <cctype>
 
 #include "platform/native.hpp"
 
 namespace textparts::platform::native {
 
+namespace {
+
+FileIdentity identity_of_handle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+        return {};
+    }
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string path(std::string_view program_path) {
     return std::string(program_path);
 }
 
-std::FILE* open(const std::string& native_path, OpenMode mode) {
+std::FILE* open(const std::string& native_path, OpenMode mode, FileIdentity& identity) {
     const char* flags = "rb";
     switch (mode) {
         case OpenMode::read_binary:
@@ -26,12 +54,49 @@ std::FILE* open(const std::string& native_path, OpenMode mode) {
             flags = "wt";
             break;
     }
-    return std::fopen(native_path.c_str(), flags);
+    std::FILE* stream = std::fopen(native_path.c_str(), flags);
+    const bool reading = mode == OpenMode::read_binary || mode == OpenMode::read_text;
+    if (stream == nullptr || !reading) return stream;
+    if (!is_regular(stream)) {
+        (void)std::fclose(stream);
+        return nullptr;
+    }
+    identity = native::identity(stream);
+    return stream;
 }
 
 bool is_regular(std::FILE* stream) {
     struct _stat64 info {};
     return ::_fstat64(::_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+FileIdentity identity(std::FILE* stream) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime hands the handle out as a number
+    return identity_of_handle(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))));
+}
+
+FileIdentity identity_of(const std::string& native_path) {
+    // No access asked for, so this opens whatever the name leads to, directories included.
+    const HANDLE handle =
+        CreateFileA(native_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const FileIdentity identity = identity_of_handle(handle);
+    if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
+    return identity;
+}
+
+// Windows takes these names for devices in any directory, whatever extension follows and
+// with spaces before it, in any letter case: "nul.txt" and "Com1 .a" are devices.
+bool names_a_device(std::string_view file_name) {
+    std::string_view stem = file_name.substr(0, file_name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    static constexpr std::array<std::string_view, 4> kNames = {"NUL", "CON", "PRN", "AUX"};
+    for (const std::string_view name : kNames) {
+        if (equal_ignoring_case(stem, name)) return true;
+    }
+    const bool numbered = stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9';
+    return numbered && (equal_ignoring_case(stem.substr(0, 3), "COM") ||
+                        equal_ignoring_case(stem.substr(0, 3), "LPT"));
 }
 
 bool seek_end(std::FILE* stream) {

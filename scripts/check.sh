@@ -3,8 +3,10 @@
 # (the hot-loop suites once per code path the processor has), formatting and static checks,
 # the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
 # build under Wine, and a short run of the benchmarks so that they keep building and working.
+# Installs whatever of that is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh
 cmake --workflow --preset release
 scripts/lint.sh build/release
 cmake --workflow --preset asan

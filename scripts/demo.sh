@@ -3,9 +3,11 @@
 # then a join job on the parts it made, in a scratch directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake --preset release -S "$root" >/dev/null
-cmake --build --preset release --target textparts >/dev/null
-program="$root/build/release/textparts"
+"$root/scripts/setup.sh" demo
+cd "$root"
+cmake --preset demo >/dev/null
+cmake --build --preset demo >/dev/null
+program="$root/build/demo/textparts"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -7,7 +7,7 @@
 # Usage: scripts/fuzz.sh [target...]     targets: settings joiner decoder round_trip
 #
 # The targets run the fastest code path the processor has, or the one TEXTPARTS_CODE_PATH
-# names (simple, sse2, avx2); a path the processor lacks is skipped.
+# names (simple, sse2, avx2, avx512); a path the processor lacks is skipped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,8 +27,7 @@ seconds=${FUZZ_SECONDS:-60}
     exit 2
 }
 
-# libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.
-scripts/setup.sh clang libclang-rt-14-dev
+scripts/setup.sh demo fuzz
 cmake --preset fuzz
 cmake --build --preset fuzz
 

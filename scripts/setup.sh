@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, from Debian's packages, when it is missing.
+# Installs from Debian's packages whatever a task needs and is missing. Usage:
+#   scripts/setup.sh              everything scripts/check.sh runs
+#   scripts/setup.sh demo         only what building textparts takes (scripts/demo.sh)
+#   scripts/setup.sh GROUP...     the groups named below, e.g. `demo fuzz`
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ libgtest-dev clang-format clang-tidy  # the Linux build and its checks
-    libbenchmark-dev                                            # the micro-benchmarks
-    g++-mingw-w64-x86-64-posix wine wine64                      # the Windows build, run by Wine
-    bochs bochsbios vgabios isolinux syslinux-common xorriso    # the avx512 path, emulated
+declare -A groups=(
+    [demo]="cmake ninja-build g++"                                   # building textparts
+    [test]="libgtest-dev clang-format clang-tidy"                    # the tests and their checks
+    [bench]="libbenchmark-dev"                                       # the micro-benchmarks
+    [windows]="g++-mingw-w64-x86-64-posix wine wine64"               # the Windows build, under Wine
+    [vm]="bochs bochsbios vgabios isolinux syslinux-common xorriso"  # the avx512 path, emulated
+    # libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.
+    [fuzz]="clang libclang-rt-14-dev"                                # the libFuzzer targets
 )
-need=()
+wanted=("$@")
+((${#wanted[@]} > 0)) || wanted=(demo test bench windows vm)
+
+if ! command -v dpkg-query >/dev/null; then
+    echo "setup.sh: not a Debian system; install the packages for: ${wanted[*]} yourself" >&2
+    exit 0
+fi
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for package in "${packages[@]}" "$@"; do
-    have "$package" || need+=("$package")
+need=()
+for group in "${wanted[@]}"; do
+    [ -n "${groups[$group]+set}" ] || { echo "setup.sh: no group $group (${!groups[*]})" >&2; exit 2; }
+    for package in ${groups[$group]}; do
+        have "$package" || need+=("$package")
+    done
 done
 if ((${#need[@]} > 0)); then
+    echo "Installing ${need[*]}" >&2
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo apt-get update -q

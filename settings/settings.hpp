@@ -5,6 +5,7 @@
 
 #include "common/file_names.hpp"
 #include "common/fixed_string.hpp"
+#include "common/set_code.hpp"
 #include "common/status.hpp"
 #include "settings/ini_reader.hpp"
 
@@ -18,8 +19,8 @@ class SplitSettings {
     [[nodiscard]] const char* input_path() const { return input_path_.c_str(); }
     [[nodiscard]] const char* set_code() const { return set_code_.c_str(); }
     [[nodiscard]] const char* output_directory() const { return output_directory_.c_str(); }
-    // The input path's text after its last backslash. It may be longer than a set name can
-    // be; the splitter shortens the set name it makes from it.
+    // The input path's text after its last '\\', '/' or ':'. It may be longer than a set name
+    // can be; the splitter shortens the set name it makes from it.
     [[nodiscard]] const char* base_name() const { return base_name_.c_str(); }
 
   private:
@@ -28,7 +29,7 @@ class SplitSettings {
     std::int32_t part_size_ = 0;
     std::int32_t part_limit_ = 0;
     FieldText input_path_;
-    FixedString<4> set_code_;
+    SetCode set_code_;
     FieldText output_directory_;
     FieldText base_name_;
 };
@@ -48,14 +49,14 @@ class JoinSettings {
 
 // Load `file.ini` from the working directory: 0, or 1 when it can't be opened or (split
 // only) the set code is not four digit-alphabet characters.
-Status load_split_settings(SplitSettings& settings);
-Status load_join_settings(JoinSettings& settings);
+[[nodiscard]] Status load_split_settings(SplitSettings& settings);
+[[nodiscard]] Status load_join_settings(JoinSettings& settings);
 
 // The same, from a reader that is already positioned at the start of the settings text.
-Status read_split_settings(IniReader& reader, SplitSettings& settings);
-Status read_join_settings(IniReader& reader, JoinSettings& settings);
+[[nodiscard]] Status read_split_settings(IniReader& reader, SplitSettings& settings);
+[[nodiscard]] Status read_join_settings(IniReader& reader, JoinSettings& settings);
 
-// The text after the last backslash of `path`; all of it when it holds none.
+// The text after the last '\\', '/' or ':' of `path`; all of it when it holds none.
 std::string_view base_name_of(std::string_view path);
 
 }  // namespace textparts

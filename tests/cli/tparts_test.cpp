@@ -135,15 +135,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, Sizes,
 // The size the message names is the smallest that fits: one less would not.
 TEST_F(Tparts, TheSmallestSizeThatFitsIsExact) {
     write_file("set.dat", random_bytes(100000, 21));
-    const TpartsRun refused = run_tparts({"split", "-s", "65648", "-n", "2", "set.dat"});
+    const TpartsRun refused = run_tparts({"split", "-s", "65678", "-n", "2", "set.dat"});
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.err.find("would need 3 parts of 65648 characters"), std::string::npos);
-    EXPECT_NE(refused.err.find("(--size 65649)"), std::string::npos);
+    EXPECT_NE(refused.err.find("would need 3 parts of 65678 characters"), std::string::npos);
+    EXPECT_NE(refused.err.find("(--size 65679)"), std::string::npos);
     EXPECT_EQ(list_files(), Files{"set.dat"});
-    const TpartsRun run = run_tparts({"split", "-s", "65649", "-n", "2", "set.dat"});
+    const TpartsRun run = run_tparts({"split", "-s", "65679", "-n", "2", "set.dat"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat01.txt"}));
-    EXPECT_EQ(fs::file_size("set_dat00.txt"), 65649u);
+    EXPECT_EQ(fs::file_size("set_dat00.txt"), 65679u);
     // The last part holds more than the closing characters: a count one higher would cut.
     EXPECT_GT(fs::file_size("set_dat01.txt"), 2u);
 }
@@ -345,7 +345,7 @@ const MessageCase kMessageCases[] = {
      {"split", "-s", "50000", "-n", "2", "-o", "two", "set.dat"},
      1,
      "tparts: set.dat: would need 3 parts of 50000 characters, more than the limit of 2; the "
-     "smallest size that fits is 65649 (--size 65649), the smallest level 2\n"},
+     "smallest size that fits is 65679 (--size 65679), the smallest level 2\n"},
     {"join_no_such_part",
      {"join", "set_dat07.txt"},
      1,

@@ -122,12 +122,19 @@ std::vector<BadInput> rows() {
         split_of("directory_line_too_long", "0\n99\nABCD\n" + long_line + "\nin.bin\n", 2, {}));
     rows.push_back(split_of("input_line_too_long", "0\n99\nABCD\n\n" + long_line + "\n", 2, {}));
     rows.push_back(split_of("four_lines_only", "0\n99\nABCD\n\n", 2, {}));
-    rows.push_back(split_of("input_line_cut_to_79",
-                            "0\n99\nABCD\n\n" + std::string(79, 'i') + "n\n", 0,
-                            {{std::string(79, 'i'), "abc"},
-                             {"_temp_", "HF9S~"},
-                             {std::string(39, 'i') + "00.txt", std::nullopt}}));
+    // A path line that did not fit is never used cut short, not even when the cut path
+    // names a file: the job would read another file than it was given.
+    rows.push_back(split_of("input_line_of_80_beside_its_cut_name",
+                            "0\n99\nABCD\n\n" + std::string(79, 'i') + "n\n", 2,
+                            {{std::string(79, 'i'), "abc"}}));
     rows.back().given.emplace(std::string(79, 'i'), "abc");
+    const std::string cut_part_path(79, 'p');
+    rows.push_back({"join_line_of_80_beside_its_cut_name",
+                    '9',
+                    {{"file.ini", "0\n99\nABCD\n\n" + cut_part_path + "0\n"},
+                     {cut_part_path, "ZQWKABCD!sHF9S~"}},
+                    2,
+                    {{cut_part_path, "ZQWKABCD!sHF9S~"}}});
     rows.push_back({"join_four_lines_only", '9', {{"file.ini", "0\n99\nABCD\nout\n"}}, 2, {}});
     rows.push_back({"join_long_line", '9', {{"file.ini", long_line + "\n\n\n\ns00.txt\n"}}, 2, {}});
     return rows;

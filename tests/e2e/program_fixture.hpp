@@ -37,6 +37,18 @@ class ProgramTest : public ::testing::Test {
     int split(const std::string& settings) { return run_job('8', settings); }
     int join(const std::string& settings) { return run_job('9', settings); }
 
+    // Bytes without runs, so that their packed text is as long as it gets.
+    static std::string scattered_bytes(std::size_t count) {
+        std::string bytes(count, '\0');
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
+        return bytes;
+    }
+    // The first part of a one-part set of "abc" named `name`, as the splitter writes it.
+    static std::string one_part_set(const std::string& name) {
+        return "ZQWKABCD" + std::string(1, static_cast<char>(' ' + name.size())) + name + "HF9S~";
+    }
+
     static std::string flag() { return read_file("_123flag_"); }
     static std::string status_line(int status) { return std::to_string(status) + "\r\n"; }
 

@@ -10,6 +10,7 @@
 
 #include "codec/decoder.hpp"
 #include "codec/decoder_core.hpp"
+#include "codec/decoder_driver.hpp"
 #include "common/file_names.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/fuzz/reference_decode.hpp"
@@ -43,13 +44,11 @@ void check_text_stays_over(PackedDecoder& decoder, Step last, const std::uint8_t
     TEXTPARTS_REQUIRE(out.held == held, "bytes put out after the text was over");
 }
 
-// Decodes `text` in pieces of the sizes `piece_size` gives, in turn.
-template <typename PieceSize>
-DecodeRun decode_in_pieces(std::string_view text, PieceSize piece_size, OutBuffer& out) {
-    DecodeRun run;
-    PackedDecoder decoder;
-    out.held = 0;
-    const auto write = [&] {
+// Keeps what the stage would write, and that no write goes beyond the buffer.
+struct RunSink {
+    DecodeRun& run;
+
+    bool write(OutBuffer& out) {
         TEXTPARTS_REQUIRE(out.held >= 0 && out.held <= kChunkSize, "a write beyond the buffer");
         if (out.held > 0) {
             run.bytes.append(reinterpret_cast<const char*>(out.data.data()),
@@ -57,22 +56,44 @@ DecodeRun decode_in_pieces(std::string_view text, PieceSize piece_size, OutBuffe
             run.writes.push_back(out.held);
         }
         out.held = 0;
-    };
+        return true;
+    }
+};
+
+Step step_of(DecoderDriver<RunSink>::End end) {
+    switch (end) {
+        case DecoderDriver<RunSink>::End::done:
+            return Step::done;
+        case DecoderDriver<RunSink>::End::damaged:
+            return Step::damaged;
+        default:
+            return Step::need_input;
+    }
+}
+
+// Decodes `text` in pieces of the sizes `piece_size` gives, in turn, through the stage's
+// driver.
+template <typename PieceSize>
+DecodeRun decode_in_pieces(std::string_view text, PieceSize piece_size, OutBuffer& out) {
+    DecodeRun run;
+    out.held = 0;
+    RunSink sink{run};
+    DecoderDriver decoder(out, sink);
     const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = next + text.size();
     for (std::size_t index = 0; next < end; ++index) {
         const std::uint8_t* piece_end =
             next + std::min<std::size_t>(piece_size(index), static_cast<std::size_t>(end - next));
-        while ((run.last = decoder.decode(next, piece_end, out)) == Step::flush) write();
-        if (run.last == Step::need_input) {
+        next = decoder.take(next, piece_end);
+        if (decoder.end() == DecoderDriver<RunSink>::End::ran_out) {
             TEXTPARTS_REQUIRE(next == piece_end, "more input asked for before the piece is used");
             continue;
         }
-        check_text_stays_over(decoder, run.last, next, end, out);
+        check_text_stays_over(decoder.decoder(), step_of(decoder.end()), next, end, out);
         break;
     }
     // A damaged text drops the bytes still held.
-    if (run.last != Step::damaged) write();
+    run.last = step_of(decoder.finish());
     return run;
 }
 

@@ -32,7 +32,11 @@ ReferenceJoinFields join_fields_reference(std::string_view text) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         line = std::string(text.substr(at, std::min(end - at, kMaxLine)));
         line = line.substr(0, line.find('\0'));
-        if (end - at > kMaxLine) break;
+        if (end - at > kMaxLine) {
+            // A path that did not fit is not used cut short.
+            if (&line == &lines.back()) line.clear();
+            break;
+        }
         at = end == text.size() ? end : end + 1;
     }
     return {lines[3], lines[4]};

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
-#include "parts/joiner_core.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/fuzz/reference_parts.hpp"
 #include "tests/fuzz/require.hpp"
@@ -209,6 +209,20 @@ struct Joined {
     std::vector<std::size_t> writes;  // the size of each write
 };
 
+// Keeps every write of the expander, and that none goes beyond the buffer.
+struct JoinedSink {
+    Joined& joined;
+
+    bool write(OutBuffer& out) {
+        TEXTPARTS_REQUIRE(out.held <= kChunkSize, "an expander write beyond the buffer");
+        joined.text.append(reinterpret_cast<const char*>(out.data.data()),
+                           static_cast<std::size_t>(out.held));
+        joined.writes.push_back(static_cast<std::size_t>(out.held));
+        out.held = 0;
+        return true;
+    }
+};
+
 // The part files as the joiner stage reads them: the header first, then every body up to
 // the end mark, each file in pieces.
 Joined join_checked(const std::vector<std::string>& files, const Parameters& p) {
@@ -217,7 +231,8 @@ Joined join_checked(const std::vector<std::string>& files, const Parameters& p) 
     Joined joined;
     HeaderReader header;
     bool header_complete = false;
-    PairExpander expander;
+    JoinedSink sink{joined};
+    ExpanderDriver expander(*out, sink);
     bool ended = false;
     for (const std::string& file : files) {
         TEXTPARTS_REQUIRE(!ended, "the end mark stands before the last part");
@@ -232,21 +247,10 @@ Joined join_checked(const std::vector<std::string>& files, const Parameters& p) 
                 header_complete = step == HeaderReader::Step::complete;
                 if (!header_complete) continue;
             }
-            for (;;) {
-                const PairExpander::Step step = expander.expand(next, piece_end, *out);
-                if (step == PairExpander::Step::need_input) break;
-                TEXTPARTS_REQUIRE(step != PairExpander::Step::bad_byte,
-                                  "a part holds a byte a part may not hold");
-                TEXTPARTS_REQUIRE(out->held <= kChunkSize, "an expander write beyond the buffer");
-                joined.text.append(reinterpret_cast<const char*>(out->data.data()),
-                                   static_cast<std::size_t>(out->held));
-                joined.writes.push_back(static_cast<std::size_t>(out->held));
-                out->held = 0;
-                if (step == PairExpander::Step::done) {
-                    ended = true;
-                    break;
-                }
-            }
+            next = expander.take(next, piece_end);
+            TEXTPARTS_REQUIRE(expander.end() != ExpanderDriver<JoinedSink>::End::bad_byte,
+                              "a part holds a byte a part may not hold");
+            ended = expander.end() == ExpanderDriver<JoinedSink>::End::done;
         }
         TEXTPARTS_REQUIRE(header_complete, "the first part ends inside its header");
     }

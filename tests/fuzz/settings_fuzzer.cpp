@@ -94,10 +94,12 @@ void check_fields(const Loaded& loaded, std::string_view text) {
         TEXTPARTS_REQUIRE(in_digit_alphabet(static_cast<std::uint8_t>(c)),
                           "an accepted set code character outside the digit alphabet");
     }
-    const char* backslash = std::strrchr(split.input_path(), '\\');
-    const char* base_name = backslash == nullptr ? split.input_path() : backslash + 1;
-    TEXTPARTS_REQUIRE(std::strcmp(split.base_name(), base_name) == 0,
-                      "the base name is not the text after the last backslash");
+    const std::string_view input_path = split.input_path();
+    const std::size_t separator = input_path.find_last_of("\\/:");
+    const std::string_view base_name =
+        separator == std::string_view::npos ? input_path : input_path.substr(separator + 1);
+    TEXTPARTS_REQUIRE(split.base_name() == base_name,
+                      "the base name is not the text after the last separator");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class SplitterStage : public ::testing::Test {
 TEST_F(SplitterStage, AnEmptyTextGivesOnePart) {
     fs::create_directory("out");
     write_file("_temp_", "~");
-    ASSERT_EQ(split_parts(30000, 99, "ABCD", "out", "x.bin"), status::ok);
+    ASSERT_EQ(split_parts({30000, 99, "ABCD", "out", "x.bin"}), status::ok);
     EXPECT_EQ(list_files("out"), Files{"x_bin00.txt"});
     EXPECT_EQ(read_file("out/x_bin00.txt"), "ZQWKABCD%x_bin~");
 }
@@ -39,10 +39,10 @@ TEST_F(SplitterStage, AnEmptyTextGivesOnePart) {
 TEST_F(SplitterStage, NamesKeepSpacesAndHeadersCarryDollars) {
     fs::create_directories("out/sub");
     write_file("_temp_", "0000~");
-    ASSERT_EQ(split_parts(30000, 99,
-                          "\xA1"
-                          "B!~",
-                          "out\\sub", "my file.txt"),
+    ASSERT_EQ(split_parts({30000, 99,
+                           "\xA1"
+                           "B!~",
+                           "out\\sub", "my file.txt"}),
               status::ok);
     EXPECT_EQ(read_file("out/sub/my file_txt00.txt"),
               "ZQWK\xA1"
@@ -51,14 +51,14 @@ TEST_F(SplitterStage, NamesKeepSpacesAndHeadersCarryDollars) {
 
 TEST_F(SplitterStage, AnEmptyDirectoryIsTheWorkingDirectory) {
     write_file("_temp_", "~");
-    ASSERT_EQ(split_parts(30000, 99, "ABCD", "", ""), status::ok);
+    ASSERT_EQ(split_parts({30000, 99, "ABCD", "", ""}), status::ok);
     EXPECT_EQ(read_file("00.txt"), "ZQWKABCD ~");
 }
 
 TEST_F(SplitterStage, CutsPartsOfThePartSize) {
     fs::create_directory("out");
     write_file("_temp_", unpaired_text(100000));
-    ASSERT_EQ(split_parts(30000, 99, "ABCD", "out", "ten chars"), status::ok);
+    ASSERT_EQ(split_parts({30000, 99, "ABCD", "out", "ten chars"}), status::ok);
     EXPECT_EQ(list_files("out"),
               (Files{"ten chars00.txt", "ten chars01.txt", "ten chars02.txt", "ten chars03.txt"}));
     EXPECT_EQ(fs::file_size("out/ten chars00.txt"), 30000u);
@@ -71,40 +71,40 @@ TEST_F(SplitterStage, AWorkFileWithoutEndMarkEndsAtItsLastByte) {
     for (const std::size_t size : {0u, 1u, 200000u, 400000u}) {
         const std::string text = unpaired_text(size).substr(0, size);
         write_file("_temp_", text);
-        ASSERT_EQ(split_parts(500000000, 1, "ABCD", "", "a"), status::ok) << size;
+        ASSERT_EQ(split_parts({500000000, 1, "ABCD", "", "a"}), status::ok) << size;
         EXPECT_EQ(read_file("a00.txt"), "ZQWKABCD!a" + text + "~");
     }
 }
 
 TEST_F(SplitterStage, FailuresAreStatusThree) {
-    EXPECT_EQ(split_parts(30000, 99, "ABCD", "", "a"), status::failed);  // no work file
+    EXPECT_EQ(split_parts({30000, 99, "ABCD", "", "a"}), status::failed);  // no work file
     EXPECT_EQ(list_files(), Files{});
     write_file("_temp_", "~");
-    EXPECT_EQ(split_parts(30000, 99, "ABCD", "missing", "a"), status::failed);
+    EXPECT_EQ(split_parts({30000, 99, "ABCD", "missing", "a"}), status::failed);
     EXPECT_EQ(list_files(), Files{"_temp_"});
 }
 
 TEST_F(SplitterStage, AnUnsqueezablePairStopsTheSet) {
     write_file("_temp_", unpaired_text(60000).substr(0, 60000) + "  0~");
-    EXPECT_EQ(split_parts(30000, 99, "ABCD", "", "a"), status::failed);
+    EXPECT_EQ(split_parts({30000, 99, "ABCD", "", "a"}), status::failed);
     EXPECT_EQ(list_files(), (Files{"_temp_", "a00.txt", "a01.txt", "a02.txt"}));
     EXPECT_EQ(fs::file_size("a01.txt"), 30000u);
     EXPECT_EQ(fs::file_size("a02.txt"), 0u);  // its characters were still held
     write_file("_temp_", "0 1~");
-    EXPECT_EQ(split_parts(30000, 99, "ABCD", "", "a"), status::ok);
+    EXPECT_EQ(split_parts({30000, 99, "ABCD", "", "a"}), status::ok);
     EXPECT_EQ(read_file("a00.txt"), "ZQWKABCD!a0 1~");
 }
 
 // Part numbers end at 99: a set that needs another part fails when that part is due.
 TEST_F(SplitterStage, AHundredAndFirstPartIsRefused) {
     write_file("_temp_", unpaired_text(100 * 30000 - 10 + 1));
-    EXPECT_EQ(split_parts(30000, 1000, "ABCD", "", "a"), status::failed);
+    EXPECT_EQ(split_parts({30000, 1000, "ABCD", "", "a"}), status::failed);
     const Files files = list_files();
     ASSERT_EQ(files.size(), 101u);
     EXPECT_EQ(files.back(), "a99.txt");
     EXPECT_EQ(fs::file_size("a99.txt"), 30000u);
     write_file("_temp_", unpaired_text(100 * 30000 - 10 - 1));
-    EXPECT_EQ(split_parts(30000, 1000, "ABCD", "", "a"), status::ok);
+    EXPECT_EQ(split_parts({30000, 1000, "ABCD", "", "a"}), status::ok);
     EXPECT_EQ(read_file("a99.txt").back(), '~');
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "platform/buffer_io.hpp"
 #include "platform/file.hpp"
 #include "tests/support/files.hpp"
 
@@ -97,6 +100,79 @@ TEST_F(FileTest, OpeningFailsCleanly) {
     File closed;
     EXPECT_FALSE(closed.write("x", 1));
     EXPECT_FALSE(closed.close());
+}
+
+// Reading opens only plain files; a directory (or, on Linux, a pipe) is a file that can't be
+// opened, so that no stage reads it as empty or waits on it.
+TEST_F(FileTest, ReadingOpensPlainFilesOnly) {
+    std::filesystem::create_directory("dir");
+    for (const OpenMode mode : {OpenMode::read_binary, OpenMode::read_text}) {
+        EXPECT_FALSE(File::open("dir", mode).is_open());
+    }
+    File written = File::open("dir\\f.bin", OpenMode::write_binary);
+    ASSERT_TRUE(written.is_open());
+    EXPECT_TRUE(File::open("dir\\f.bin", OpenMode::read_binary).is_open());
+}
+
+// Names of one file, reached by links or other spellings, share its identity; a file opened
+// for writing has the identity its name gives.
+TEST_F(FileTest, IdentitiesTellFilesApart) {
+    std::filesystem::create_directory("d");
+    write_file("d/a.bin", "a");
+    write_file("b.bin", "b");
+    std::filesystem::create_hard_link("d/a.bin", "link.bin");
+    File a = File::open("d\\a.bin", OpenMode::read_binary);
+    ASSERT_TRUE(a.is_open());
+    EXPECT_TRUE(same_file(a.identity(), identity_of("d\\..\\d\\a.bin")));
+    EXPECT_TRUE(same_file(a.identity(), identity_of("link.bin")));
+    EXPECT_FALSE(same_file(a.identity(), identity_of("b.bin")));
+    EXPECT_FALSE(same_file(a.identity(), identity_of("missing")));
+    EXPECT_FALSE(same_file(identity_of("missing"), identity_of("missing")));
+    File out = File::open("link.bin", OpenMode::write_binary);
+    ASSERT_TRUE(out.is_open());
+    EXPECT_TRUE(same_file(out.identity(), a.identity()));
+    EXPECT_FALSE(File().identity().known);
+}
+
+// Windows takes these names for devices whatever extension follows; elsewhere none is one.
+TEST(DeviceNames, AreTheSystemsOwn) {
+    const std::pair<const char*, bool> names[] = {
+        {"NUL", true},       {"nul.txt", true},   {"Con.a_.b", true}, {"PRN  .x", true},
+        {"aux", true},       {"COM1", true},      {"com9.x", true},   {"LPT1.a.b", true},
+        {"lpt9 ", true},     {"COM0", false},     {"COM10", false},   {"LPT", false},
+        {"NULL.txt", false}, {"NUL_.txt", false}, {"x.NUL", false},   {" NUL", false},
+        {"CONIN", false},    {"", false},         {".NUL", false},    {"AUX_", false}};
+    for (const auto& [name, device] : names) {
+#ifdef _WIN32
+        EXPECT_EQ(names_a_device(name), device) << name;
+#else
+        EXPECT_FALSE(names_a_device(name)) << name << (device ? " (a device on Windows)" : "");
+#endif
+    }
+}
+
+// A file must end where its measured size says: one that holds more (it grew, or it is a
+// pseudo-file measuring 0) fails like one that holds less. A size measured short stands in
+// for the file that grew.
+TEST_F(FileTest, ChunkReadingFindsTheEndWhereTheSizeSays) {
+    const auto chunk = std::make_unique<Chunk>();
+    for (const std::size_t length : {0u, 1u, 199999u, 200000u, 200001u, 400000u}) {
+        write_file("f.bin", std::string(length, 'x'));
+        for (const std::int64_t off : {-1, 0, 1}) {
+            const std::int64_t measured = static_cast<std::int64_t>(length) + off;
+            if (measured < 0) continue;
+            File file = File::open("f.bin", OpenMode::read_binary);
+            ChunkReader reader(file, measured, *chunk);
+            std::size_t delivered = 0;
+            while (reader.next())
+                delivered += static_cast<std::size_t>(reader.end() - reader.begin());
+            EXPECT_EQ(reader.failed(), off != 0) << length << " measured as " << measured;
+            if (off == 0) {
+                EXPECT_EQ(delivered, length);
+            }
+            EXPECT_FALSE(reader.next());
+        }
+    }
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "in"},
         SplitCase{"directory_80", "0\n5\nABCD\n" + k79 + "x\nin\n", 0, 30000, 5, "ABCD",
                   k79.c_str(), ""},
-        SplitCase{"input_80", "0\n5\nABCD\nout\n" + k79 + "x\n", 0, 30000, 5, "ABCD", "out",
+        // A path that did not fit is not used cut short: it may name another file.
+        SplitCase{"input_80", "0\n5\nABCD\nout\n" + k79 + "x\n", 0, 30000, 5, "ABCD", "out", ""},
+        SplitCase{"input_79_at_the_end", "0\n5\nABCD\nout\n" + k79, 0, 30000, 5, "ABCD", "out",
                   k79.c_str()},
         SplitCase{"four_lines", "0\n5\nABCD\nout\n", 0, 30000, 5, "ABCD", "out", ""}),
     [](const ::testing::TestParamInfo<SplitCase>& c) { return std::string(c.param.name); });
@@ -92,12 +94,20 @@ TEST(SizeLevel, SelectsThePartSize) {
     for (const auto& [level, size] : table) EXPECT_EQ(part_size_for_level(level), size) << level;
 }
 
-TEST(BaseName, IsTheTextAfterTheLastBackslash) {
+// Windows reads '/' as a separator too and ':' as the end of a drive; a base name holding
+// either would put the parts elsewhere and name a set that can never be joined.
+TEST(BaseName, IsTheTextAfterTheLastSeparator) {
     EXPECT_EQ(base_name_of("D:\\data\\report.txt"), "report.txt");
     EXPECT_EQ(base_name_of("report.txt"), "report.txt");
     EXPECT_EQ(base_name_of("\\report.txt"), "report.txt");
     EXPECT_EQ(base_name_of("D:\\data\\"), "");
-    EXPECT_EQ(base_name_of("D:/data/report.txt"), "D:/data/report.txt");
+    EXPECT_EQ(base_name_of("D:/data/report.txt"), "report.txt");
+    EXPECT_EQ(base_name_of("in/data.bin"), "data.bin");
+    EXPECT_EQ(base_name_of("in\\sub/data.bin"), "data.bin");
+    EXPECT_EQ(base_name_of("in/sub\\data.bin"), "data.bin");
+    EXPECT_EQ(base_name_of("a:b.bin"), "b.bin");
+    EXPECT_EQ(base_name_of("C:rel.txt"), "rel.txt");
+    EXPECT_EQ(base_name_of("dir/"), "");
     IniReader reader("0\n5\nABCD\nout\nD:\\data\\report.txt\n");
     SplitSettings settings;
     ASSERT_EQ(read_split_settings(reader, settings), status::ok);
@@ -119,18 +129,21 @@ TEST(JoinSettings, TakesLinesFourAndFive) {
 
 TEST(JoinSettings, AnOverlongOrMissingLineEmptiesThePath) {
     const std::string k80(80, 'x');
-    for (const std::string& text :
-         {k80 + "\n\n\nout\nfirst\n", "\n\n\n" + k80 + "\nfirst\n", std::string("\n\n\nout\n")}) {
+    // A first part path that did not fit is not used cut short either.
+    for (const std::string& text : {k80 + "\n\n\nout\nfirst\n", "\n\n\n" + k80 + "\nfirst\n",
+                                    std::string("\n\n\nout\n"), "\n\n\nout\n" + k80 + "\n"}) {
         IniReader reader(text);
         JoinSettings settings;
         ASSERT_EQ(read_join_settings(reader, settings), status::ok);
         EXPECT_STREQ(settings.first_part_path(), "");
     }
-    const std::string long_path = "\n\n\nout\n" + k80 + "\n";
-    IniReader reader(long_path);
-    JoinSettings settings;
-    ASSERT_EQ(read_join_settings(reader, settings), status::ok);
-    EXPECT_EQ(std::string(settings.first_part_path()), std::string(79, 'x'));
+    for (const std::string& end : {std::string("\n"), std::string("")}) {
+        const std::string text = "\n\n\nout\n" + k80.substr(1) + end;
+        IniReader reader(text);
+        JoinSettings settings;
+        ASSERT_EQ(read_join_settings(reader, settings), status::ok);
+        EXPECT_EQ(std::string(settings.first_part_path()), std::string(79, 'x'));
+    }
 }
 
 // The loaders read file.ini in text mode, so CR LF and LF line ends give the same fields.

@@ -1,33 +1,38 @@
 #include "tests/support/cores.hpp"
 
-#include <algorithm>
 #include <memory>
 
-#include "codec/encoder_core.hpp"
-#include "parts/splitter_core.hpp"
+#include "codec/decoder_driver.hpp"
+#include "codec/encoder_driver.hpp"
+#include "common/core_driving.hpp"
+#include "parts/expander_driver.hpp"
+#include "parts/squeezer_driver.hpp"
 
 namespace textparts::test {
 
 namespace {
 
-void write_out(OutBuffer& out, Written& written, bool keep_bytes = true) {
-    if (out.held == 0) return;
-    if (keep_bytes)
-        written.bytes.append(reinterpret_cast<const char*>(out.data.data()),
-                             static_cast<std::size_t>(out.held));
-    written.writes.push_back(static_cast<std::size_t>(out.held));
-    out.held = 0;
-}
+// Keeps every write of the buffer: its bytes, unless only the sizes are wanted, and its size.
+struct RecordingSink {
+    Written& written;
+    bool keep_bytes = true;
 
-// Calls `visit(begin, end)` for each piece of `input`.
-template <typename Visit>
-bool for_each_piece(std::string_view input, std::size_t piece, Visit visit) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
-    for (std::size_t at = 0; at < input.size(); at += piece) {
-        const std::size_t length = std::min(piece, input.size() - at);
-        if (!visit(data + at, data + at + length)) return false;
+    bool write(OutBuffer& out) {
+        if (out.held == 0) return true;
+        if (keep_bytes)
+            written.bytes.append(reinterpret_cast<const char*>(out.data.data()),
+                                 static_cast<std::size_t>(out.held));
+        written.writes.push_back(static_cast<std::size_t>(out.held));
+        out.held = 0;
+        return true;
     }
-    return true;
+};
+
+// Runs `driver` over `input` in pieces of `piece` bytes.
+template <typename Driver>
+auto drive_in_pieces(Driver& driver, std::string_view input, std::size_t piece) {
+    PieceSource source(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), piece);
+    return driver.drive(source);
 }
 
 }  // namespace
@@ -35,28 +40,22 @@ bool for_each_piece(std::string_view input, std::size_t piece, Visit visit) {
 Written encode(std::string_view input, std::size_t piece, OutBuffer& out) {
     out.held = 0;
     Written written;
-    PackedEncoder encoder;
-    for_each_piece(input, piece, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        while (encoder.encode(next, end, out) == PackedEncoder::Step::flush)
-            write_out(out, written);
-        return true;
-    });
-    while (encoder.finish(out) == PackedEncoder::Step::flush) write_out(out, written);
-    write_out(out, written);
+    RecordingSink sink{written};
+    EncoderDriver encoder(out, sink);
+    (void)drive_in_pieces(encoder, input, piece);  // a recording sink takes every write
     return written;
 }
 
 Decoded decode(std::string_view text, std::size_t piece, OutBuffer& out, bool keep_bytes) {
     out.held = 0;
     Decoded decoded{{}, PackedDecoder::Step::need_input};
-    PackedDecoder decoder;
-    for_each_piece(text, piece, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        while ((decoded.last = decoder.decode(next, end, out)) == PackedDecoder::Step::flush) {
-            write_out(out, decoded.output, keep_bytes);
-        }
-        return decoded.last == PackedDecoder::Step::need_input;
-    });
-    if (decoded.last != PackedDecoder::Step::damaged) write_out(out, decoded.output, keep_bytes);
+    RecordingSink sink{decoded.output, keep_bytes};
+    DecoderDriver decoder(out, sink);
+    using End = DecoderDriver<RecordingSink>::End;
+    const End end = drive_in_pieces(decoder, text, piece);
+    decoded.last = end == End::done      ? PackedDecoder::Step::done
+                   : end == End::damaged ? PackedDecoder::Step::damaged
+                                         : PackedDecoder::Step::need_input;
     return decoded;
 }
 
@@ -65,57 +64,23 @@ Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t par
     out.held = 0;
     Squeezed squeezed;
     squeezed.parts.emplace_back();
-    PairSqueezer squeezer(part_size, part_limit, header_length);
-    const auto flush = [&] {
-        if (out.held == 0) return;
-        squeezed.parts.back().append(reinterpret_cast<const char*>(out.data.data()),
-                                     static_cast<std::size_t>(out.held));
-        squeezed.writes.push_back(static_cast<std::size_t>(out.held));
-        out.held = 0;
-    };
-    for_each_piece(text, piece, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        for (;;) {
-            switch (squeezer.squeeze(next, end, out)) {
-                case PairSqueezer::Step::need_input:
-                    return true;
-                case PairSqueezer::Step::flush:
-                    flush();
-                    break;
-                case PairSqueezer::Step::cut:
-                    flush();
-                    squeezed.parts.emplace_back();
-                    break;
-                case PairSqueezer::Step::end:
-                    return false;
-                case PairSqueezer::Step::bad_pair:
-                    squeezed.bad_pair = true;
-                    return false;
-            }
-        }
-    });
-    if (squeezed.bad_pair) return squeezed;
-    flush();
-    const PairSqueezer::Closing closing = squeezer.closing();
-    squeezed.parts.back().append(reinterpret_cast<const char*>(closing.characters.data()),
-                                 closing.length);
+    PartRecorder sink{squeezed};
+    SqueezerDriver squeezer(part_size, part_limit, header_length, out, sink);
+    squeezed.bad_pair =
+        drive_in_pieces(squeezer, text, piece) == SqueezerDriver<PartRecorder>::End::bad_pair;
     return squeezed;
 }
 
 Expanded expand(std::string_view body, std::size_t piece, OutBuffer& out) {
     out.held = 0;
     Expanded expanded{{}, PairExpander::Step::need_input};
-    PairExpander expander;
-    for_each_piece(body, piece, [&](const std::uint8_t* next, const std::uint8_t* end) {
-        for (;;) {
-            expanded.last = expander.expand(next, end, out);
-            if (expanded.last == PairExpander::Step::flush) {
-                write_out(out, expanded.output);
-                continue;
-            }
-            if (expanded.last == PairExpander::Step::done) write_out(out, expanded.output);
-            return expanded.last == PairExpander::Step::need_input;
-        }
-    });
+    RecordingSink sink{expanded.output};
+    ExpanderDriver expander(out, sink);
+    const auto end = drive_in_pieces(expander, body, piece);
+    using End = ExpanderDriver<RecordingSink>::End;
+    expanded.last = end == End::done       ? PairExpander::Step::done
+                    : end == End::bad_byte ? PairExpander::Step::bad_byte
+                                           : PairExpander::Step::need_input;
     return expanded;
 }
 
@@ -131,6 +96,24 @@ Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t par
                  std::int64_t header_length, std::size_t piece) {
     return squeeze(text, part_size, part_limit, header_length, piece,
                    *std::make_unique<OutBuffer>());
+}
+
+bool PartRecorder::write(OutBuffer& out) {
+    if (out.held == 0) return true;
+    write_bytes(out.data.data(), static_cast<std::size_t>(out.held));
+    squeezed.writes.push_back(static_cast<std::size_t>(out.held));
+    out.held = 0;
+    return true;
+}
+
+bool PartRecorder::next_part(std::int64_t /*index*/) {
+    squeezed.parts.emplace_back();
+    return true;
+}
+
+bool PartRecorder::write_bytes(const std::uint8_t* data, std::size_t count) {
+    squeezed.parts.back().append(reinterpret_cast<const char*>(data), count);
+    return true;
 }
 
 Expanded expand(std::string_view body, std::size_t piece) {

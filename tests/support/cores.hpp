@@ -9,14 +9,14 @@
 
 #include "codec/decoder_core.hpp"
 #include "common/chunk.hpp"
-#include "parts/joiner_core.hpp"
+#include "parts/pair_expander.hpp"
 
 namespace textparts::test {
 
-// Drives the in-memory cores the way their stages do, with the input cut into pieces of
-// `piece` bytes, and records what the stage would have written. Each driver comes twice: with
-// a buffer of its own, and with the caller's, which the fuzz targets reuse since a fresh one
-// per call costs more than the fuzzing under the sanitizers.
+// Drives the in-memory cores with the drivers their stages use, with the input cut into
+// pieces of `piece` bytes, and records what the stage would have written. Each function comes
+// twice: with a buffer of its own, and with the caller's, which the fuzz targets reuse since a
+// fresh one per call costs more than the fuzzing under the sanitizers.
 
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
@@ -46,6 +46,16 @@ struct Squeezed {
 };
 Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
                  std::int64_t header_length, std::size_t piece = kWhole);
+
+// The squeezer's sink that squeeze() records with: every write of the buffer and the
+// closing characters, one string per part.
+struct PartRecorder {
+    Squeezed& squeezed;
+
+    bool write(OutBuffer& out);
+    bool next_part(std::int64_t index);
+    bool write_bytes(const std::uint8_t* data, std::size_t count);
+};
 Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
                  std::int64_t header_length, std::size_t piece, OutBuffer& out);
 

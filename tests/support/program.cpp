@@ -13,6 +13,11 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
 
 namespace textparts::test {
@@ -30,6 +35,11 @@ std::string program_path() {
 }  // namespace
 
 #ifdef _WIN32
+
+int run_textparts_within(int /*seconds*/) {
+    // Nothing the Windows suite runs can wait on a pipe.
+    return run_textparts();
+}
 
 int run_textparts(const std::vector<std::string>& arguments, bool /*unprivileged*/) {
     const std::string program = program_path();
@@ -50,7 +60,31 @@ int run_textparts(const std::vector<std::string>& arguments, bool /*unprivileged
 
 #else
 
-int run_textparts(const std::vector<std::string>& arguments, bool unprivileged) {
+namespace {
+
+// Waits for the child to end, at most `seconds` when that is positive; a child that keeps
+// running is killed, so that no test hangs with it.
+int wait_for(pid_t child, int seconds) {
+    int wait_status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &wait_status, seconds > 0 ? WNOHANG : 0);
+        if (ended == child) break;
+        if (ended != 0) throw std::runtime_error("can't wait for textparts");
+        if (std::chrono::steady_clock::now() > deadline) {
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &wait_status, 0);
+            throw std::runtime_error("textparts still ran after " + std::to_string(seconds) + " s");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    if (!WIFEXITED(wait_status)) throw std::runtime_error("textparts did not exit normally");
+    return WEXITSTATUS(wait_status);
+}
+
+int start_and_wait(const std::vector<std::string>& arguments, bool unprivileged, int seconds) {
     const std::string program = program_path();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -77,11 +111,17 @@ int run_textparts(const std::vector<std::string>& arguments, bool unprivileged) 
         ::_exit(127);
     }
     if (program_fd >= 0) ::close(program_fd);
-    int wait_status = 0;
-    if (::waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) {
-        throw std::runtime_error("textparts did not exit normally");
-    }
-    return WEXITSTATUS(wait_status);
+    return wait_for(child, seconds);
+}
+
+}  // namespace
+
+int run_textparts(const std::vector<std::string>& arguments, bool unprivileged) {
+    return start_and_wait(arguments, unprivileged, 0);
+}
+
+int run_textparts_within(int seconds) {
+    return start_and_wait({}, false, seconds);
 }
 
 #endif

@@ -10,4 +10,8 @@ namespace textparts::test {
 // so that file permissions hold for it; the working directory must then be open to all.
 int run_textparts(const std::vector<std::string>& arguments = {}, bool unprivileged = false);
 
+// The same for a job that might hang (a pipe where a file belongs): a program still running
+// after `seconds` is killed and the test fails with an exception.
+int run_textparts_within(int seconds);
+
 }  // namespace textparts::test

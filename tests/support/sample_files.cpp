@@ -1,33 +1,28 @@
 #include "tests/support/sample_files.hpp"
 
-#include <iterator>
 #include <random>
+
+#include "testdata/sample_bytes.hpp"
 
 namespace textparts::test {
 
-std::string random_bytes(std::size_t size, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
+namespace {
+
+using Fill = void (*)(std::uint8_t* at, std::size_t length, std::uint64_t seed);
+
+std::string made_up(Fill fill, std::size_t size, std::uint64_t seed) {
     std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
+    fill(reinterpret_cast<std::uint8_t*>(bytes.data()), size, seed);
     return bytes;
 }
 
-namespace {
+}  // namespace
 
-// Lines of words with LF and CR LF line ends, as a text file holds them.
-std::string text_like(std::size_t size, std::uint64_t seed) {
-    static const char* const kWords[] = {"the",  "of", "parts",   "and", "a",     "file", "is",
-                                         "text", "to", "channel", "in",  "bytes", "runs"};
-    std::mt19937_64 random(seed);
-    std::string text;
-    while (text.size() < size) {
-        text += kWords[random() % std::size(kWords)];
-        const auto r = random() % 12;
-        text += r == 0 ? "\r\n" : r == 1 ? "\n" : r == 2 ? ".  " : " ";
-    }
-    text.resize(size);
-    return text;
+std::string random_bytes(std::size_t size, std::uint64_t seed) {
+    return made_up(&testdata::fill_random, size, seed);
 }
+
+namespace {
 
 // Random bytes with runs of the lengths where the count field changes shape, each at every
 // offset from a record start.
@@ -80,7 +75,7 @@ std::vector<Sample> round_trip_samples() {
             Sample{"across_chunks", across_chunks(11), 1},
             Sample{"random", random_bytes(1 << 20, 3), 1},
             Sample{"random_odd", random_bytes(600001, 5), 2},
-            Sample{"text", text_like(700000, 9), 0}};
+            Sample{"text", made_up(&testdata::fill_prose, 700000, 9), 0}};
 }
 
 }  // namespace textparts::test

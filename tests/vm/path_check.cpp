@@ -5,15 +5,18 @@
 #include <cstring>
 
 #include "codec/codec_kernels.hpp"
-#include "codec/decoder_core.hpp"
-#include "codec/encoder_core.hpp"
+#include "codec/decoder_driver.hpp"
+#include "codec/encoder_driver.hpp"
 #include "common/chunk.hpp"
 #include "common/code_path.hpp"
-#include "parts/joiner_core.hpp"
+#include "common/core_driving.hpp"
+#include "parts/expander_driver.hpp"
+#include "parts/part_format.hpp"
 #include "parts/part_kernels.hpp"
 #include "parts/part_kernels_step.hpp"
-#include "parts/splitter_core.hpp"
-#include "tests/support/split_mix.hpp"
+#include "parts/squeezer_driver.hpp"
+#include "testdata/sample_bytes.hpp"
+#include "testdata/split_mix.hpp"
 
 // Every fast path against the exact rules, with no test framework, no heap and no files, so
 // that it also runs on an emulated processor with nothing else on it:
@@ -119,7 +122,7 @@ ExpandStretch expand_by_steps(const std::uint8_t* in, const std::uint8_t* end, s
 
 // Packed text with stretches of plain characters, pairs, runs of equal characters, and now
 // and then an end mark or a byte packed text never holds.
-void fill_text(test::SplitMix64& random, std::uint8_t* at, std::size_t length,
+void fill_text(testdata::SplitMix64& random, std::uint8_t* at, std::size_t length,
                std::size_t repeats) {
     constexpr std::uint8_t kOdd[] = {'~', 0xFF, '/', ' ', 0x80, 0x00};
     for (std::size_t i = 0; i < length; ++i) {
@@ -136,8 +139,8 @@ void fill_text(test::SplitMix64& random, std::uint8_t* at, std::size_t length,
 
 // Part bodies: plain characters, pair symbols, line ends, and now and then the end mark or a
 // byte a body may not hold.
-void fill_body(test::SplitMix64& random, std::uint8_t* at, std::size_t length, std::size_t pairs,
-               std::size_t line_ends) {
+void fill_body(testdata::SplitMix64& random, std::uint8_t* at, std::size_t length,
+               std::size_t pairs, std::size_t line_ends) {
     constexpr std::uint8_t kOdd[] = {'~', 0x00, ' ', 0x7F, 0xA0, 0xE0, 0xFF, 0x80};
     for (std::size_t i = 0; i < length; ++i) {
         const std::size_t roll = random.below(1000);
@@ -160,7 +163,7 @@ void check_squeeze(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t text[kMaxKernelInput + 1];
     static std::uint8_t expected[kMaxKernelInput + kGuardBytes];
     static std::uint8_t actual[kMaxKernelInput + kGuardBytes];
-    test::SplitMix64 random(1 + 10 * kSeed);
+    testdata::SplitMix64 random(1 + 10 * kSeed);
     constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
@@ -186,7 +189,7 @@ void check_expand(Report& report, CodePath path, const PartKernels& fast) {
     static std::uint8_t body[kMaxKernelInput];
     static std::uint8_t expected[kMaxCapacity + kGuardBytes];
     static std::uint8_t actual[kMaxCapacity + kGuardBytes];
-    test::SplitMix64 random(2 + 10 * kSeed);
+    testdata::SplitMix64 random(2 + 10 * kSeed);
     constexpr std::uint64_t kCases = 6000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
@@ -235,7 +238,7 @@ bool same_groups(GroupKernel scalar, GroupKernel fast, const std::uint8_t* in, s
 
 void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[3 * kMaxGroups];
-    test::SplitMix64 random(3 + 10 * kSeed);
+    testdata::SplitMix64 random(3 + 10 * kSeed);
     constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
@@ -256,7 +259,7 @@ void check_pack(Report& report, CodePath path, const CodecKernels& fast) {
 void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[4 * kMaxGroups];
     constexpr std::uint8_t kOthers[] = {'/', 'p', '~', '}', 0x00, 0xFF, 0x80, 0xAF};
-    test::SplitMix64 random(4 + 10 * kSeed);
+    testdata::SplitMix64 random(4 + 10 * kSeed);
     constexpr std::uint64_t kCases = 4000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t groups = random.below(kMaxGroups + 1);
@@ -274,7 +277,7 @@ void check_unpack(Report& report, CodePath path, const CodecKernels& fast) {
 
 void check_run_end(Report& report, CodePath path, const CodecKernels& fast) {
     static std::uint8_t in[kMaxKernelInput];
-    test::SplitMix64 random(5 + 10 * kSeed);
+    testdata::SplitMix64 random(5 + 10 * kSeed);
     constexpr std::uint64_t kCases = 3000 * kRounds;
     for (std::uint64_t n = 0; n < kCases; ++n) {
         const std::size_t length = random.below(kMaxKernelInput);
@@ -314,15 +317,28 @@ struct Output {
         std::memcpy(bytes + length, from, count);
         length += count;
     }
-    // A write of `out`, or a mark (0) where a part ends.
-    void write(OutBuffer& out) {
+    // A write of `out`.
+    bool write(OutBuffer& out) {
+        record(static_cast<std::uint32_t>(out.held));
+        add(out.data.data(), static_cast<std::size_t>(out.held));
+        out.held = 0;
+        return true;
+    }
+    // A mark (0) where a part ends.
+    bool next_part(std::int64_t /*index*/) {
+        record(0);
+        return true;
+    }
+    bool write_bytes(const std::uint8_t* from, std::size_t count) {
+        add(from, count);
+        return true;
+    }
+    void record(std::uint32_t count) {
         if (write_count == kMaxWrites) {
             overflow = true;
             return;
         }
-        writes[write_count++] = static_cast<std::uint32_t>(out.held);
-        add(out.data.data(), static_cast<std::size_t>(out.held));
-        out.held = 0;
+        writes[write_count++] = count;
     }
     void reset() {
         length = 0;
@@ -345,68 +361,30 @@ struct Stages {
 
 OutBuffer g_out;
 
-// Feeds [data, data + length) in pieces of `piece` bytes.
-template <typename Visit>
-void for_each_piece(const std::uint8_t* data, std::size_t length, std::size_t piece, Visit visit) {
-    for (std::size_t at = 0; at < length; at += piece) {
-        const std::size_t count = piece < length - at ? piece : length - at;
-        if (!visit(data + at, data + at + count)) return;
-    }
-}
-
 struct JobShape {
     std::int32_t part_size;
     std::size_t piece;
 };
 
-// The split and join of `input` on the active path, each stage's output in `stages`; the
-// join reads the bodies with CR LF after every 76 bytes, as mail may leave them.
+// The split and join of `input` on the active path, through the stages' drivers, each
+// stage's output in `stages`; the join reads the bodies with CR LF after every 76 bytes, as
+// mail may leave them.
 bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stages& stages,
              std::uint8_t* with_line_ends) {
     OutBuffer& out = g_out;
     out.held = 0;
     stages.packed.reset();
     {
-        PackedEncoder encoder;
-        for_each_piece(input, length, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           while (encoder.encode(next, end, out) == PackedEncoder::Step::flush)
-                               stages.packed.write(out);
-                           return true;
-                       });
-        while (encoder.finish(out) == PackedEncoder::Step::flush) stages.packed.write(out);
-        stages.packed.write(out);
+        EncoderDriver encoder(out, stages.packed);
+        PieceSource source(input, length, shape.piece);
+        if (encoder.drive(source) != EncoderDriver<Output>::End::ok) return false;
     }
 
     stages.bodies.reset();
     {
-        PairSqueezer squeezer(shape.part_size, part_format::kMaxParts, 20);
-        bool ended = false;
-        for_each_piece(stages.packed.bytes, stages.packed.length, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           for (;;) {
-                               switch (squeezer.squeeze(next, end, out)) {
-                                   case PairSqueezer::Step::need_input:
-                                       return true;
-                                   case PairSqueezer::Step::flush:
-                                       stages.bodies.write(out);
-                                       break;
-                                   case PairSqueezer::Step::cut:
-                                       stages.bodies.write(out);
-                                       stages.bodies.write(out);  // a mark for the cut
-                                       break;
-                                   case PairSqueezer::Step::end:
-                                       ended = true;
-                                       return false;
-                                   case PairSqueezer::Step::bad_pair:
-                                       return false;
-                               }
-                           }
-                       });
-        if (!ended) return false;
-        stages.bodies.write(out);
-        const PairSqueezer::Closing closing = squeezer.closing();
-        stages.bodies.add(closing.characters.data(), closing.length);
+        SqueezerDriver squeezer(shape.part_size, part_format::kMaxParts, 20, out, stages.bodies);
+        PieceSource source(stages.packed.bytes, stages.packed.length, shape.piece);
+        if (squeezer.drive(source) != SqueezerDriver<Output>::End::ended) return false;
     }
 
     std::size_t lined = 0;
@@ -419,44 +397,16 @@ bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stag
     }
     stages.expanded.reset();
     {
-        PairExpander expander;
-        bool done = false;
-        for_each_piece(with_line_ends, lined, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           for (;;) {
-                               const PairExpander::Step step = expander.expand(next, end, out);
-                               if (step == PairExpander::Step::flush) {
-                                   stages.expanded.write(out);
-                                   continue;
-                               }
-                               if (step == PairExpander::Step::done) {
-                                   stages.expanded.write(out);
-                                   done = true;
-                               }
-                               return step == PairExpander::Step::need_input;
-                           }
-                       });
-        if (!done) return false;
+        ExpanderDriver expander(out, stages.expanded);
+        PieceSource source(with_line_ends, lined, shape.piece);
+        if (expander.drive(source) != ExpanderDriver<Output>::End::done) return false;
     }
 
     stages.decoded.reset();
     {
-        PackedDecoder decoder;
-        bool done = false;
-        for_each_piece(stages.expanded.bytes, stages.expanded.length, shape.piece,
-                       [&](const std::uint8_t* next, const std::uint8_t* end) {
-                           for (;;) {
-                               const PackedDecoder::Step step = decoder.decode(next, end, out);
-                               if (step == PackedDecoder::Step::flush) {
-                                   stages.decoded.write(out);
-                                   continue;
-                               }
-                               if (step == PackedDecoder::Step::done) done = true;
-                               return step == PackedDecoder::Step::need_input;
-                           }
-                       });
-        if (!done) return false;
-        stages.decoded.write(out);
+        DecoderDriver decoder(out, stages.decoded);
+        PieceSource source(stages.expanded.bytes, stages.expanded.length, shape.piece);
+        if (decoder.drive(source) != DecoderDriver<Output>::End::done) return false;
     }
     return true;
 }
@@ -464,33 +414,16 @@ bool run_job(const std::uint8_t* input, std::size_t length, JobShape shape, Stag
 enum class InputKind { random, text, runs };
 
 void fill_input(std::uint8_t* at, std::size_t length, InputKind kind, std::uint64_t seed) {
-    test::SplitMix64 random(seed);
-    static constexpr const char* kWords[] = {"the ",    "parts ", "of ",    "a ",   "file ",
-                                             "travel ", "as ",    "text, ", "and ", "come\r\n"};
-    std::size_t i = 0;
-    while (i < length) {
-        switch (kind) {
-            case InputKind::random:
-                at[i++] = random.byte();
-                break;
-            case InputKind::text: {
-                const char* word = kWords[random.below(10)];
-                for (; *word != '\0' && i < length; ++word)
-                    at[i++] = static_cast<std::uint8_t>(*word);
-                break;
-            }
-            case InputKind::runs: {
-                // Short and long runs, a few longer than a buffer, among random bytes.
-                const std::size_t roll = random.below(100);
-                std::size_t run = roll < 60   ? 1
-                                  : roll < 90 ? 2 + random.below(200)
-                                  : roll < 99 ? 200 + random.below(5000)
-                                              : 150000 + random.below(300000);
-                const std::uint8_t byte = random.below(2) == 0 ? 0 : random.byte();
-                for (; run > 0 && i < length; --run) at[i++] = byte;
-                break;
-            }
-        }
+    switch (kind) {
+        case InputKind::random:
+            testdata::fill_random(at, length, seed);
+            break;
+        case InputKind::text:
+            testdata::fill_prose(at, length, seed);
+            break;
+        case InputKind::runs:
+            testdata::fill_long_runs(at, length, seed);
+            break;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/pipelines.hpp"
+#include "app/jobs.hpp"
 
 #include "app/flag_file.hpp"
 #include "codec/decoder.hpp"
@@ -17,23 +17,26 @@ void report_failure(Status status) {
 
 }  // namespace
 
-// Stages may change the strings they are given, so each gets a copy of its own.
-std::int32_t run_split_job() {
+Status run_split_job() {
     SplitSettings settings;
     report_failure(load_split_settings(settings));
     const FieldText input_path = FieldText::from_c_str(settings.input_path());
     report_failure(encode_file(input_path.c_str()));
-    const FixedString<4> set_code = FixedString<4>::from_c_str(settings.set_code());
+    const SetCode set_code = SetCode::from_c_str(settings.set_code());
     const FieldText output_directory = FieldText::from_c_str(settings.output_directory());
     const FieldText base_name = FieldText::from_c_str(settings.base_name());
-    report_failure(split_parts(settings.part_size(), settings.part_limit(), set_code.c_str(),
-                               output_directory.c_str(), base_name.c_str()));
+    report_failure(split_parts({.part_size = settings.part_size(),
+                                .part_limit = settings.part_limit(),
+                                .set_code = set_code.c_str(),
+                                .output_directory = output_directory.c_str(),
+                                .base_name = base_name.c_str()}));
     return status::ok;
 }
 
-std::int32_t run_join_job() {
+Status run_join_job() {
     JoinSettings settings;
     report_failure(load_join_settings(settings));
+    // join_parts steps the part number in this path in place.
     FieldText first_part_path = FieldText::from_c_str(settings.first_part_path());
     HeaderResult header;
     report_failure(join_parts(header, first_part_path));
@@ -44,7 +47,7 @@ std::int32_t run_join_job() {
 }
 
 int run_program() {
-    const std::int32_t mode = read_mode_digit();
+    const ModeOrStatus mode = read_mode_digit();
     Status status = mode;  // not a mode: the status that says so
     if (mode == kSplitMode) status = run_split_job();
     if (mode == kJoinMode) status = run_join_job();

@@ -1,4 +1,4 @@
-#include "parts/splitter_core.hpp"
+#include "parts/pair_squeezer.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,13 +6,6 @@
 #include "parts/part_format.hpp"
 
 namespace textparts {
-
-namespace {
-
-// A byte packed text never holds; it ends the text like the end mark.
-constexpr std::uint8_t kEndByte = 0xFF;
-
-}  // namespace
 
 PairSqueezer::PairSqueezer(std::int32_t part_size, std::int32_t part_limit,
                            std::int64_t header_length)
@@ -23,8 +16,8 @@ PairSqueezer::PairSqueezer(std::int32_t part_size, std::int32_t part_limit,
       kernels_(part_kernels_for(active_code_path())) {}
 
 PairSqueezer::Closing PairSqueezer::closing() const {
-    if (pending_ < 0) return {{part_format::kEndMark, 0}, 1};
-    return {{static_cast<std::uint8_t>(pending_), part_format::kEndMark}, 2};
+    if (pending_ < 0) return {{packed::kEndMark, 0}, 1};
+    return {{static_cast<std::uint8_t>(pending_), packed::kEndMark}, 2};
 }
 
 PairSqueezer::Step PairSqueezer::start_next_part() {
@@ -71,7 +64,7 @@ PairSqueezer::Step PairSqueezer::squeeze(const std::uint8_t*& in, const std::uin
             }
         }
         const std::uint8_t c = *in++;
-        if (c == part_format::kEndMark || c == kEndByte) return Step::end;
+        if (packed::ends_text(c)) return Step::end;
         if (pending_ == c) {
             const int symbol = part_format::pair_symbol(c);
             if (symbol < 0) return Step::bad_pair;

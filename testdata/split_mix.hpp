@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace textparts::test {
+namespace textparts::testdata {
 
 // SplitMix64: tiny and the same everywhere, unlike the standard distributions, whose output
 // differs between standard libraries. Needs nothing but the integer types, so the checks that
@@ -26,4 +26,4 @@ class SplitMix64 {
     std::uint64_t state_;
 };
 
-}  // namespace textparts::test
+}  // namespace textparts::testdata
