@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "cli/text_comparison.hpp"
-#include "codec/decoder_core.hpp"
-#include "codec/encoder_core.hpp"
+#include "codec/decoder_driver.hpp"
+#include "codec/encoder_driver.hpp"
 #include "common/chunk.hpp"
+#include "common/core_driving.hpp"
 #include "common/set_code.hpp"
+#include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
-#include "parts/pair_expander.hpp"
 #include "parts/part_format.hpp"
-#include "parts/pair_squeezer.hpp"
+#include "parts/squeezer_driver.hpp"
 
 namespace textparts::cli {
 
@@ -30,47 +31,47 @@ Bytes held_bytes(const OutBuffer& out) {
     return {out.data.data(), static_cast<std::size_t>(out.held)};
 }
 
+// The squeezer's writes, cuts and closing characters, into the parts of a set.
+class BodySink {
+  public:
+    explicit BodySink(PartSink& parts) : parts_(parts) {}
+
+    bool write(OutBuffer& out) { return hand_over(parts_, out); }
+    bool next_part(std::int64_t /*index*/) { return parts_.next_part(); }
+    bool write_bytes(const std::uint8_t* data, std::size_t count) {
+        return parts_.write(Bytes(data, count));
+    }
+
+  private:
+    PartSink& parts_;
+};
+
 }  // namespace
 
 // ---- split ------------------------------------------------------------------------------
 
 struct SplitStream::State {
+    using Squeezer = SqueezerDriver<BodySink>;
+    using Feed = FeedSink<Squeezer>;
+
     State(std::int32_t part_size, std::int32_t part_limit, std::int64_t header_length,
           PartSink& part_sink)
-        : squeezer(part_size, part_limit, header_length), sink(part_sink) {}
+        : body_sink(part_sink),
+          squeezer(part_size, part_limit, header_length, body, body_sink),
+          feed(squeezer),
+          encoder(packed, feed) {}
 
-    PackedEncoder encoder;
-    PairSqueezer squeezer;
     OutBuffer packed;
     OutBuffer body;
-    PartSink& sink;
-    bool text_ended = false;
+    BodySink body_sink;
+    Squeezer squeezer;
+    Feed feed;
+    EncoderDriver<Feed> encoder;
 
-    // Squeezes what the encoder has put into `packed`, and empties it.
-    SplitOutcome squeeze_packed() {
-        const std::uint8_t* next = packed.data.data();
-        const std::uint8_t* const end = next + packed.held;
-        packed.held = 0;
-        while (!text_ended) {
-            switch (squeezer.squeeze(next, end, body)) {
-                case PairSqueezer::Step::need_input:
-                    return SplitOutcome::ok;
-                case PairSqueezer::Step::flush:
-                    if (!hand_over(sink, body)) return SplitOutcome::sink_failed;
-                    break;
-                case PairSqueezer::Step::cut:
-                    if (!hand_over(sink, body) || !sink.next_part()) {
-                        return SplitOutcome::sink_failed;
-                    }
-                    break;
-                case PairSqueezer::Step::end:
-                    text_ended = true;
-                    break;
-                case PairSqueezer::Step::bad_pair:
-                    return SplitOutcome::bad_pair;
-            }
-        }
-        return SplitOutcome::ok;
+    // Once the squeezer has stopped on a bad pair or a failed write, which of the two.
+    SplitOutcome stopped() {
+        return squeezer.finish() == Squeezer::End::bad_pair ? SplitOutcome::bad_pair
+                                                            : SplitOutcome::sink_failed;
     }
 };
 
@@ -81,29 +82,15 @@ SplitStream::SplitStream(std::int32_t part_size, std::int32_t part_limit,
 SplitStream::~SplitStream() = default;
 
 SplitOutcome SplitStream::feed(Bytes bytes) {
-    const std::uint8_t* next = bytes.data();
-    const std::uint8_t* const end = next + bytes.size();
-    while (state_->encoder.encode(next, end, state_->packed) == PackedEncoder::Step::flush) {
-        const SplitOutcome outcome = state_->squeeze_packed();
-        if (outcome != SplitOutcome::ok) return outcome;
-    }
-    return SplitOutcome::ok;
+    state_->encoder.take(bytes.data(), bytes.data() + bytes.size());
+    return state_->encoder.failed() ? state_->stopped() : SplitOutcome::ok;
 }
 
 SplitOutcome SplitStream::finish() {
     State& s = *state_;
-    for (;;) {
-        const PackedEncoder::Step step = s.encoder.finish(s.packed);
-        const SplitOutcome outcome = s.squeeze_packed();
-        if (outcome != SplitOutcome::ok) return outcome;
-        if (step == PackedEncoder::Step::done) break;
-    }
-    const PairSqueezer::Closing closing = s.squeezer.closing();
-    if (!hand_over(s.sink, s.body) ||
-        !s.sink.write(Bytes(closing.characters.data(), closing.length))) {
-        return SplitOutcome::sink_failed;
-    }
-    return SplitOutcome::ok;
+    if (!s.encoder.finish()) return s.stopped();
+    return s.squeezer.finish() == State::Squeezer::End::sink_failed ? SplitOutcome::sink_failed
+                                                                    : SplitOutcome::ok;
 }
 
 // ---- measure ----------------------------------------------------------------------------
@@ -157,9 +144,32 @@ constexpr std::size_t kCheckedPiece = 4096;
 constexpr std::size_t kSetCodeAt = part_format::kMagic.size();
 constexpr std::size_t kNameLengthAt = kSetCodeAt + kSetCodeLength;
 
+// What the second encoder writes goes to the comparison.
+struct ExpectedSink {
+    TextComparison& comparison;
+    bool write(OutBuffer& encoded) {
+        comparison.add(TextComparison::Side::expected, held_bytes(encoded));
+        encoded.held = 0;
+        return true;
+    }
+};
+
 }  // namespace
 
 struct JoinStream::State {
+    // The expander writes to the decoder, the decoder to the output and, when checked, to
+    // the second encoder.
+    struct PackedSink {
+        State& state;
+        bool write(OutBuffer& packed);
+    };
+    struct DecodedSink {
+        State& state;
+        bool write(OutBuffer& decoded);
+    };
+    using Decoder = DecoderDriver<DecodedSink>;
+    using Expander = ExpanderDriver<PackedSink>;
+
     State(ByteSink& output_sink, bool check) : output(output_sink), check_encoding(check) {}
 
     ByteSink& output;
@@ -171,26 +181,25 @@ struct JoinStream::State {
     std::array<char, kSetCodeLength> set_code{};
     HeaderProblem problem;
 
-    PairExpander expander;
-    PackedDecoder decoder;
-    bool decoder_stopped = false;
     OutBuffer packed;
     OutBuffer bytes;
+    OutBuffer encoded;
     std::int64_t packed_count = 0;
     std::int64_t decoded_count = 0;
 
-    PackedEncoder encoder;
-    bool encoder_finished = false;
-    OutBuffer encoded;
     TextComparison comparison;
+    ExpectedSink expected_sink{comparison};
+    EncoderDriver<ExpectedSink> encoder{encoded, expected_sink};
+    bool encoder_finished = false;
     std::vector<std::int64_t> part_starts{0};
 
+    DecodedSink decoded_sink{*this};
+    Decoder decoder{bytes, decoded_sink};
+    PackedSink packed_sink{*this};
+    Expander expander{packed, packed_sink};
+
     bool feed_header(const std::uint8_t*& next, const std::uint8_t* end);
-    bool emit_bytes();
-    void encode_again(Bytes decoded);
     void finish_encoding();
-    JoinOutcome decode(const std::uint8_t* next, const std::uint8_t* end);
-    JoinOutcome decode_packed();
 };
 
 // The header goes through the reader a byte at a time, so that the field a refused byte
@@ -227,76 +236,48 @@ bool JoinStream::State::feed_header(const std::uint8_t*& next, const std::uint8_
     return true;
 }
 
-bool JoinStream::State::emit_bytes() {
-    if (bytes.held == 0) return true;
-    decoded_count += bytes.held;
-    if (check_encoding) encode_again(held_bytes(bytes));
-    return hand_over(output, bytes);
+bool JoinStream::State::DecodedSink::write(OutBuffer& decoded) {
+    State& s = state;
+    if (decoded.held == 0) return true;
+    s.decoded_count += decoded.held;
+    if (s.check_encoding) {
+        s.encoder.take(decoded.data.data(), decoded.data.data() + decoded.held);
+        // What the encoder holds goes to the comparison now, not with its next write.
+        s.expected_sink.write(s.encoded);
+    }
+    return hand_over(s.output, decoded);
 }
 
-void JoinStream::State::encode_again(Bytes decoded) {
-    const std::uint8_t* next = decoded.data();
-    const std::uint8_t* const end = next + decoded.size();
-    while (encoder.encode(next, end, encoded) == PackedEncoder::Step::flush) {
-        comparison.add(TextComparison::Side::expected, held_bytes(encoded));
-        encoded.held = 0;
+bool JoinStream::State::PackedSink::write(OutBuffer& packed) {
+    State& s = state;
+    const std::uint8_t* next = packed.data.data();
+    const std::uint8_t* const end = next + packed.held;
+    s.packed_count += packed.held;
+    packed.held = 0;
+    const std::size_t piece =
+        s.check_encoding ? kCheckedPiece : static_cast<std::size_t>(kChunkSize);
+    while (next < end && !s.decoder.failed()) {
+        const std::uint8_t* const piece_end =
+            next + std::min(piece, static_cast<std::size_t>(end - next));
+        if (s.check_encoding) {
+            s.comparison.add(TextComparison::Side::actual, Bytes(next, piece_end));
+        }
+        s.decoder.take(next, piece_end);
+        // Complete records only: taking them now changes nothing the decoder keeps.
+        if (s.check_encoding && s.decoder.end() == State::Decoder::End::ran_out &&
+            !s.decoded_sink.write(s.bytes)) {
+            return false;
+        }
+        next = piece_end;
     }
-    comparison.add(TextComparison::Side::expected, held_bytes(encoded));
-    encoded.held = 0;
+    return !s.decoder.failed();
 }
 
 void JoinStream::State::finish_encoding() {
     if (!check_encoding || encoder_finished) return;
     encoder_finished = true;
-    while (encoder.finish(encoded) == PackedEncoder::Step::flush) {
-        comparison.add(TextComparison::Side::expected, held_bytes(encoded));
-        encoded.held = 0;
-    }
-    comparison.add(TextComparison::Side::expected, held_bytes(encoded));
-    encoded.held = 0;
+    (void)encoder.finish();
     comparison.expected_ended();
-}
-
-JoinOutcome JoinStream::State::decode(const std::uint8_t* next, const std::uint8_t* end) {
-    if (check_encoding) comparison.add(TextComparison::Side::actual, Bytes(next, end));
-    while (!decoder_stopped) {
-        switch (decoder.decode(next, end, bytes)) {
-            case PackedDecoder::Step::flush:
-                if (!emit_bytes()) return JoinOutcome::sink_failed;
-                break;
-            case PackedDecoder::Step::need_input:
-                // Complete records only: taking them now changes nothing the decoder keeps.
-                if (check_encoding && !emit_bytes()) return JoinOutcome::sink_failed;
-                return JoinOutcome::more;
-            case PackedDecoder::Step::done:
-                decoder_stopped = true;
-                if (!emit_bytes()) return JoinOutcome::sink_failed;
-                finish_encoding();
-                break;
-            case PackedDecoder::Step::damaged:
-                decoder_stopped = true;
-                bytes.held = 0;  // dropped, as the join job drops them
-                return JoinOutcome::damaged_text;
-        }
-    }
-    return JoinOutcome::more;
-}
-
-// Decodes what the expander has put into `packed`, and empties it.
-JoinOutcome JoinStream::State::decode_packed() {
-    const std::uint8_t* next = packed.data.data();
-    const std::uint8_t* const end = next + packed.held;
-    packed_count += packed.held;
-    packed.held = 0;
-    const std::size_t piece = check_encoding ? kCheckedPiece : static_cast<std::size_t>(kChunkSize);
-    while (next < end) {
-        const std::uint8_t* const piece_end =
-            next + std::min(piece, static_cast<std::size_t>(end - next));
-        const JoinOutcome outcome = decode(next, piece_end);
-        if (outcome != JoinOutcome::more) return outcome;
-        next = piece_end;
-    }
-    return JoinOutcome::more;
 }
 
 JoinStream::JoinStream(ByteSink& output, bool check_encoding)
@@ -305,6 +286,7 @@ JoinStream::JoinStream(ByteSink& output, bool check_encoding)
 JoinStream::~JoinStream() = default;
 
 JoinOutcome JoinStream::feed(Bytes bytes, std::size_t& taken) {
+    using Expander = State::Expander;
     State& s = *state_;
     const std::uint8_t* const begin = bytes.data();
     const std::uint8_t* next = begin;
@@ -317,20 +299,22 @@ JoinOutcome JoinStream::feed(Bytes bytes, std::size_t& taken) {
         }
         if (!s.header_done) return JoinOutcome::more;
     }
-    for (;;) {
-        const PairExpander::Step step = s.expander.expand(next, end, s.packed);
-        if (step == PairExpander::Step::need_input) return JoinOutcome::more;
-        if (step == PairExpander::Step::bad_byte) {
-            taken = static_cast<std::size_t>(next - begin);
-            return JoinOutcome::bad_byte;
-        }
-        const JoinOutcome outcome = s.decode_packed();
-        if (outcome != JoinOutcome::more) return outcome;
-        if (step == PairExpander::Step::done) {
-            taken = static_cast<std::size_t>(next - begin);
+    const std::uint8_t* const stopped = s.expander.take(next, end);
+    switch (s.expander.end()) {
+        case Expander::End::ran_out:
+            return JoinOutcome::more;
+        case Expander::End::done:
+            taken = static_cast<std::size_t>(stopped - begin);
             return JoinOutcome::ended;
-        }
+        case Expander::End::bad_byte:
+            taken = static_cast<std::size_t>(stopped - begin);
+            return JoinOutcome::bad_byte;
+        case Expander::End::source_failed:
+        case Expander::End::sink_failed:
+            break;
     }
+    return s.decoder.end() == State::Decoder::End::damaged ? JoinOutcome::damaged_text
+                                                           : JoinOutcome::sink_failed;
 }
 
 void JoinStream::next_part() {
@@ -339,8 +323,9 @@ void JoinStream::next_part() {
 
 bool JoinStream::finish() {
     State& s = *state_;
-    // A text the decoder has not seen the end of ends with its complete records.
-    if (!s.emit_bytes()) return false;
+    // A text the decoder has not seen the end of ends with its complete records; a damaged
+    // one drops them, as the join job does.
+    if (s.decoder.finish() == State::Decoder::End::sink_failed) return false;
     s.finish_encoding();
     if (s.check_encoding) s.comparison.finish();
     return true;
