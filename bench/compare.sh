@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End to end: the split and join jobs of textparts against base64 with split/cat, and against
-# an I/O floor that moves the same bytes as each job without computing anything. Runs all
-# three alternately in one session and prints the medians and the ratios.
+# an I/O floor that moves the same bytes as each job without computing anything; and tparts
+# split and join (with and without --checksum) against a floor of their own, which has no
+# work file to move. Runs all alternately in one session and prints the medians and ratios.
 #
-#   bench/compare.sh [--size 256M] [--exe PATH] [--dir DIR] [--rounds 3] [--runs 3]
-#                    [--warmup 1] [--json-out DIR]
+#   bench/compare.sh [--size 256M] [--exe PATH] [--tparts PATH] [--dir DIR] [--rounds 3]
+#                    [--runs 3] [--warmup 1] [--json-out DIR]
 #
 # --size     the random input file (binary units: 64M, 1G)
 # --exe      a textparts executable; by default the release preset builds one
+# --tparts   a tparts executable; by default the one beside textparts in the build
 # --dir      where the scratch directory goes (/tmp); it is removed at the end
 # --rounds   hyperfine sessions per job; each round runs every command --runs times after
 #            --warmup runs, and every other round takes the commands in reverse order
@@ -16,11 +18,12 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/job_helpers.sh"
 
-size=256M exe='' parent=/tmp rounds=3 runs=3 warmup=1 json_out=''
+size=256M exe='' tparts='' parent=/tmp rounds=3 runs=3 warmup=1 json_out=''
 while (($#)); do
     case $1 in
         --size) size=$2 ;;
         --exe) exe=$2 ;;
+        --tparts) tparts=$2 ;;
         --dir) parent=$2 ;;
         --rounds) rounds=$2 ;;
         --runs) runs=$2 ;;
@@ -33,11 +36,14 @@ done
 require_tools hyperfine jq numfmt base64 split cmp
 bytes=$(parse_size "$size")
 exe=$(textparts_executable "$exe")
+tparts=${tparts:-$(dirname "$exe")/cli/tparts}
+[[ -x $tparts ]] || die "no tparts executable at $tparts (build it, or give --tparts)"
+tparts=$(realpath "$tparts")
 
 scratch=$(mktemp -d "$parent/textparts-compare.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-mkdir -p split/parts join peer floor results
+mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts
 echo "generating $size ($bytes bytes) of random input in $scratch" >&2
 head -c "$bytes" /dev/urandom >input.bin
 
@@ -82,6 +88,20 @@ floor_split="{ $(copy ../input.bin); $(copy /dev/zero count="$(gap "$work_bytes"
 floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" "$parts_bytes")"); } >joined &&
  $(copy joined count="$input_bytes") >out && $(copy joined skip="$input_bytes") >/dev/null"
 
+# tparts moves no work file: split reads N twice (the count before any part is written, then
+# the parts) and writes P; join reads P and writes N. Its floor reads N once and writes P,
+# or reads P and writes N.
+(cd tsplit && "$tparts" split -q -s 7 -c BNCH -o parts ../input.bin) || die "tparts split failed"
+for part in split/parts/*; do
+    cmp -s "$part" "tsplit/parts/${part##*/}" || die "tparts split differs from textparts"
+done
+(cd tsum && "$tparts" split -q --checksum -s 7 -c BNCH -o parts ../input.bin) || die "tparts --checksum failed"
+(cd tjoin && "$tparts" join -q ../split/parts/input_bin00.txt) || die "tparts join failed"
+cmp -s input.bin tjoin/input_.bin || die "tparts join did not rebuild the input"
+(cd tsumjoin && "$tparts" join -q ../tsum/parts) || die "tparts join with a checksum failed"
+tfloor_split="$(copy ../input.bin) >/dev/null && $(copy /dev/zero count="$parts_bytes") >parts/all"
+tfloor_join="cat ../split/parts/* >/dev/null && $(copy /dev/zero count="$input_bytes") >out"
+
 # One run of each floor, checked to write the byte counts it stands for.
 (cd floor && mkdir -p parts && sh -c "$floor_split" && sh -c "$floor_join") || die "the floor failed"
 [[ $(file_size floor/tmp) == "$work_bytes" && $(file_size floor/parts/all) == "$parts_bytes" &&
@@ -89,41 +109,55 @@ floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" 
     die "the floor wrote other byte counts than the jobs"
 
 # The commands run in a shell of their own: paths go in quoted.
-q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe")
+q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(printf '%q' "$tparts")
 
 # Every timed run starts from files removed and written back to disk, so no run pays for
 # the writeback of the one before it.
 # shellcheck disable=SC2034 # run_round reads these through namerefs
 {
-    names_split=(textparts peer floor)
+    names_split=(textparts peer floor tparts tparts_checksum tparts_floor)
     prepare_split=(
         "cd $q_scratch/split && rm -rf parts _temp_ && mkdir parts && printf 8 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -rf parts tmp && mkdir parts && sync"
         "cd $q_scratch/floor && rm -rf parts tmp && mkdir parts && sync"
+        "cd $q_scratch/tsplit && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/tsum && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/tfloor && rm -rf parts && mkdir parts && sync"
     )
     commands_split=(
         "cd $q_scratch/split && $q_exe"
         "cd $q_scratch/peer && base64 -w0 ../input.bin >tmp && split -b 5000000 tmp parts/x"
         "cd $q_scratch/floor && $floor_split"
+        "cd $q_scratch/tsplit && $q_tparts split -q -s 7 -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tsum && $q_tparts split -q --checksum -s 7 -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tfloor && $tfloor_split"
     )
-    names_join=(textparts peer floor)
+    names_join=(textparts peer floor tparts tparts_checksum tparts_floor)
     prepare_join=(
         "cd $q_scratch/join && rm -rf rebuilt _temp_ && mkdir rebuilt && printf 9 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -f joined out && sync"
         "cd $q_scratch/floor && rm -f joined out && sync"
+        "cd $q_scratch/tjoin && rm -f input_.bin && sync"
+        "cd $q_scratch/tsumjoin && rm -f input.bin && sync"
+        "cd $q_scratch/tfloor && rm -f out && sync"
     )
     commands_join=(
         "cd $q_scratch/join && $q_exe"
         "cd $q_scratch/peer && cat parts/x* >joined && base64 -d joined >out"
         "cd $q_scratch/floor && $floor_join"
+        "cd $q_scratch/tjoin && $q_tparts join -q ../split/parts/input_bin00.txt"
+        "cd $q_scratch/tsumjoin && $q_tparts join -q ../tsum/parts"
+        "cd $q_scratch/tfloor && $tfloor_join"
     )
 }
 
-# Runs round $2 of job $1: its three commands, in reverse order every other round.
+# Runs round $2 of job $1: its commands, in reverse order every other round.
 run_round() {
-    local job=$1 round=$2 order=(0 1 2) arguments=() i
+    local job=$1 round=$2 order=() arguments=() i
     local -n names=names_$job prepare=prepare_$job commands=commands_$job
-    ((round % 2 == 0)) && order=(2 1 0)
+    for i in "${!names[@]}"; do
+        if ((round % 2 == 0)); then order=("$i" "${order[@]}"); else order+=("$i"); fi
+    done
     for i in "${order[@]}"; do
         arguments+=(-n "${names[i]}" --prepare "${prepare[i]}" "${commands[i]}")
     done
@@ -162,6 +196,14 @@ for job in split join; do
     t=$(median "$job" textparts) p=$(median "$job" peer) f=$(median "$job" floor)
     awk -v job="$job" -v t="$t" -v p="$p" -v f="$f" \
         'BEGIN { printf "%-6s %10.3f %10.3f %10.3f %9.2f %10.2f\n", job, t, p, f, t / p, t / f }'
+done
+printf '\n%-6s %10s %10s %10s %13s %12s %12s\n' job tparts +checksum floor textparts/tp tp/floor \
+    sum/tparts
+for job in split join; do
+    t=$(median "$job" textparts) n=$(median "$job" tparts) c=$(median "$job" tparts_checksum)
+    f=$(median "$job" tparts_floor)
+    awk -v job="$job" -v t="$t" -v n="$n" -v c="$c" -v f="$f" 'BEGIN {
+        printf "%-6s %10.3f %10.3f %10.3f %13.2f %12.2f %12.2f\n", job, n, c, f, t / n, n / f, c / n }'
 done
 if [[ -n $json_out ]]; then
     mkdir -p "$json_out"

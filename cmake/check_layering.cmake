@@ -1,7 +1,9 @@
 # Fails when a subsystem includes a header of one it may not use. The layers, lowest first:
-# common; platform; settings, codec and parts, which don't use one another; then the two
-# front ends, app (the program) and web (the browser page, which opens no file and so
-# does without platform), which don't use one another either.
+# common; platform; settings, codec and parts, which don't use one another; then the three
+# front ends, which don't use one another and which nothing uses: app (the program) and cli
+# (tparts) on every subsystem, and web (the browser page, which opens no file and so does
+# without platform). platform/sha256.hpp stands for libcrypto, which only tparts links:
+# outside platform/, cli alone may include it.
 # Run as: cmake -DSOURCE_DIR=<root> [-DSTAMP=<file>] -P check_layering.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_common common)
@@ -10,16 +12,18 @@ set(allowed_settings common platform settings)
 set(allowed_codec common platform codec)
 set(allowed_parts common platform parts)
 set(allowed_app common platform settings codec parts app)
+set(allowed_cli common platform settings codec parts cli)
 set(allowed_web common settings codec parts web)
 
 set(failures "")
-foreach(subsystem common platform settings codec parts app web)
+foreach(subsystem common platform settings codec parts app cli web)
     file(GLOB files ${SOURCE_DIR}/${subsystem}/*.cpp ${SOURCE_DIR}/${subsystem}/*.hpp)
     foreach(file ${files})
         file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
         foreach(line ${includes})
             string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*" "\\1" used "${line}")
-            if(NOT used IN_LIST allowed_${subsystem})
+            if(NOT used IN_LIST allowed_${subsystem}
+                    OR (line MATCHES "\"platform/sha256\\.hpp\"" AND NOT subsystem MATCHES "^(platform|cli)$"))
                 file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
                 string(APPEND failures "\n  ${shown}: ${line}")
             endif()
@@ -28,8 +32,8 @@ foreach(subsystem common platform settings codec parts app web)
 endforeach()
 if(failures)
     message(FATAL_ERROR "Includes against the layering "
-        "(common < platform < settings, codec, parts < app; settings, codec, parts < web):"
-        "${failures}")
+        "(common < platform < settings, codec, parts < app, cli; settings, codec, parts < web;"
+        " platform/sha256.hpp for cli only):${failures}")
 endif()
 if(STAMP)
     file(TOUCH ${STAMP})

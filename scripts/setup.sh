@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages whatever a task needs and is missing. Usage:
 #   scripts/setup.sh              everything scripts/check.sh runs
-#   scripts/setup.sh demo         only what building textparts takes (scripts/demo.sh)
+#   scripts/setup.sh demo         only what building textparts alone takes (scripts/demo.sh)
 #   scripts/setup.sh GROUP...     the groups named below, e.g. `demo fuzz`
 set -euo pipefail
 
 declare -A groups=(
     [demo]="cmake ninja-build g++"                                   # building textparts
+    [tparts]="libcli11-dev libssl-dev help2man"                      # building tparts, its man page
     [test]="libgtest-dev clang-format clang-tidy"                    # the tests and their checks
-    [bench]="libbenchmark-dev"                                       # the micro-benchmarks
+    [bench]="libbenchmark-dev hyperfine jq"                          # the benchmarks, bench/compare.sh
     [windows]="g++-mingw-w64-x86-64-posix wine wine64"               # the Windows build, under Wine
     [vm]="bochs bochsbios vgabios isolinux syslinux-common xorriso"  # the avx512 path, emulated
     # libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.
@@ -17,7 +18,7 @@ declare -A groups=(
     [web]="emscripten chromium nodejs"                               # the browser page
 )
 wanted=("$@")
-((${#wanted[@]} > 0)) || wanted=(demo test bench windows vm web)
+((${#wanted[@]} > 0)) || wanted=(demo tparts test bench windows vm web)
 
 if ! command -v dpkg-query >/dev/null; then
     echo "setup.sh: not a Debian system; install the packages for: ${wanted[*]} yourself" >&2

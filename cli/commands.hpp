@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/split_options.hpp"
+
+namespace textparts::cli {
+
+struct SplitOptions {
+    std::vector<std::string> files;
+    std::string output_directory;
+    SizeChoice size;
+    int max_parts = kMostParts;
+    std::string set_code = std::string(kDefaultSetCode);
+    std::string name;  // the base name of standard input
+    bool force = false;
+    bool checksum = false;
+};
+
+struct JoinOptions {
+    std::vector<std::string> parts;
+    std::string output_directory;
+    std::string output_file;
+    bool to_standard_output = false;
+    bool force = false;
+};
+
+// Each returns the exit code; messages are written as they arise.
+int run_split(const SplitOptions& options);
+int run_join(const JoinOptions& options);
+int run_info(const std::vector<std::string>& parts);
+int run_verify(const std::vector<std::string>& parts);
+
+}  // namespace textparts::cli

@@ -1,0 +1,138 @@
+#pragma once
+
+// The files tparts reads and writes, by the system's own paths: plain descriptors, whole
+// chunks per call, and every failure kept with its error number for the message.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/core_streams.hpp"
+#include "common/chunk.hpp"
+
+namespace textparts::cli {
+
+// A failure and the path it concerns.
+struct FileError {
+    std::string path;
+    std::string reason;
+};
+
+class InputFile {
+  public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // False with `error` set when the file can't be opened or is a directory.
+    bool open(const std::string& path, FileError& error);
+    // A descriptor opened elsewhere, named `path` in messages.
+    void adopt(int fd, const std::string& path);
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] bool is_regular() const;
+    // -1 when it has none, as a pipe.
+    [[nodiscard]] std::int64_t size() const;
+    // Fills as much of `chunk` as the file still holds: 0 at the end; -1 on an error, which
+    // `error` then describes.
+    std::int64_t read(Chunk& chunk, FileError& error);
+    bool rewind(FileError& error);
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The parts of a set as files named PREFIX00.txt, PREFIX01.txt, ...; on failure (or when
+// told) it removes every part it opened.
+class PartFiles : public PartSink {
+  public:
+    PartFiles(std::string prefix, bool force) : prefix_(std::move(prefix)), force_(force) {}
+    ~PartFiles() override;
+    PartFiles(const PartFiles&) = delete;
+    PartFiles& operator=(const PartFiles&) = delete;
+
+    bool open_first() { return open_part(0); }
+    bool write(Bytes bytes) override;
+    bool next_part() override;
+    // Closes the last part; false when a write can't be confirmed.
+    bool close();
+    // A file that belongs with the set, such as its checksum, written whole and removed
+    // with the parts.
+    bool write_file_beside(const std::string& path, Bytes bytes);
+    void remove_all();
+
+    [[nodiscard]] const FileError& error() const { return error_; }
+    [[nodiscard]] int parts_opened() const { return static_cast<int>(opened_.size()); }
+
+  private:
+    bool open_part(int number);
+    bool close_current();
+
+    std::string prefix_;
+    bool force_;
+    int fd_ = -1;
+    std::vector<std::string> opened_;
+    FileError error_;
+};
+
+// The name of part `number` of the set whose parts begin with `prefix`.
+std::string part_path(const std::string& prefix, int number);
+
+// The rebuilt file: written under a temporary name in the target's directory and renamed
+// into place by commit(); a FIFO, a device or standard output is written directly.
+class OutputFile : public ByteSink {
+  public:
+    OutputFile() = default;
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Standard output.
+    void use_standard_output();
+    // False with error() set when the target exists (without `force`) or nothing can be
+    // created beside it.
+    bool open(const std::string& target, bool force);
+    bool write(Bytes bytes) override;
+    // Makes the target whole; false with error() set.
+    bool commit();
+    // Removes the temporary file, if any.
+    void discard();
+
+    [[nodiscard]] const FileError& error() const { return error_; }
+    [[nodiscard]] const std::string& target() const { return target_; }
+
+  private:
+    int fd_ = -1;
+    bool direct_ = false;
+    bool owned_fd_ = true;
+    bool force_ = false;
+    std::string target_;
+    std::string temporary_;
+    FileError error_;
+};
+
+bool path_exists(const std::string& path);
+// The size of a plain file, or -1.
+std::int64_t file_size_of(const std::string& path);
+
+// An unnamed temporary file that keeps a copy of input that can't be read twice.
+class Spool {
+  public:
+    Spool() = default;
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    bool open(FileError& error);
+    bool write(Bytes bytes, FileError& error);
+    // Hands the copy over for reading from its start.
+    bool read_back(InputFile& input, FileError& error);
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace textparts::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "cli/core_streams.hpp"
+#include "platform/sha256.hpp"
+
+namespace textparts::cli {
+
+// Passes bytes on and, when `hashing`, takes their SHA-256 on the way.
+class HashingSink : public ByteSink {
+  public:
+    // The library is set up only for a hash that is asked for.
+    HashingSink(ByteSink& next, bool hashing) : next_(next) {
+        if (hashing) hash_.emplace();
+    }
+    bool write(Bytes bytes) override {
+        if (hash_) hash_->update(bytes.data(), bytes.size());
+        return next_.write(bytes);
+    }
+    platform::Sha256::Digest finish() { return hash_->finish(); }
+
+  private:
+    ByteSink& next_;
+    std::optional<platform::Sha256> hash_;
+};
+
+}  // namespace textparts::cli

@@ -1,0 +1,52 @@
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "cli/commands.hpp"
+#include "cli/each_argument.hpp"
+#include "cli/files.hpp"
+#include "cli/messages.hpp"
+#include "cli/set_reader.hpp"
+#include "codec/output_name.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+void print_line(const std::string& key, const std::string& value) {
+    const std::string line = key + ": " + value + "\n";
+    (void)std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+int info_one(const std::string& argument, Chunk& chunk) {
+    std::string prefix;
+    if (!locate_set(argument, prefix)) return kExitSetProblem;
+    DiscardingSink discard;
+    JoinStream stream(discard);
+    SetScan scan;
+    if (scan_set(prefix, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
+    print_line("first part", part_path(prefix, 0));
+    print_line("set name", std::string(stream.set_name().view()));
+    print_line("set code", std::string(stream.set_code()));
+    print_line("parts", std::to_string(scan.last_part + 1));
+    print_line("characters", std::to_string(scan.part_bytes));
+    print_line("packed text", std::to_string(stream.packed_length()));
+    print_line("joins to", std::string(output_name_for(stream.set_name().view()).view()));
+    print_line("rebuilt size", std::to_string(stream.decoded_length()));
+    return kExitOk;
+}
+
+}  // namespace
+
+int run_info(const std::vector<std::string>& parts) {
+    bool first = true;
+    const int exit_code = for_each_argument(parts, [&](const std::string& part, Chunk& chunk) {
+        if (!std::exchange(first, false)) (void)std::fputc('\n', stdout);
+        return info_one(part, chunk);
+    });
+    (void)std::fflush(stdout);
+    return exit_code;
+}
+
+}  // namespace textparts::cli

@@ -1,0 +1,114 @@
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "cli/checksum_file.hpp"
+#include "cli/commands.hpp"
+#include "cli/each_argument.hpp"
+#include "cli/files.hpp"
+#include "cli/hashing_sink.hpp"
+#include "cli/interruption.hpp"
+#include "cli/messages.hpp"
+#include "cli/set_reader.hpp"
+#include "codec/output_name.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rebuilt file, opened once the header has told its name.
+class JoinTarget : public ByteSink {
+  public:
+    JoinTarget(const JoinOptions& options, std::string restored_name)
+        : options_(options), restored_name_(std::move(restored_name)) {}
+
+    void set_stream(const JoinStream& stream) { stream_ = &stream; }
+    bool write(Bytes bytes) override { return open() && file_.write(bytes); }
+
+    // Opens the output when the header is complete, even before any byte comes.
+    bool open() {
+        if (opened_) return !failed_;
+        opened_ = true;
+        if (options_.to_standard_output) {
+            file_.use_standard_output();
+            return true;
+        }
+        std::string target = options_.output_file;
+        if (target.empty()) {
+            const std::string name =
+                restored_name_.empty()
+                    ? std::string(output_name_for(stream_->set_name().view()).view())
+                    : restored_name_;
+            target = (fs::path(options_.output_directory) / name).string();
+        }
+        failed_ = !file_.open(target, options_.force);
+        return !failed_;
+    }
+    OutputFile& file() { return file_; }
+    [[nodiscard]] bool failed() const { return failed_; }
+
+  private:
+    const JoinOptions& options_;
+    std::string restored_name_;
+    const JoinStream* stream_ = nullptr;
+    OutputFile file_;
+    bool opened_ = false;
+    bool failed_ = false;
+};
+
+// A name from a checksum file must not lead out of the output directory.
+bool usable_file_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
+    std::string prefix;
+    if (!locate_set(argument, prefix)) return kExitSetProblem;
+    const std::string checksum_name = checksum_path(prefix);
+    std::optional<ChecksumLine> checksum;
+    if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
+    if (checksum && !usable_file_name(checksum->file_name)) {
+        complain_about(checksum_name, "names the file '" + checksum->file_name +
+                                          "', which is no name within a directory");
+        return kExitSetProblem;
+    }
+    JoinTarget target(options, checksum ? checksum->file_name : std::string());
+    HashingSink hashing(target, checksum.has_value());
+    JoinStream stream(hashing);
+    target.set_stream(stream);
+    SetScan scan;
+    const ScanResult result = scan_set(prefix, stream, chunk, scan);
+    if (result == ScanResult::ok && target.open()) {
+        if (checksum) {
+            const std::string rebuilt = platform::to_hex(hashing.finish());
+            if (rebuilt != checksum->hex_digest) {
+                complain_about(checksum_name,
+                               "the rebuilt file does not match: its SHA-256 is " + rebuilt);
+                target.file().discard();
+                return kExitSetProblem;
+            }
+        }
+        if (target.file().commit()) {
+            if (checksum) tell(target.file().target() + ": matches " + checksum_name);
+            return kExitOk;
+        }
+    }
+    if (result != ScanResult::set_problem || target.failed() ||
+        !target.file().error().path.empty()) {
+        complain_about(target.file().error().path, target.file().error().reason);
+    }
+    target.file().discard();
+    return kExitSetProblem;
+}
+
+}  // namespace
+
+int run_join(const JoinOptions& options) {
+    return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {
+        return join_one(part, options, chunk);
+    });
+}
+
+}  // namespace textparts::cli

@@ -1,0 +1,186 @@
+// tparts: split, join, verify and describe part sets from the command line.
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+#include "cli/commands.hpp"
+#include "cli/interruption.hpp"
+#include "cli/messages.hpp"
+#include "cli/progress.hpp"
+
+namespace {
+
+using namespace textparts::cli;
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 success, 1 a file or set problem, 2 a usage error.";
+
+constexpr const char* kSizeHelp =
+    "Characters per part (every part but the last holds exactly this many, the first one "
+    "header included): auto (default: the smallest level whose set fits the part limit), a "
+    "level 0-7 (30000, 50000, 100000, 500000, 1000000, 1400000, 3000000, 5000000), or a "
+    "number of characters with an optional k (thousand) or M (million) suffix, like 20k or "
+    "1.4M. The smallest size is 49, one more than the longest header.";
+
+std::string validate_size(std::string& text) {
+    SizeChoice choice;
+    const auto refused = parse_size(text, choice);
+    return refused ? *refused : std::string();
+}
+
+std::string validate_code(std::string& text) {
+    const auto refused = check_set_code(text);
+    return refused ? *refused : std::string();
+}
+
+void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
+    CLI::App* split = app.add_subcommand(
+        "split", "Turn each FILE into a set of part files NAME00.txt, NAME01.txt, ...");
+    split->footer(std::string("Nothing is written unless the whole set fits; existing files "
+                              "are not replaced without --force, and a split that fails "
+                              "removes the parts it wrote.\n") +
+                  kExitCodes);
+    split->add_option("FILE", options.files, "Files to split; - reads standard input (with --name)")
+        ->required();
+    split->add_option("--name", options.name,
+                      "The file name standard input (-) stands for: it names the set");
+    split->add_option("-o,--output-dir", options.output_directory,
+                      "Directory for the part files (default: the current one)");
+    split->add_option("-s,--size", size_text, kSizeHelp)
+        ->check(CLI::Validator(validate_size, "SIZE"));
+    split
+        ->add_option("-n,--max-parts", options.max_parts,
+                     "Most parts a set may have (default and largest: 100)")
+        ->check(CLI::Range(1, kMostParts));
+    split
+        ->add_option("-c,--code", options.set_code,
+                     "Set code: four characters of 0x21-0x7E and 0xA1-0xD8 (default: 0000)")
+        ->check(CLI::Validator(validate_code, "CODE"));
+    split->add_flag("-f,--force", options.force,
+                    "Replace existing part files (and remove the rest of an older set)");
+    split->add_flag("--checksum", options.checksum,
+                    "Also write NAME.sha256 in the sha256sum format beside the parts; join and "
+                    "verify check the rebuilt file against it");
+}
+
+void add_join(CLI::App& app, JoinOptions& options) {
+    CLI::App* join = app.add_subcommand(
+        "join",
+        "Rebuild the file of each set; PART is any part of the set, or a directory "
+        "holding exactly one set");
+    join->footer(std::string("The file is rebuilt under a temporary name beside its target and "
+                             "renamed into place only when the whole set has been decoded.\n") +
+                 kExitCodes);
+    join->add_option("PART", options.parts, "A part of each set, or a directory")->required();
+    auto* directory = join->add_option(
+        "-o,--output-dir", options.output_directory,
+        "Directory for the rebuilt file, named as textparts names it (default: the current one)");
+    auto* file = join->add_option("--output", options.output_file, "Write the file here instead");
+    auto* to_stdout =
+        join->add_flag("--stdout", options.to_standard_output, "Write the file to standard output");
+    directory->excludes(file)->excludes(to_stdout);
+    file->excludes(to_stdout);
+    join->add_flag("-f,--force", options.force, "Replace an existing file");
+}
+
+// A command that only reads sets.
+void add_reading_command(CLI::App& app, const char* name, const char* description,
+                         std::vector<std::string>& parts) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(kExitCodes);
+    command->add_option("PART", parts, "A part of each set, or a directory")->required();
+}
+
+struct Verbosity {
+    bool quiet = false;
+    bool progress = false;
+};
+
+void add_verbosity(CLI::App& command, Verbosity& verbosity) {
+    command.add_flag("-q,--quiet", verbosity.quiet, "Show nothing but errors");
+    command.add_flag("--progress", verbosity.progress,
+                     "Show progress even when standard error is no terminal (by default it "
+                     "shows on a terminal once the work takes a second)");
+}
+
+int run(int argc, char** argv) {
+    CLI::App app("tparts: turn any file into numbered plain-text part files and back.", "tparts");
+    app.footer(kExitCodes);
+    app.set_version_flag("--version", std::string("tparts ") + TPARTS_VERSION);
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+    app.require_subcommand(1);
+
+    SplitOptions split;
+    std::string size_text = "auto";
+    add_split(app, split, size_text);
+    JoinOptions join;
+    add_join(app, join);
+    std::vector<std::string> info_parts;
+    add_reading_command(app, "info",
+                        "Show the set name, set code, parts, characters, the name join would "
+                        "write and the size of the rebuilt file",
+                        info_parts);
+    std::vector<std::string> verify_parts;
+    add_reading_command(app, "verify",
+                        "Check every part of each set, and that its text is exactly what the "
+                        "encoder writes; writes nothing",
+                        verify_parts);
+
+    Verbosity verbosity;
+    for (CLI::App* command : app.get_subcommands({})) add_verbosity(*command, verbosity);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        complain(e.what());
+        return kExitUsage;
+    }
+
+    if (app.got_subcommand("split")) {
+        const bool reads_input =
+            std::find(split.files.begin(), split.files.end(), "-") != split.files.end();
+        if (reads_input && split.name.empty()) {
+            complain("split -: standard input needs --name NAME, the file name it stands for");
+            return kExitUsage;
+        }
+        if (!split.name.empty() && (split.name.find('/') != std::string::npos ||
+                                    split.name == "." || split.name == "..")) {
+            complain("--name: '" + split.name + "' is not a file name");
+            return kExitUsage;
+        }
+        (void)parse_size(size_text, split.size);
+    }
+    set_quiet(verbosity.quiet);
+    if (verbosity.quiet) set_progress_mode(ProgressMode::quiet);
+    if (verbosity.progress && !verbosity.quiet) set_progress_mode(ProgressMode::forced);
+    catch_interruptions();
+    int exit_code = kExitOk;
+    if (app.got_subcommand("split")) {
+        exit_code = run_split(split);
+    } else if (app.got_subcommand("join")) {
+        exit_code = run_join(join);
+    } else if (app.got_subcommand("info")) {
+        exit_code = run_info(info_parts);
+    } else {
+        exit_code = run_verify(verify_parts);
+    }
+    if (interrupted()) die_of_interruption();
+    return exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        complain(e.what());
+        return kExitSetProblem;
+    }
+}

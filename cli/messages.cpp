@@ -1,0 +1,57 @@
+#include "cli/messages.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/progress.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+bool quiet_mode = false;
+
+}  // namespace
+
+void set_quiet(bool quiet) {
+    quiet_mode = quiet;
+}
+
+void complain(std::string_view text) {
+    clear_progress_line();
+    std::string line = "tparts: ";
+    line.append(text);
+    line.push_back('\n');
+    // One write per message, so lines from parallel runs don't interleave.
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    (void)std::fflush(stderr);
+}
+
+void tell(std::string_view text) {
+    if (!quiet_mode) complain(text);
+}
+
+void complain_about(std::string_view path, std::string_view reason) {
+    std::string text(path);
+    text.append(": ");
+    text.append(reason);
+    complain(text);
+}
+
+std::string system_error_text(int error_number) {
+    return std::strerror(error_number);
+}
+
+std::string describe_byte(int byte) {
+    if (byte < 0) return "the end of the text";
+    std::array<char, 16> text{};
+    if (byte > 0x20 && byte < 0x7F) {
+        (void)std::snprintf(text.data(), text.size(), "'%c'", byte);
+    } else {
+        (void)std::snprintf(text.data(), text.size(), "0x%02X", static_cast<unsigned>(byte));
+    }
+    return text.data();
+}
+
+}  // namespace textparts::cli

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace textparts::cli {
+
+// What tparts exits with.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSetProblem = 1;  // a file or a set can't be read, written or used
+inline constexpr int kExitUsage = 2;       // the command line itself is wrong
+
+// One line on standard error: "tparts: " and the text.
+void complain(std::string_view text);
+// The same for news that is no error, which -q leaves out.
+void tell(std::string_view text);
+void set_quiet(bool quiet);
+// "PATH: reason".
+void complain_about(std::string_view path, std::string_view reason);
+
+// The system's own words for an error number.
+std::string system_error_text(int error_number);
+
+// A byte as people read it in a message: 'A' for a printable one, 0x1F otherwise.
+std::string describe_byte(int byte);
+
+}  // namespace textparts::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace textparts::cli {
+
+enum class ProgressMode {
+    automatic,  // on a terminal, once the work has taken a second
+    forced,     // --progress: always, from the start
+    quiet,      // -q: never
+};
+
+void set_progress_mode(ProgressMode mode);
+
+// One line on standard error, the way pv and zstd show it: percentage, bytes done, speed
+// and time left, rewritten in place a few times a second at most.
+class Progress {
+  public:
+    // A `total` of -1 is unknown: then only bytes and speed show.
+    Progress(std::string label, std::int64_t total);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void advance(std::int64_t bytes);
+
+  private:
+    void draw(std::chrono::steady_clock::time_point now);
+
+    std::string label_;
+    std::int64_t total_;
+    std::int64_t done_ = 0;
+    bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_draw_;
+};
+
+// Wipes the progress line, if one shows, so that a message starts on a clean line.
+void clear_progress_line();
+
+}  // namespace textparts::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/core_streams.hpp"
+#include "common/chunk.hpp"
+
+namespace textparts::cli {
+
+// Decoded bytes that are only counted.
+class DiscardingSink : public ByteSink {
+  public:
+    bool write(Bytes /*bytes*/) override { return true; }
+};
+
+// Finds the set a PART argument names: a part file of it, whatever its number, or a
+// directory that holds exactly one set. Gives the parts' common prefix (the path of part
+// 00 without "00.txt"), or complains and gives false.
+bool locate_set(const std::string& argument, std::string& prefix);
+
+// What reading a set found besides the bytes.
+struct SetScan {
+    bool count_characters = false;              // verify's: fill part_characters
+    int last_part = -1;                         // the part that holds the end mark
+    std::vector<std::int64_t> part_characters;  // bytes of each part, line breaks left out
+    std::int64_t part_bytes = 0;                // of all parts, as they are on disk
+    std::int64_t behind_end = 0;                // characters behind the end mark
+    std::int64_t behind_end_offset = 0;         // where the first of them stands
+};
+
+enum class ScanResult { ok, set_problem, sink_failed };
+
+// Reads parts 00, 01, ... of the set into `stream` up to the end mark and, for verify, the
+// rest of the last part. Complains about the first problem of the set itself; a failing
+// sink is the caller's to report.
+// Shows progress over the bytes of the parts on disk.
+ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan);
+
+}  // namespace textparts::cli

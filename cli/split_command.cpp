@@ -1,0 +1,225 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "cli/checksum_file.hpp"
+#include "cli/commands.hpp"
+#include "cli/core_streams.hpp"
+#include "cli/each_argument.hpp"
+#include "cli/files.hpp"
+#include "cli/interruption.hpp"
+#include "cli/messages.hpp"
+#include "cli/progress.hpp"
+#include "parts/header.hpp"
+#include "parts/set_name.hpp"
+#include "platform/sha256.hpp"
+#include "settings/size_level.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Streams the whole input through `feed`; false after a complaint.
+template <typename Feed>
+bool stream_input(InputFile& input, Chunk& chunk, Progress& progress, Feed feed) {
+    FileError error;
+    for (;;) {
+        const std::int64_t got = input.read(chunk, error);
+        if (got < 0) {
+            complain_about(error.path, error.reason);
+            return false;
+        }
+        if (got == 0) return true;
+        if (interrupted()) return false;
+        if (!feed(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return false;
+        progress.advance(got);
+    }
+}
+
+// The part size to use, or 0 after a complaint.
+std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
+                              const SetMeasurer& measure) {
+    const std::int64_t limit = options.max_parts;
+    if (options.size.automatic) {
+        for (int level = 0; level < kSizeLevels; ++level) {
+            const std::int64_t size = part_size_for_level(level);
+            if (measure.parts_for(size) <= limit) return size;
+        }
+    } else if (measure.parts_for(options.size.part_size) <= limit) {
+        return options.size.part_size;
+    }
+    const std::int64_t tried =
+        options.size.automatic ? part_size_for_level(kSizeLevels - 1) : options.size.part_size;
+    std::string reason = "would need " + std::to_string(measure.parts_for(tried)) + " parts of " +
+                         std::to_string(tried) + " characters, more than the limit of " +
+                         std::to_string(limit);
+    // The smallest size whose multiple of the limit goes past the count.
+    const std::int64_t smallest = std::max(kSmallestPartSize, measure.counted() / limit + 1);
+    if (smallest > kLargestPartSize) {
+        reason += "; no part size makes it fit";
+    } else {
+        reason += "; the smallest size that fits is " + std::to_string(smallest) + " (--size " +
+                  std::to_string(smallest) + ")";
+        for (int level = 0; level < kSizeLevels; ++level) {
+            if (part_size_for_level(level) >= smallest) {
+                reason += ", the smallest level " + std::to_string(level);
+                break;
+            }
+        }
+    }
+    complain_about(file, reason);
+    return 0;
+}
+
+// Every name the set will take, checked before the first is written.
+bool names_are_free(const std::vector<std::string>& names, const std::string& input, bool force) {
+    for (const std::string& path : names) {
+        std::error_code ignored;
+        if (input != "-" && fs::equivalent(path, input, ignored)) {
+            complain_about(path, "is the file being split");
+            return false;
+        }
+        if (!force && path_exists(path)) {
+            complain_about(path, "exists already (use --force to replace it)");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The input, opened for the first pass; standard input is copied aside for the second.
+struct Input {
+    InputFile file;
+    std::optional<Spool> spool;
+    std::string base_name;
+};
+
+bool open_input(const std::string& argument, const SplitOptions& options, Input& input) {
+    FileError error;
+    if (argument == "-") {
+        input.file.adopt(::dup(STDIN_FILENO), "standard input");
+        input.base_name = options.name;
+        input.spool.emplace();
+        if (input.spool->open(error)) return true;
+    } else {
+        input.base_name = fs::path(argument).filename().string();
+        if (input.file.open(argument, error)) {
+            if (input.file.is_regular()) return true;
+            error = {argument, "is not a plain file"};
+        }
+    }
+    complain_about(error.path, error.reason);
+    return false;
+}
+
+int split_one(const std::string& argument, const SplitOptions& options, Chunk& chunk) {
+    Input input;
+    if (!open_input(argument, options, input)) return kExitSetProblem;
+    const std::string shown = argument == "-" ? "standard input" : argument;
+    const NameText set_name = set_name_for(input.base_name);
+    // A reader refuses these in the header, since they could lead out of its directory.
+    const std::size_t refused = set_name.view().find_first_of("\\:");
+    if (refused != std::string_view::npos) {
+        complain_about(shown, "the set name '" + std::string(set_name.view()) + "' would hold " +
+                                  describe_byte(set_name[refused]) +
+                                  ", which no set name may hold (--name gives another)");
+        return kExitSetProblem;
+    }
+    const HeaderBytes header = make_header(options.set_code, set_name);
+    const auto header_length = static_cast<std::int64_t>(header.length);
+
+    // Nothing is written before the whole set is known to fit.
+    // The measurer's buffers go before the writing's come.
+    auto measure = std::make_unique<SetMeasurer>(header_length);
+    std::optional<platform::Sha256> hash;
+    if (options.checksum) hash.emplace();
+    FileError error;
+    // Both passes read the input: the count, then the writing.
+    const std::int64_t size = input.file.size();
+    std::optional<Progress> progress;
+    progress.emplace(shown, size < 0 ? -1 : 2 * size);
+    const bool measured = stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
+        if (hash) hash->update(bytes.data(), bytes.size());
+        if (input.spool && !input.spool->write(bytes, error)) {
+            complain_about(error.path, error.reason);
+            return false;
+        }
+        return measure->feed(bytes);
+    });
+    if (!measured || !measure->finish()) return kExitSetProblem;
+    const std::int64_t part_size = choose_part_size(shown, options, *measure);
+    if (part_size == 0) return kExitSetProblem;
+    const std::int64_t parts = measure->parts_for(part_size);
+    measure.reset();
+
+    const std::string prefix = (fs::path(options.output_directory) / set_name.view()).string();
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(parts) + 1);
+    for (int number = 0; number < parts; ++number) names.push_back(part_path(prefix, number));
+    if (options.checksum) names.push_back(checksum_path(prefix));
+    if (!names_are_free(names, argument, options.force)) return kExitSetProblem;
+    const bool rewound =
+        input.spool ? input.spool->read_back(input.file, error) : input.file.rewind(error);
+    if (!rewound) {
+        complain_about(error.path, error.reason);
+        return kExitSetProblem;
+    }
+    if (size < 0) progress.emplace(shown, input.file.size());
+
+    PartFiles sink(prefix, options.force);
+    SplitStream split(static_cast<std::int32_t>(part_size), options.max_parts, header_length, sink);
+    bool stream_failed = false;
+    bool written = sink.open_first() && sink.write(Bytes(header.bytes.data(), header.length)) &&
+                   stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
+                       stream_failed = split.feed(bytes) != SplitOutcome::ok;
+                       return !stream_failed;
+                   });
+    written = written && !stream_failed && split.finish() == SplitOutcome::ok && sink.close();
+    if (written && options.checksum) {
+        const std::string line =
+            format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
+        written = sink.write_file_beside(
+            checksum_path(prefix),
+            Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+    }
+    if (written && sink.parts_opened() != parts + (options.checksum ? 1 : 0)) {
+        // The count and the split disagree: a fault of tparts itself, never a result.
+        complain_about(shown,
+                       "the split made another number of parts than counted; the set is "
+                       "removed");
+        written = false;
+    } else if (!written && !sink.error().path.empty()) {
+        complain_about(sink.error().path, sink.error().reason);
+    } else if (!written && interrupted()) {
+        complain_about(shown, "interrupted; the parts written are removed");
+    }
+    if (!written || interrupted()) {
+        sink.remove_all();
+        return kExitSetProblem;
+    }
+    // With --force the set replaces an older one entirely: no part or checksum of that one
+    // stays behind.
+    if (options.force) {
+        for (int number = static_cast<int>(parts); number < kMostParts; ++number) {
+            std::error_code ignored;
+            fs::remove(part_path(prefix, number), ignored);
+        }
+        std::error_code ignored;
+        if (!options.checksum) fs::remove(checksum_path(prefix), ignored);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int run_split(const SplitOptions& options) {
+    return for_each_argument(options.files, [&](const std::string& file, Chunk& chunk) {
+        return split_one(file, options, chunk);
+    });
+}
+
+}  // namespace textparts::cli

@@ -1,0 +1,715 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "platform/sha256.hpp"
+#include "tests/cli/tparts_runner.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/program.hpp"
+#include "tests/support/sample_files.hpp"
+
+namespace textparts::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::vector<std::string>;
+
+class Tparts : public ::testing::Test {
+  protected:
+    static Files with(Files files) {
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // The parts NAME00.txt ... of a set of `count` parts in `directory`.
+    static Files parts(const std::string& prefix, int count) {
+        Files names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i) + ".txt");
+        }
+        return names;
+    }
+    // A set of four parts of 30000 characters and a last one, from 100000 random bytes.
+    std::string make_set() {
+        std::string bytes = random_bytes(100000, 21);
+        write_file("set.dat", bytes);
+        const TpartsRun run = run_tparts({"split", "-s", "0", "set.dat"});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat01.txt", "set_dat02.txt",
+                                      "set_dat03.txt", "set_dat04.txt"}));
+        return bytes;
+    }
+
+    ScratchDir dir_;
+};
+
+// ---- the same sets as textparts, both ways ---------------------------------------------
+
+class Interop : public Tparts, public ::testing::WithParamInterface<Sample> {};
+
+TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
+    const Sample& sample = GetParam();
+    write_file("sample.dat", sample.bytes);
+    fs::create_directories("tx");
+    fs::create_directories("tp");
+    write_file("file.ini", std::to_string(sample.size_level) + "\n100\nA\xA1#~\ntx\nsample.dat\n");
+    write_file("_123flag_", "8");
+    ASSERT_EQ(run_textparts(), 0);
+    const TpartsRun split =
+        run_tparts({"split", "-o", "tp", "-s", std::to_string(sample.size_level), "-c", "A\xA1#~",
+                    "sample.dat"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(split.err, "");
+    const Files set = list_files("tx");
+    ASSERT_EQ(list_files("tp"), set);
+    for (const auto& name : set) {
+        EXPECT_TRUE(read_file("tx/" + name) == read_file("tp/" + name)) << name;
+    }
+
+    // textparts joins the set tparts made; tparts joins the one textparts made.
+    fs::create_directories("by_textparts");
+    write_file("file.ini", "0\n100\nABCD\nby_textparts\ntp\\sample_dat00.txt\n");
+    write_file("_123flag_", "9");
+    ASSERT_EQ(run_textparts(), 0);
+    EXPECT_TRUE(read_file("by_textparts/sample_.dat") == sample.bytes);
+    fs::create_directories("by_tparts");
+    const TpartsRun join = run_tparts({"join", "-o", "by_tparts", "tx/sample_dat00.txt"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_EQ(list_files("by_tparts"), Files{"sample_.dat"});
+    EXPECT_TRUE(read_file("by_tparts/sample_.dat") == sample.bytes);
+
+    const TpartsRun verify = run_tparts({"verify", "tx"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.out, "tx/sample_dat00.txt: sound, " + std::to_string(set.size()) + " parts, " +
+                              std::to_string(sample.bytes.size()) + " bytes\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Interop, ::testing::ValuesIn(round_trip_samples()),
+                         [](const ::testing::TestParamInfo<Sample>& sample) {
+                             return sample.param.name;
+                         });
+
+// ---- main paths -------------------------------------------------------------------------
+
+TEST_F(Tparts, AutoSizeTakesTheSmallestLevelWhoseSetFits) {
+    // 200000 bytes are 266668 characters of packed text: six parts of 50000 would be one
+    // too many for a limit of five, three of 100000 fit.
+    write_file("a.bin", random_bytes(200000, 1));
+    const TpartsRun run = run_tparts({"split", "-n", "5", "a.bin"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(list_files(), with({"a.bin", "a_bin00.txt", "a_bin01.txt", "a_bin02.txt"}));
+    EXPECT_EQ(fs::file_size("a_bin00.txt"), 100000u);
+    EXPECT_EQ(fs::file_size("a_bin01.txt"), 100000u);
+}
+
+struct SizeCase {
+    const char* text;
+    std::uintmax_t part_size;
+};
+
+class Sizes : public Tparts, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(Sizes, GiveTheirPartSize) {
+    write_file("b.bin", random_bytes(2000000, 2));
+    const TpartsRun run = run_tparts({"split", "-s", GetParam().text, "b.bin"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(fs::file_size("b_bin00.txt"), GetParam().part_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Sizes,
+                         ::testing::Values(SizeCase{"1", 50000}, SizeCase{"3", 500000},
+                                           SizeCase{"60000", 60000}, SizeCase{"40k", 40000},
+                                           SizeCase{"1.4M", 1400000}, SizeCase{"62.5k", 62500},
+                                           SizeCase{"0.5M", 500000}));
+
+// The size the message names is the smallest that fits: one less would not.
+TEST_F(Tparts, TheSmallestSizeThatFitsIsExact) {
+    write_file("set.dat", random_bytes(100000, 21));
+    const TpartsRun refused = run_tparts({"split", "-s", "65678", "-n", "2", "set.dat"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("would need 3 parts of 65678 characters"), std::string::npos);
+    EXPECT_NE(refused.err.find("(--size 65679)"), std::string::npos);
+    EXPECT_EQ(list_files(), Files{"set.dat"});
+    const TpartsRun run = run_tparts({"split", "-s", "65679", "-n", "2", "set.dat"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat01.txt"}));
+    EXPECT_EQ(fs::file_size("set_dat00.txt"), 65679u);
+    // The last part holds more than the closing characters: a count one higher would cut.
+    EXPECT_GT(fs::file_size("set_dat01.txt"), 2u);
+}
+
+TEST_F(Tparts, TheSmallestSizeWorks) {
+    write_file("t", "0123456789abcdef");
+    const TpartsRun run = run_tparts({"split", "-s", "49", "t"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run_tparts({"join", "--output", "back", "t00.txt"}).exit_code, 0);
+    EXPECT_EQ(read_file("back"), "0123456789abcdef");
+}
+
+TEST_F(Tparts, JoinStartsFromAnyPartOrItsDirectory) {
+    const std::string bytes = make_set();
+    fs::create_directories("a");
+    fs::create_directories("b");
+    ASSERT_EQ(run_tparts({"join", "-o", "a", "set_dat03.txt"}).exit_code, 0);
+    EXPECT_TRUE(read_file("a/set_.dat") == bytes);
+    fs::rename("set_dat00.txt", "b/set_dat00.txt");
+    for (int i = 1; i < 5; ++i) {
+        fs::rename("set_dat0" + std::to_string(i) + ".txt",
+                   "b/set_dat0" + std::to_string(i) + ".txt");
+    }
+    const TpartsRun run = run_tparts({"join", "b"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(read_file("set_.dat") == bytes);
+    Files expected{"a/set_.dat", "set.dat", "set_.dat"};
+    for (const auto& name : parts("b/set_dat", 5)) expected.push_back(name);
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+TEST_F(Tparts, JoinWritesWhereItIsTold) {
+    const std::string bytes = make_set();
+    const TpartsRun to_file = run_tparts({"join", "--output", "copy of set", "set_dat00.txt"});
+    ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_TRUE(read_file("copy of set") == bytes);
+    const TpartsRun to_stdout = run_tparts({"join", "--stdout", "set_dat00.txt"});
+    ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+    EXPECT_TRUE(to_stdout.out == bytes);
+    Files expected = parts("set_dat", 5);
+    expected.push_back("set.dat");
+    expected.push_back("copy of set");
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+TEST_F(Tparts, LongAndNonAsciiPathsWork) {
+    const std::string directory = std::string(90, 'd') + "/r\xC3\xA9sum\xC3\xA9 \xE2\x9C\x93";
+    fs::create_directories(directory);
+    const std::string bytes = random_bytes(40000, 8);
+    write_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt", bytes);
+    const TpartsRun split =
+        run_tparts({"split", "-o", directory, directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    // The directory holds the file that was split and one set.
+    const TpartsRun join = run_tparts({"join", "-o", directory, directory});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_TRUE(read_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me_.txt") == bytes);
+    const std::string header = read_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me_txt00.txt");
+    EXPECT_EQ(header.substr(0, 25), "ZQWK00000caf\xC3\xA9$cr\xC3\xA8me_txt");
+}
+
+TEST_F(Tparts, NamesAReaderWouldRefuseAreNotSplit) {
+    write_file("a\\b.txt", "x");
+    const TpartsRun run = run_tparts({"split", "a\\b.txt"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err,
+              "tparts: a\\b.txt: the set name 'a\\b_txt' would hold '\\', which no set "
+              "name may hold (--name gives another)\n");
+    EXPECT_EQ(list_files(), Files{"a\\b.txt"});
+}
+
+TEST_F(Tparts, JoinNeverReplacesAFileUnasked) {
+    const std::string bytes = make_set();
+    write_file("set_.dat", "keep me");
+    const TpartsRun refused = run_tparts({"join", "set_dat00.txt"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "tparts: set_.dat: exists already (use --force to replace it)\n");
+    EXPECT_EQ(read_file("set_.dat"), "keep me");
+    Files expected = parts("set_dat", 5);
+    expected.push_back("set.dat");
+    expected.push_back("set_.dat");
+    EXPECT_EQ(list_files(), with(expected));
+    const TpartsRun forced = run_tparts({"join", "-f", "set_dat00.txt"});
+    ASSERT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_TRUE(read_file("set_.dat") == bytes);
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+// A FIFO takes the bytes as they come: there is nothing to rename.
+TEST_F(Tparts, JoinWritesIntoAFifoDirectly) {
+    const std::string bytes = make_set();
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    TpartsProcess join({"join", "--output", "pipe", "set_dat00.txt"});
+    std::ifstream fifo("pipe", std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    const TpartsRun run = join.wait();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(got == bytes);
+    Files expected = parts("set_dat", 5);
+    expected.push_back("set.dat");
+    expected.push_back("pipe");
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+TEST_F(Tparts, InfoDescribesTheSet) {
+    write_file("notes.txt", std::string(1000, 'x') + "tail");
+    ASSERT_EQ(run_tparts({"split", "-c", "Q#7~", "notes.txt"}).exit_code, 0);
+    const TpartsRun run = run_tparts({"info", "notes_txt00.txt"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string part = read_file("notes_txt00.txt");
+    EXPECT_EQ(run.out,
+              "first part: notes_txt00.txt\nset name: notes_txt\nset code: Q#7~\n"
+              "parts: 1\ncharacters: " +
+                  std::to_string(part.size()) +
+                  "\npacked text: 22\njoins to: notes_.txt\nrebuilt size: 1004\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// ---- messages and exit codes ------------------------------------------------------------
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string message;  // the whole of standard error
+};
+
+class Messages : public Tparts, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(Messages, SayWhatIsWrongAndChangeNothing) {
+    make_set();
+    write_file("bad_magic00.txt", "ZQWX0000$name~");
+    write_file("slash00.txt", "ZQWK0000$a/b~");
+    write_file("code00.txt", "ZQWK00 0$abc~");
+    write_file("cut00.txt", "ZQWK00");
+    write_file("length00.txt", "ZQWK0000H~");
+    write_file("bad_byte00.txt", std::string("ZQWK0000!x00\t0~"));
+    fs::create_directories("two");
+    write_file("two/a00.txt", "ZQWK0000!a~");
+    write_file("two/b00.txt", "ZQWK0000!b~");
+    const Files before = list_files();
+    const TpartsRun run = run_tparts(GetParam().arguments);
+    EXPECT_EQ(run.exit_code, GetParam().exit_code);
+    EXPECT_EQ(run.err, GetParam().message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(list_files(), before);
+}
+
+const MessageCase kMessageCases[] = {
+    {"no_command", {}, 2, "tparts: A subcommand is required\n"},
+    {"unknown_option",
+     {"split", "--frobnicate", "set.dat"},
+     2,
+     "tparts: The following argument was not expected: --frobnicate\n"},
+    {"size_too_small",
+     {"split", "-s", "48", "set.dat"},
+     2,
+     "tparts: --size: size '48' is too small: a part holds at least 49 characters\n"},
+    {"size_not_a_number",
+     {"split", "-s", "big", "set.dat"},
+     2,
+     "tparts: --size: size 'big' is not a level 0-7, a number of characters (20k, 1.4M) or "
+     "auto\n"},
+    {"size_not_whole",
+     {"split", "-s", "1.0005k", "set.dat"},
+     2,
+     "tparts: --size: size '1.0005k' is not a whole number of characters\n"},
+    {"size_with_too_many_decimals",
+     {"split", "-s", "1.25", "set.dat"},
+     2,
+     "tparts: --size: size '1.25' has more decimals than it can use\n"},
+    {"code_too_short",
+     {"split", "-c", "ABC", "set.dat"},
+     2,
+     "tparts: --code: set code 'ABC' must be exactly four characters\n"},
+    {"code_with_space",
+     {"split", "-c", "AB D", "set.dat"},
+     2,
+     "tparts: --code: set code 'AB D' holds 0x20 as character 3, which is not allowed "
+     "(allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
+    {"too_many_parts",
+     {"split", "-n", "101", "set.dat"},
+     2,
+     "tparts: --max-parts: Value 101 not in range 1 to 100\n"},
+    {"two_outputs",
+     {"join", "--output", "x", "--stdout", "set_dat00.txt"},
+     2,
+     "tparts: --output excludes --stdout\n"},
+    {"missing_input",
+     {"split", "nothing.bin"},
+     1,
+     "tparts: nothing.bin: No such file or directory\n"},
+    {"input_is_a_directory", {"split", "two"}, 1, "tparts: two: Is a directory\n"},
+    {"set_exists",
+     {"split", "-s", "0", "set.dat"},
+     1,
+     "tparts: set_dat00.txt: exists already (use --force to replace it)\n"},
+    {"does_not_fit",
+     {"split", "-s", "50000", "-n", "2", "-o", "two", "set.dat"},
+     1,
+     "tparts: set.dat: would need 3 parts of 50000 characters, more than the limit of 2; the "
+     "smallest size that fits is 65679 (--size 65679), the smallest level 2\n"},
+    {"join_no_such_part",
+     {"join", "set_dat07.txt"},
+     1,
+     "tparts: set_dat07.txt: No such file or directory\n"},
+    {"join_not_a_part_name",
+     {"join", "set.dat"},
+     1,
+     "tparts: set.dat: is not a part file: its name does not end in a two-digit part number "
+     "and .txt\n"},
+    {"join_two_sets",
+     {"join", "two"},
+     1,
+     "tparts: two: holds 2 sets; name a part of one (two/a00.txt, two/b00.txt)\n"},
+    {"bad_magic",
+     {"info", "bad_magic00.txt"},
+     1,
+     "tparts: bad_magic00.txt: not the first part of a set: it does not begin with ZQWK\n"},
+    {"name_with_slash",
+     {"join", "slash00.txt"},
+     1,
+     "tparts: slash00.txt: the set name in the header holds '/', which would place the "
+     "rebuilt file outside its directory\n"},
+    {"bad_set_code",
+     {"join", "code00.txt"},
+     1,
+     "tparts: code00.txt: the set code in the header holds 0x20, which a set code may not "
+     "hold\n"},
+    {"header_cut_short",
+     {"verify", "cut00.txt"},
+     1,
+     "tparts: cut00.txt: the header is cut short\n"},
+    {"bad_name_length",
+     {"join", "length00.txt"},
+     1,
+     "tparts: length00.txt: the header is damaged: its name length character 'H' is not one "
+     "of ' ' to 'G' (0 to 39)\n"},
+    {"byte_not_allowed",
+     {"join", "bad_byte00.txt"},
+     1,
+     "tparts: bad_byte00.txt: holds 0x09 at offset 12, a byte no part may hold\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Messages, ::testing::ValuesIn(kMessageCases),
+                         [](const ::testing::TestParamInfo<MessageCase>& c) {
+                             return std::string(c.param.name);
+                         });
+
+TEST_F(Tparts, HelpAndVersionDocumentTheCommands) {
+    const TpartsRun version = run_tparts({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "tparts 1.0.0\n");
+    for (const char* command : {"split", "join", "info", "verify"}) {
+        const TpartsRun help = run_tparts({command, "--help"});
+        EXPECT_EQ(help.exit_code, 0) << command;
+        EXPECT_NE(help.out.find("Exit codes: 0 success, 1 a file or set problem, 2 a usage error."),
+                  std::string::npos)
+            << command;
+    }
+    EXPECT_NE(run_tparts({"split", "--help"}).out.find("The smallest size is 49"),
+              std::string::npos);
+    EXPECT_EQ(list_files(), Files{});
+}
+
+// ---- never destroys, never leaves half a result -----------------------------------------
+
+TEST_F(Tparts, ForceReplacesAWholeSet) {
+    make_set();
+    const std::string old_first = read_file("set_dat00.txt");
+    write_file("set.dat", "now short");
+    const TpartsRun refused = run_tparts({"split", "set.dat"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(read_file("set_dat00.txt") == old_first);
+    const TpartsRun forced = run_tparts({"split", "-f", "set.dat"});
+    ASSERT_EQ(forced.exit_code, 0) << forced.err;
+    // The parts of the older, longer set went with it.
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt"}));
+    ASSERT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 0);
+    EXPECT_EQ(read_file("set_.dat"), "now short");
+    EXPECT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 1);
+    write_file("set.dat", "other");
+    ASSERT_EQ(run_tparts({"split", "-f", "set.dat"}).exit_code, 0);
+    ASSERT_EQ(run_tparts({"join", "-f", "set_dat00.txt"}).exit_code, 0);
+    EXPECT_EQ(read_file("set_.dat"), "other");
+}
+
+TEST_F(Tparts, AFailedSplitRemovesTheParts) {
+    write_file("set.dat", random_bytes(100000, 21));
+    fs::create_symlink("/dev/full", "set_dat02.txt");
+    const TpartsRun run = run_tparts({"split", "-f", "-s", "0", "set.dat"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tparts: set_dat02.txt: No space left on device\n");
+    EXPECT_EQ(list_files(), Files{"set.dat"});
+}
+
+TEST_F(Tparts, AFailedJoinLeavesNothing) {
+    const std::string bytes = make_set();
+    fs::create_symlink("/dev/full", "full");
+    const TpartsRun full = run_tparts({"join", "--output", "full", "set_dat00.txt"});
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err, "tparts: full: No space left on device\n");
+    fs::remove("full");
+    fs::rename("set_dat03.txt", "kept");
+    const TpartsRun missing = run_tparts({"join", "set_dat00.txt"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err, "tparts: set_dat03.txt: missing (the set goes on to set_dat04.txt)\n");
+    Files expected = parts("set_dat", 5);
+    expected.erase(expected.begin() + 3);
+    expected.push_back("kept");
+    expected.push_back("set.dat");
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+// ---- verify ------------------------------------------------------------------------------
+
+struct Damage {
+    const char* name;
+    void (*apply)();
+    std::vector<std::string> arguments;
+    std::string first_message;  // the first line on standard error
+};
+
+void change_byte(const std::string& path, std::size_t offset, char c) {
+    std::string bytes = read_file(path);
+    bytes[offset] = c;
+    write_file(path, bytes);
+}
+
+class Verify : public Tparts, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(Verify, NamesTheBadPart) {
+    make_set();
+    GetParam().apply();
+    const Files before = list_files();
+    const TpartsRun run = run_tparts(GetParam().arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    // A message that ends in a line end is the whole first line; others begin it.
+    EXPECT_EQ(run.err.substr(0, GetParam().first_message.size()), GetParam().first_message);
+    EXPECT_EQ(list_files(), before);
+}
+
+const Damage kDamages[] = {
+    {"missing_part",
+     [] { fs::remove("set_dat02.txt"); },
+     {"verify", "set_dat00.txt"},
+     "tparts: set_dat02.txt: missing (the set goes on to set_dat03.txt)\n"},
+    {"truncated_part",
+     [] {
+         const std::string part = read_file("set_dat01.txt");
+         write_file("set_dat01.txt", part.substr(0, part.size() - 3));
+     },
+     {"verify", "set_dat00.txt"},
+     "tparts: set_dat01.txt: truncated: holds 29997 characters where the other parts before "
+     "the last hold 30000\n"},
+    {"foreign_byte",
+     [] { change_byte("set_dat02.txt", 777, ' '); },
+     {"verify", "set_dat02.txt"},
+     "tparts: set_dat02.txt: holds 0x20 at offset 777, a byte no part may hold\n"},
+    {"changed_character_that_decodes",
+     [] {
+         // 'p' is a plain body character, but no data character: the decoder takes it as
+         // 64 and passes over it.
+         std::string part = read_file("set_dat01.txt");
+         const std::size_t at = part.find_first_of("0123456789", 5000);
+         part[at] = 'p';
+         write_file("set_dat01.txt", part);
+     },
+     {"verify", "set_dat00.txt"},
+     "tparts: set_dat01.txt: damaged packed text at character "},
+    {"missing_end_mark",
+     [] {
+         const std::string part = read_file("set_dat04.txt");
+         write_file("set_dat04.txt", part.substr(0, part.size() - 1));
+     },
+     {"verify", "set_dat00.txt"},
+     "tparts: set_dat04.txt: the set ends here without its end mark (there is no "
+     "set_dat05.txt)\n"},
+    {"stray_part_after_the_end",
+     [] { fs::copy_file("set_dat01.txt", "set_dat07.txt"); },
+     {"verify", "set_dat00.txt"},
+     "tparts: set_dat07.txt: a stray part: the set ends in set_dat04.txt\n"},
+    {"no_first_part",
+     [] { fs::remove("set_dat00.txt"); },
+     {"verify", "set_dat03.txt"},
+     "tparts: set_dat00.txt: missing (the first part of the set; the set goes on in "
+     "set_dat01.txt)\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, Verify, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& d) {
+                             return std::string(d.param.name);
+                         });
+
+TEST_F(Tparts, VerifyFindsContentBehindTheEndMark) {
+    make_set();
+    const std::string last = read_file("set_dat04.txt");
+    write_file("set_dat04.txt", last + "\r\nmore");
+    const TpartsRun run = run_tparts({"verify", "set_dat00.txt"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tparts: set_dat04.txt: 4 characters behind the end mark at offset " +
+                           std::to_string(last.size() - 1) + "\n");
+    // join takes the set as textparts does: nothing behind the end mark is read.
+    EXPECT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 0);
+}
+
+TEST_F(Tparts, VerifyPassesASoundSetWithLineBreaks) {
+    const std::string bytes = make_set();
+    std::string part = read_file("set_dat01.txt");
+    part.insert(100, "\r\n");
+    write_file("set_dat01.txt", part + "\n");
+    const TpartsRun run = run_tparts({"verify", "set_dat00.txt"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "set_dat00.txt: sound, 5 parts, 100000 bytes\n");
+}
+
+// ---- checksums, standard input and output, interruptions --------------------------------
+
+std::string sha256_of(const std::string& bytes) {
+    platform::Sha256 hash;
+    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return platform::to_hex(hash.finish());
+}
+
+TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
+    const std::string bytes = random_bytes(70000, 4);
+    write_file("report.txt", bytes);
+    ASSERT_EQ(run_tparts({"split", "--checksum", "-o", "out", "report.txt"}).exit_code, 1);
+    fs::create_directories("out");
+    const TpartsRun split = run_tparts({"split", "--checksum", "-o", "out", "report.txt"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(read_file("out/report_txt.sha256"), sha256_of(bytes) + "  report.txt\n");
+    fs::remove("report.txt");
+    const TpartsRun join = run_tparts({"join", "out/report_txt01.txt"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_TRUE(read_file("report.txt") == bytes);
+    const TpartsRun named = run_tparts({"join", "--output", "copy", "out"});
+    ASSERT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_TRUE(read_file("copy") == bytes);
+    const TpartsRun verify = run_tparts({"verify", "out"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.out,
+              "out/report_txt00.txt: sound, 4 parts, 70000 bytes, matches "
+              "out/report_txt.sha256\n");
+    Files expected{"copy", "report.txt", "out/report_txt.sha256"};
+    for (const auto& name : parts("out/report_txt", 4)) expected.push_back(name);
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
+    write_file("a.bin", random_bytes(5000, 5));
+    ASSERT_EQ(run_tparts({"split", "--checksum", "a.bin"}).exit_code, 0);
+    const std::string wrong = sha256_of("something else");
+    write_file("a_bin.sha256", wrong + "  a.bin\n");
+    fs::remove("a.bin");
+    const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
+    EXPECT_EQ(join.exit_code, 1);
+    const std::string right = sha256_of(random_bytes(5000, 5));
+    EXPECT_EQ(join.err, "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " +
+                            right + "\n");
+    const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
+    EXPECT_EQ(verify.exit_code, 1);
+    EXPECT_EQ(verify.err,
+              "tparts: a_bin.sha256: the set does not match: it rebuilds a file "
+              "whose SHA-256 is " +
+                  right + "\n");
+    EXPECT_EQ(list_files(), with({"a_bin.sha256", "a_bin00.txt"}));
+}
+
+TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
+    const std::string bytes = random_bytes(90000, 6);
+    const TpartsRun unnamed = run_tparts({"split", "-"}, bytes);
+    EXPECT_EQ(unnamed.exit_code, 2);
+    EXPECT_EQ(unnamed.err,
+              "tparts: split -: standard input needs --name NAME, the file name it stands for\n");
+    const TpartsRun run =
+        run_tparts({"split", "--name", "piped data.bin", "-c", "WXYZ", "-"}, bytes);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    write_file("piped data.bin", bytes);
+    ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
+              1);
+    fs::create_directories("from_file");
+    ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
+              0);
+    const Files set = list_files("from_file");
+    ASSERT_EQ(set.size(), 4u);
+    for (const auto& name : set) {
+        EXPECT_TRUE(read_file(name) == read_file("from_file/" + name)) << name;
+    }
+    const TpartsRun out = run_tparts({"join", "--stdout", "piped data_bin00.txt"});
+    EXPECT_TRUE(out.out == bytes);
+}
+
+// A FIFO under the second part's name holds the split there, part 00 written, until the
+// test reads it; meanwhile the second goes by after which progress may show.
+TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool on_terminal,
+                               std::string& second_part) {
+    // Several chunks: progress is counted as each one has gone through.
+    write_file("set.dat", random_bytes(1000000, 21));
+    if (::mkfifo("set_dat01.txt", 0600) != 0) throw std::runtime_error("no FIFO");
+    TpartsProcess split(arguments, on_terminal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size("set_dat00.txt", ignored) != 30000u &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::ifstream fifo("set_dat01.txt", std::ios::binary);
+    second_part.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+    return split.wait();
+}
+
+TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
+    std::string second;
+    const TpartsRun run = split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, true, second);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(second.size(), 30000u);
+    // One line, rewritten in place and wiped at the end.
+    EXPECT_EQ(run.err.rfind("\rtparts: set.dat  ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("% "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" of 1.9 MiB  "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), std::string::npos);
+    EXPECT_EQ(run.err.back(), '\r');
+}
+
+TEST_F(Tparts, NoProgressWithoutATerminalOrWithQuiet) {
+    std::string second;
+    const TpartsRun plain =
+        split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, false, second);
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.err, "");
+    fs::remove("set_dat01.txt");
+    const TpartsRun quiet =
+        split_held_at_a_fifo({"split", "-f", "-q", "-s", "0", "set.dat"}, true, second);
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Tparts, ProgressCanBeForced) {
+    write_file("a.bin", random_bytes(1000, 1));
+    const TpartsRun run = run_tparts({"split", "--progress", "a.bin"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err.rfind("\rtparts: a.bin  ", 0), 0u) << run.err;
+}
+
+// A FIFO under the second part's name holds the split there, with part 00 written, until
+// the signal comes.
+TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
+    write_file("set.dat", random_bytes(100000, 21));
+    ASSERT_EQ(::mkfifo("set_dat01.txt", 0600), 0);
+    TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size("set_dat00.txt", ignored) != 30000u &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    split.send(SIGINT);
+    const TpartsRun run = split.wait();
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.err, "tparts: set_dat01.txt: Interrupted system call\n");
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat01.txt"}));
+}
+
+}  // namespace
+}  // namespace textparts::test
