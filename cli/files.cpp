@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -48,6 +49,19 @@ std::string directory_of(const std::string& path) {
 bool path_exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool output_directory_usable(const std::string& directory) {
+    if (directory.empty()) return true;
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) {
+        complain_about(directory, errno == ENOENT ? "no such output directory (create it first)"
+                                                  : std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) return true;
+    complain_about(directory, "is not a directory, so it can't take the output");
+    return false;
 }
 
 std::int64_t file_size_of(const std::string& path) {

@@ -106,6 +106,10 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
 }  // namespace
 
 int run_join(const JoinOptions& options) {
+    const bool into_directory = options.output_file.empty() && !options.to_standard_output;
+    if (into_directory && !output_directory_usable(options.output_directory)) {
+        return kExitSetProblem;
+    }
     return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {
         return join_one(part, options, chunk);
     });

@@ -217,6 +217,7 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
 }  // namespace
 
 int run_split(const SplitOptions& options) {
+    if (!output_directory_usable(options.output_directory)) return kExitSetProblem;
     return for_each_argument(options.files, [&](const std::string& file, Chunk& chunk) {
         return split_one(file, options, chunk);
     });
