@@ -308,6 +308,14 @@ class SetBodies {
         }
     }
 
+    // Lets the page read the part numbered after the open one while this one is worked on.
+    void expect_next_part() const {
+        if (names_.from_text() || at_.part + 1 >= part_format::kMaxParts) return;
+        PartPath next = at_.name;
+        names_.step(next);
+        expect_source(next.view());
+    }
+
   private:
     bool stop(std::int32_t failure) {
         failure_ = failure;
@@ -340,7 +348,10 @@ class SetBodies {
         ++at_.part;
         at_.offset = 0;
         at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
-        if (open_source(at_.name.view())) return true;
+        if (open_source(at_.name.view())) {
+            expect_next_part();
+            return true;
+        }
         const PartPath later = names_.later_part(at_.part);
         if (!later.empty()) {
             return stop(
@@ -409,6 +420,7 @@ class SetJoin {
         g_bytes.held = 0;
         g_reencode.reset();
         SetBodies bodies(names_, at_);
+        bodies.expect_next_part();
         RebuiltFile rebuilt(at_);
         Decoder decoder(g_bytes, rebuilt);
         TextRead text(at_, decoder);
