@@ -170,20 +170,31 @@ async function split({ file, partSize, code, checksum }) {
   if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
   startPhase('check', file.size);
-  const checking = blobSource(files);
-  const plan = await engine.plan(checking, file.name, partSize);
+  // The parts made alongside the fit check go to the page once it has chosen their size.
+  let hash = checksum ? sha256.create() : null;
+  const madeEarly = [];
+  const early = new FileCollector((part) => madeEarly.push(part));
+  const checking = blobSource(files, hash && ((b) => hash.update(b)));
+  const plan = await engine.planAndSplit(checking, early, file.name, partSize, codeBytes(code), file.size);
+  early.close();
   if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
   }
-  startPhase('split', file.size);
-  const hash = checksum ? sha256.create() : null;
-  const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
-  const reading = blobSource(files, hash && ((b) => hash.update(b)));
-  const result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
-  collector.close();
-  if (unreadable(reading)) return postMessage(unreadable(reading));
-  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  let result = { ok: true, parts: plan.parts, message: plan.message };
+  if (plan.written) {
+    for (const part of madeEarly) postMessage({ type: 'part', ...part });
+  } else {
+    madeEarly.length = 0;
+    startPhase('split', file.size);
+    hash = checksum ? sha256.create() : null;
+    const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
+    const reading = blobSource(files, hash && ((b) => hash.update(b)));
+    result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
+    collector.close();
+    if (unreadable(reading)) return postMessage(unreadable(reading));
+    if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  }
   const setName = engine.setName(file.name);
   if (hash) {
     const line = `${bytesToHex(hash.digest())}  ${file.name}\n`;
