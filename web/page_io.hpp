@@ -16,6 +16,8 @@ extern "C" {
 bool tp_source_open(const char* name, std::size_t length);
 // Up to `capacity` next bytes of the open file; 0 at its end.
 std::int32_t tp_source_read(std::uint8_t* into, std::int32_t capacity);
+// The file that will be opened next if the open one runs out; the page may start reading it.
+void tp_source_expect(const char* name, std::size_t length);
 // A new output file begins (a part, or the rebuilt file), then its bytes in order.
 void tp_sink_open(std::int32_t index, const char* name, std::size_t length);
 void tp_sink_write(const std::uint8_t* bytes, std::int32_t length);
@@ -25,6 +27,10 @@ namespace textparts::web {
 
 inline bool open_source(std::string_view name) {
     return tp_source_open(name.data(), name.size());
+}
+
+inline void expect_source(std::string_view name) {
+    tp_source_expect(name.data(), name.size());
 }
 
 // The open file in slices, for the drivers. A read the worker can't make ends the slices;

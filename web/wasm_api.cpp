@@ -51,6 +51,7 @@ constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kDoesNotFit = 1;
 constexpr std::int32_t kUnreadable = 2;
 constexpr std::int32_t kBadSet = 3;
+constexpr std::int32_t kSplitAgain = 4;
 
 // ----- split -----------------------------------------------------------------------------
 
@@ -96,38 +97,6 @@ struct Trial {
 };
 std::array<Trial, kLevels + 1> g_trials;
 
-// The encoder's sink for the fit check: each piece of packed text goes to every trial that
-// is still in the running. It answers false, which stops the encoder, once none is.
-class TrialFeed {
-  public:
-    // With `count_first` the first trial is the size asked for, counted to the end to say
-    // how many parts it needs.
-    TrialFeed(std::size_t trials, bool count_first, std::int32_t max_parts)
-        : trials_(trials), count_first_(count_first), max_parts_(max_parts) {}
-
-    bool write(OutBuffer& text) {
-        bool any_left = false;
-        for (std::size_t i = 0; i < trials_; ++i) {
-            Trial& t = g_trials[i];
-            if (!running(t, i)) continue;
-            t.squeezer->take(text.data.data(), text.data.data() + text.held);
-            t.over = t.counter.part_index() >= max_parts_;
-            any_left = any_left || running(t, i);
-        }
-        text.held = 0;
-        return any_left;
-    }
-
-  private:
-    [[nodiscard]] bool running(const Trial& t, std::size_t i) const {
-        return !t.squeezer->failed() && (!t.over || (count_first_ && i == 0));
-    }
-
-    std::size_t trials_;
-    bool count_first_;
-    std::int32_t max_parts_;
-};
-
 // The squeezer's sink for the split: each part goes to the page under its name.
 class PageParts {
   public:
@@ -148,6 +117,43 @@ class PageParts {
   private:
     const NameText& set_name_;
     std::int32_t index_ = 0;
+};
+
+using PartWriter = SqueezerDriver<PageParts>;
+
+// The encoder's sink for the fit check: each piece of packed text goes to every trial that
+// is still in the running, and to the split of `writer` when there is one. It answers
+// false, which stops the encoder, once no trial is in the running.
+class TrialFeed {
+  public:
+    // With `count_first` the first trial is the size asked for, counted to the end to say
+    // how many parts it needs.
+    TrialFeed(std::size_t trials, bool count_first, std::int32_t max_parts, PartWriter* writer)
+        : trials_(trials), count_first_(count_first), max_parts_(max_parts), writer_(writer) {}
+
+    bool write(OutBuffer& text) {
+        bool any_left = false;
+        for (std::size_t i = 0; i < trials_; ++i) {
+            Trial& t = g_trials[i];
+            if (!running(t, i)) continue;
+            t.squeezer->take(text.data.data(), text.data.data() + text.held);
+            t.over = t.counter.part_index() >= max_parts_;
+            any_left = any_left || running(t, i);
+        }
+        if (writer_ != nullptr) writer_->take(text.data.data(), text.data.data() + text.held);
+        text.held = 0;
+        return any_left;
+    }
+
+  private:
+    [[nodiscard]] bool running(const Trial& t, std::size_t i) const {
+        return !t.squeezer->failed() && (!t.over || (count_first_ && i == 0));
+    }
+
+    std::size_t trials_;
+    bool count_first_;
+    std::int32_t max_parts_;
+    PartWriter* writer_;
 };
 
 // ----- join ------------------------------------------------------------------------------
@@ -308,6 +314,14 @@ class SetBodies {
         }
     }
 
+    // Lets the page read the part numbered after the open one while this one is worked on.
+    void expect_next_part() const {
+        if (names_.from_text() || at_.part + 1 >= part_format::kMaxParts) return;
+        PartPath next = at_.name;
+        names_.step(next);
+        expect_source(next.view());
+    }
+
   private:
     bool stop(std::int32_t failure) {
         failure_ = failure;
@@ -340,7 +354,10 @@ class SetBodies {
         ++at_.part;
         at_.offset = 0;
         at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
-        if (open_source(at_.name.view())) return true;
+        if (open_source(at_.name.view())) {
+            expect_next_part();
+            return true;
+        }
         const PartPath later = names_.later_part(at_.part);
         if (!later.empty()) {
             return stop(
@@ -409,6 +426,7 @@ class SetJoin {
         g_bytes.held = 0;
         g_reencode.reset();
         SetBodies bodies(names_, at_);
+        bodies.expect_next_part();
         RebuiltFile rebuilt(at_);
         Decoder decoder(g_bytes, rebuilt);
         TextRead text(at_, decoder);
@@ -466,6 +484,103 @@ std::int32_t join_set(std::string_view names) {
     SetJoin join(names);
     return join.run();
 }
+
+// The fit check's pass, feeding the split of `writer` as well when there is one.
+std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
+                        PartWriter* writer) {
+    const NameText set_name = set_name_for(base_name);
+    const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
+    std::size_t trials = 0;
+    if (part_size > 0) g_trials[trials++].part_size = part_size;
+    for (std::int32_t level = 0; level < kLevels; ++level) {
+        g_trials[trials++].part_size = part_size_for_level(level);
+    }
+    for (std::size_t i = 0; i < trials; ++i) {
+        Trial& t = g_trials[i];
+        t.counter = PartCounter();
+        t.out.held = 0;
+        // No part limit: the count must show when a set needs more parts than allowed.
+        t.squeezer.emplace(t.part_size, INT32_MAX, header_length, t.out, t.counter);
+        t.over = false;
+    }
+    if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
+    g_text.held = 0;
+    TrialFeed feed(trials, part_size > 0, max_parts, writer);
+    EncoderDriver encoder(g_text, feed);
+    PageSource source;
+    // Ends early (the feed's answer) once no trial is left in the running.
+    (void)encoder.drive(source);
+
+    const auto parts_of = [&](const Trial& t) {
+        return static_cast<std::int32_t>(t.counter.part_index() + 1);
+    };
+    const Trial* smallest_fit = nullptr;
+    for (std::size_t i = part_size > 0 ? 1 : 0; i < trials && smallest_fit == nullptr; ++i) {
+        if (!g_trials[i].over) smallest_fit = &g_trials[i];
+    }
+    const Trial* chosen = part_size > 0 ? &g_trials[0] : smallest_fit;
+    if (chosen != nullptr && !chosen->over) {
+        g_answer.part_size = chosen->part_size;
+        g_answer.parts = parts_of(*chosen);
+        return answer(kOk, {});
+    }
+    g_answer.part_size = smallest_fit != nullptr ? smallest_fit->part_size : 0;
+    g_answer.parts = smallest_fit != nullptr ? parts_of(*smallest_fit) : 0;
+    return answer(kDoesNotFit,
+                  messages::does_not_fit(part_size, chosen != nullptr ? parts_of(*chosen) : 0,
+                                         max_parts, g_answer.part_size, g_answer.parts));
+}
+
+// The size the fit check will most likely choose: the one asked for, or the smallest level
+// that holds the longest packed text a file of `file_size` bytes can give (four characters
+// for three bytes, runs only shorter), which is the answer for bytes without runs or pairs.
+// 0 when no level does.
+std::int32_t likely_part_size(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
+                              std::int64_t file_size) {
+    if (part_size > 0) return part_size;
+    const auto header_length =
+        static_cast<std::int64_t>(make_header("0000", set_name_for(base_name)).length);
+    const std::int64_t longest_text = header_length + (file_size + 2) / 3 * 4 + 1;
+    for (std::int32_t level = 0; level < kLevels; ++level) {
+        const std::int64_t size = part_size_for_level(level);
+        if ((longest_text + size - 1) / size <= max_parts) return static_cast<std::int32_t>(size);
+    }
+    return 0;
+}
+
+// One set being written: the first part and its header are open from the start.
+class SetWriter {
+  public:
+    SetWriter(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
+              const std::uint8_t* code)
+        : set_name_(set_name_for(base_name)),
+          header_(make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name_)),
+          parts_(set_name_),
+          writer_(part_size, part_limit, static_cast<std::int64_t>(header_.length), g_parts_out,
+                  parts_) {
+        g_parts_out.held = 0;
+        sink_open(0, part_name(set_name_, 0));
+        sink_write(header_.bytes.data(), header_.length);
+    }
+    SetWriter(const SetWriter&) = delete;
+    SetWriter& operator=(const SetWriter&) = delete;
+
+    PartWriter& writer() { return writer_; }
+    // After the text: closes the set; the answer, with the number of parts.
+    std::int32_t finish() {
+        if (writer_.finish() == PartWriter::End::bad_pair) {
+            return answer(kBadSet, "The packed text holds a pair that has no symbol.");
+        }
+        g_answer.parts = parts_.parts();
+        return answer(kOk, {});
+    }
+
+  private:
+    const NameText set_name_;
+    const HeaderBytes header_;
+    PageParts parts_;
+    PartWriter writer_;
+};
 
 }  // namespace
 
@@ -537,74 +652,42 @@ std::int32_t tp_check_code(const std::uint8_t* code, std::int32_t length) {
 // smallest level that does when it does not. tp_answer_part_size() and tp_answer_parts()
 // give the size chosen (or offered) and its number of parts.
 std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::int32_t max_parts) {
-    const NameText set_name = set_name_for(base_name);
-    const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
-    std::size_t trials = 0;
-    if (part_size > 0) g_trials[trials++].part_size = part_size;
-    for (std::int32_t level = 0; level < kLevels; ++level) {
-        g_trials[trials++].part_size = part_size_for_level(level);
-    }
-    for (std::size_t i = 0; i < trials; ++i) {
-        Trial& t = g_trials[i];
-        t.counter = PartCounter();
-        t.out.held = 0;
-        // No part limit: the count must show when a set needs more parts than allowed.
-        t.squeezer.emplace(t.part_size, INT32_MAX, header_length, t.out, t.counter);
-        t.over = false;
-    }
-    if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
-    g_text.held = 0;
-    TrialFeed feed(trials, part_size > 0, max_parts);
-    EncoderDriver encoder(g_text, feed);
-    PageSource source;
-    // Ends early (the feed's answer) once no trial is left in the running.
-    (void)encoder.drive(source);
-
-    const auto parts_of = [&](const Trial& t) {
-        return static_cast<std::int32_t>(t.counter.part_index() + 1);
-    };
-    const Trial* smallest_fit = nullptr;
-    for (std::size_t i = part_size > 0 ? 1 : 0; i < trials && smallest_fit == nullptr; ++i) {
-        if (!g_trials[i].over) smallest_fit = &g_trials[i];
-    }
-    const Trial* chosen = part_size > 0 ? &g_trials[0] : smallest_fit;
-    if (chosen != nullptr && !chosen->over) {
-        g_answer.part_size = chosen->part_size;
-        g_answer.parts = parts_of(*chosen);
-        return answer(kOk, {});
-    }
-    g_answer.part_size = smallest_fit != nullptr ? smallest_fit->part_size : 0;
-    g_answer.parts = smallest_fit != nullptr ? parts_of(*smallest_fit) : 0;
-    return answer(kDoesNotFit,
-                  messages::does_not_fit(part_size, chosen != nullptr ? parts_of(*chosen) : 0,
-                                         max_parts, g_answer.part_size, g_answer.parts));
+    return plan_split(base_name, part_size, max_parts, nullptr);
 }
 
 // Writes the set: each part through tp_sink_open and tp_sink_write, the same bytes and
 // names as a split job with this part size, part limit and set code.
 std::int32_t tp_split(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
                       const std::uint8_t* code) {
-    const NameText set_name = set_name_for(base_name);
-    const HeaderBytes header =
-        make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name);
-    PageParts parts(set_name);
-    SqueezerDriver squeezer(part_size, part_limit, static_cast<std::int64_t>(header.length),
-                            g_parts_out, parts);
-    g_parts_out.held = 0;
-    sink_open(0, part_name(set_name, 0));
-    sink_write(header.bytes.data(), header.length);
+    SetWriter set(base_name, part_size, part_limit, code);
     if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
     g_text.held = 0;
-    FeedSink feed(squeezer);
+    FeedSink feed(set.writer());
     EncoderDriver encoder(g_text, feed);
     PageSource source;
     // Ends early (the feed's answer) only when the squeezer met a pair without a symbol.
     (void)encoder.drive(source);
-    if (squeezer.finish() == SqueezerDriver<PageParts>::End::bad_pair) {
-        return answer(kBadSet, "The packed text holds a pair that has no symbol.");
+    return set.finish();
+}
+
+// The fit check and, in the same pass, the split at the size it will most likely choose
+// for a file of `file_size` bytes: the answers of tp_split_plan, except that with kOk the set
+// has been written as tp_split writes it with that size, while kSplitAgain says it fits at
+// another size (tp_answer_part_size()): what was written is void, and tp_split makes the set.
+std::int32_t tp_plan_and_split(const char* base_name, std::int32_t part_size,
+                               std::int32_t max_parts, const std::uint8_t* code, double file_size) {
+    const std::int32_t guess =
+        likely_part_size(base_name, part_size, max_parts, static_cast<std::int64_t>(file_size));
+    if (guess == 0) {
+        const std::int32_t plan = plan_split(base_name, part_size, max_parts, nullptr);
+        return plan == kOk ? kSplitAgain : plan;
     }
-    g_answer.parts = parts.parts();
-    return answer(kOk, {});
+    SetWriter set(base_name, guess, max_parts, code);
+    const std::int32_t plan = plan_split(base_name, part_size, max_parts, &set.writer());
+    if (plan != kOk) return plan;
+    if (g_answer.part_size != guess) return kSplitAgain;
+    // With a pair that has no symbol tp_split gives the answer.
+    return set.finish() == kOk ? kOk : kSplitAgain;
 }
 
 // Joins a set from the files the page holds, whose names are given one to a line, or, with

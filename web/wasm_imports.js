@@ -14,6 +14,10 @@ mergeInto(LibraryManager.library, {
       return bytes.length;
     });
   },
+  tp_source_expect: function (name, length) {
+    const source = Module.pageIo.source;
+    if (source.expect) source.expect(HEAPU8.slice(name, name + length));
+  },
   tp_sink_open: function (index, name, length) {
     Module.pageIo.sink.open(index, HEAPU8.slice(name, name + length));
   },

@@ -1,7 +1,7 @@
 // The page's speed on one large file of random bytes: a split through its controls (fit
-// check included) and a join of the parts textparts makes, each timed from the click to the
-// answer, with the peak resident memory of the tab's processes meanwhile. Not a test;
-// bench/README.md has its figures.
+// check included) and a join of the parts textparts makes, each timed in the page from the
+// click to the answer, with the peak resident memory of the tab's processes meanwhile. Not
+// a test; bench/README.md has its figures.
 //   node tests/web/measure_page.mjs [MiB]
 
 import { randomFillSync } from 'node:crypto';
@@ -30,21 +30,33 @@ try {
   const { page } = await openPage(browser);
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
   const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
-  const timed = async (section, click) => {
+  // Timed in the page, from the click to the status that answers it, so that the figure
+  // holds no polling of the test driver.
+  const timed = async (section) => {
     let peak = 0;
     const sampler = setInterval(() => {
       for (const pid of renderers) peak = Math.max(peak, residentMib(pid));
     }, 50);
-    const started = Date.now();
-    await click();
-    await page.waitForSelector(`#${section}-status.ok, #${section}-status.error`, { timeout: 600000 });
-    const seconds = (Date.now() - started) / 1000;
+    const seconds = await page.evaluate(
+      (id) =>
+        new Promise((resolve) => {
+          const status = document.getElementById(`${id}-status`);
+          const started = performance.now();
+          new MutationObserver((changes, observer) => {
+            if (!status.classList.contains('ok') && !status.classList.contains('error')) return;
+            observer.disconnect();
+            resolve((performance.now() - started) / 1000);
+          }).observe(status, { attributes: true, childList: true, subtree: true });
+          document.getElementById(`${id}-start`).click();
+        }),
+      section,
+    );
     clearInterval(sampler);
     const rate = ((mib * 1.048576) / seconds).toFixed(0);
     console.log(`${section}: ${seconds.toFixed(2)} s, ${rate} MB/s, renderer peak ${peak.toFixed(0)} MiB (${await page.textContent(`#${section}-status`)})`);
   };
   await page.setInputFiles('#split-file', file);
-  await timed('split', () => page.click('#split-start'));
+  await timed('split');
 
   const parts = textpartsSplit(file, 6, '0000');
   const names = [];
@@ -53,7 +65,7 @@ try {
     names.push(path.join(dir, name));
   }
   await page.setInputFiles('#join-files', names);
-  await timed('join', () => page.click('#join-start'));
+  await timed('join');
 } finally {
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });

@@ -2,6 +2,7 @@
 // the real textparts byte for byte.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -96,17 +97,31 @@ describe('split', () => {
     });
   }
 
-  test('auto picks the smallest level that fits 100 parts, as textparts at that level', async () => {
-    // 3.4 MB of packed text: too much for 100 parts of 30000, enough for 100 of 50000.
-    const file = writeSample('data.bin', 2_600_000, 3, randomBytes);
-    const expected = textpartsSplit(file, 1, '0000');
-    const { context, page } = await openPage(browser);
-    const status = await splitThroughControls(page, file);
-    assert.match(status, /of up to 50,000 characters/);
-    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
-    for (const [name, bytes] of expected) assert.deepEqual(zip[name], bytes, name);
-    await context.close();
-  });
+  // 2.6 MB of random bytes give 3.4 MB of packed text: too much for 100 parts of 30000,
+  // enough for 100 of 50000, the size the split makes alongside the fit check. Bytes with
+  // runs give less text, which fits at 30000: that set is made after the check.
+  const autoCases = [
+    { what: 'random bytes', make: randomBytes, level: 1, size: '50,000' },
+    { what: 'bytes with runs', make: sampleBytes, level: 0, size: '30,000' },
+  ];
+  for (const c of autoCases) {
+    test(`auto picks the smallest level that fits 100 parts, as textparts at that level: ${c.what}`, async () => {
+      const file = writeSample('data.bin', 2_600_000, 3, c.make);
+      const expected = textpartsSplit(file, c.level, '0000');
+      const { context, page } = await openPage(browser);
+      const status = await splitThroughControls(page, file, { checksum: true });
+      assert.match(status, new RegExp(`^${expected.size} parts of up to ${c.size} characters`));
+      const names = await partNames(page);
+      assert.deepEqual(names.slice(0, -1), [...expected.keys()]);
+      assert.match(names.at(-1), /\.sha256$/);
+      const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+      assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
+      for (const [name, bytes] of expected) assert.deepEqual(zip[name], bytes, name);
+      const hash = createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+      assert.equal(latin1(zip[names.at(-1)]), `${hash}  data.bin\n`);
+      await context.close();
+    });
+  }
 
   test('a file that needs more than 100 parts: nothing is made, the smallest size is offered', async () => {
     const file = writeSample('big.bin', 2_600_000, 3, randomBytes);

@@ -77,6 +77,20 @@ export async function loadEngine(createTextparts) {
         message: message(),
       };
     },
+    // The fit check with the split at its likely size in the same pass: `written` when the
+    // set went to `sink` at the size that fits; otherwise what went there is void, and
+    // split() makes the set when it `fits`.
+    async planAndSplit(source, sink, baseName, partSize, codeBytes, fileSize) {
+      const args = [baseName, partSize, m._tp_max_parts(), codeBytes, fileSize];
+      const code = await call('tp_plan_and_split', source, sink, args);
+      return {
+        fits: code === 0 || code === 4,
+        written: code === 0,
+        partSize: m._tp_answer_part_size(),
+        parts: m._tp_answer_parts(),
+        message: message(),
+      };
+    },
     async split(source, sink, baseName, partSize, codeBytes) {
       const code = await call('tp_split', source, sink, [baseName, partSize, m._tp_max_parts(), codeBytes]);
       return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };

@@ -25,14 +25,12 @@ function report(force) {
   postMessage({ type: 'progress', phase: progress.phase, done: progress.done, total: progress.total });
 }
 
-function readAt(blob, at, length, failed) {
+// A slice of `blob`: its bytes, or null when it can't be read.
+function readAt(blob, at, length) {
   const slice = blob.slice(at, Math.min(blob.size, at + length));
   return slice.arrayBuffer().then(
     (buffer) => new Uint8Array(buffer),
-    () => {
-      failed.add(blob.name);
-      return new Uint8Array(0);
-    },
+    () => null,
   );
 }
 
@@ -40,28 +38,60 @@ function readAt(blob, at, length, failed) {
 // works on this one.
 const kSlicesAhead = 3;
 
-// The page's files by name, read in slices of the size the module asks for.
+// One file's slices, read ahead from its start.
+class SliceReader {
+  constructor(blob, capacity) {
+    this.blob = blob;
+    this.capacity = capacity;
+    this.requested = 0; // where the next read ahead starts
+    this.ahead = [];
+    this.fill();
+  }
+  fill() {
+    while (this.ahead.length < kSlicesAhead && this.requested < this.blob.size) {
+      this.ahead.push(readAt(this.blob, this.requested, this.capacity));
+      this.requested += this.capacity;
+    }
+  }
+  next() {
+    this.fill();
+    return this.ahead.shift();
+  }
+}
+
+// The page's files by name, read in slices of the size the module asks for. The file the
+// module expects to open next is read ahead too, so that no part starts with a wait.
 function blobSource(blobs, onBytes) {
   let blob = null;
-  let requested = 0; // where the next read ahead starts
-  let ahead = [];
+  let reader = null;
+  let expected = null; // { name, reader }
+  let capacity = 0; // the size of the module's slices, once it has asked for one
   const failed = new Set();
   return {
     failed,
     open(nameBytes) {
-      blob = blobs.get(nameOf(nameBytes)) || null;
-      requested = 0;
-      ahead = [];
+      const name = nameOf(nameBytes);
+      blob = blobs.get(name) || null;
+      reader = expected !== null && expected.name === name ? expected.reader : null;
+      expected = null;
       return blob !== null;
     },
-    async read(capacity) {
+    expect(nameBytes) {
+      const name = nameOf(nameBytes);
+      const next = blobs.get(name);
+      expected = next && capacity > 0 ? { name, reader: new SliceReader(next, capacity) } : null;
+    },
+    async read(length) {
       if (blob === null) return new Uint8Array(0);
-      while (ahead.length < kSlicesAhead && requested < blob.size) {
-        ahead.push(readAt(blob, requested, capacity, failed));
-        requested += capacity;
+      capacity = length;
+      if (reader === null || reader.capacity !== length) reader = new SliceReader(blob, length);
+      const pending = reader.next();
+      if (pending === undefined) return new Uint8Array(0);
+      let bytes = await pending;
+      if (bytes === null) {
+        failed.add(blob.name);
+        bytes = new Uint8Array(0);
       }
-      if (ahead.length === 0) return new Uint8Array(0);
-      const bytes = await ahead.shift();
       if (onBytes) onBytes(bytes);
       progress.done += bytes.length;
       report(false);
@@ -140,20 +170,31 @@ async function split({ file, partSize, code, checksum }) {
   if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
   startPhase('check', file.size);
-  const checking = blobSource(files);
-  const plan = await engine.plan(checking, file.name, partSize);
+  // The parts made alongside the fit check go to the page once it has chosen their size.
+  let hash = checksum ? sha256.create() : null;
+  const madeEarly = [];
+  const early = new FileCollector((part) => madeEarly.push(part));
+  const checking = blobSource(files, hash && ((b) => hash.update(b)));
+  const plan = await engine.planAndSplit(checking, early, file.name, partSize, codeBytes(code), file.size);
+  early.close();
   if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
   }
-  startPhase('split', file.size);
-  const hash = checksum ? sha256.create() : null;
-  const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
-  const reading = blobSource(files, hash && ((b) => hash.update(b)));
-  const result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
-  collector.close();
-  if (unreadable(reading)) return postMessage(unreadable(reading));
-  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  let result = { ok: true, parts: plan.parts, message: plan.message };
+  if (plan.written) {
+    for (const part of madeEarly) postMessage({ type: 'part', ...part });
+  } else {
+    madeEarly.length = 0;
+    startPhase('split', file.size);
+    hash = checksum ? sha256.create() : null;
+    const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
+    const reading = blobSource(files, hash && ((b) => hash.update(b)));
+    result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
+    collector.close();
+    if (unreadable(reading)) return postMessage(unreadable(reading));
+    if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  }
   const setName = engine.setName(file.name);
   if (hash) {
     const line = `${bytesToHex(hash.digest())}  ${file.name}\n`;
