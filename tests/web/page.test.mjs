@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   download, dropFiles, latin1, launch, openPage, pageFile, randomBytes, sampleBytes, scratch, shot,
-  textpartsSplit, unzipSync,
+  textpartsSplit, tpartsSplit, unzipSync,
 } from './support.mjs';
 
 let browser;
@@ -67,9 +67,10 @@ describe('split', () => {
     { name: 'résumé – final.tar.gz', size: 40000, level: 0, code: '0000' },
   ];
   for (const c of cases) {
-    test(`${c.name} at level ${c.level}: every part and its name as textparts makes them`, async () => {
+    test(`${c.name} at level ${c.level}: every part and its name as tparts and textparts make them`, async () => {
       const file = writeSample(c.name, c.size, c.size + 7);
-      const expected = textpartsSplit(file, c.level, Buffer.from(c.code, 'latin1').toString('latin1'));
+      const expected = tpartsSplit(file, c.level, c.code);
+      assert.deepEqual(textpartsSplit(file, c.level, c.code), expected, 'textparts and tparts agree');
       const { context, page, requests, errors } = await openPage(browser);
       const status = await splitThroughControls(page, file, { level: c.level, code: c.code });
       assert.match(status, new RegExp(`^${expected.size} parts? of up to`));

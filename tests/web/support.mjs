@@ -1,4 +1,5 @@
-// What the page tests share: the browser, the page, scratch files and the real textparts.
+// What the page tests share: the browser, the page, scratch files and the real textparts
+// and tparts.
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,6 +16,7 @@ export const { unzipSync } = require('fflate');
 export const pageFile = process.env.TEXTPARTS_PAGE || path.join(root, 'build/web/web/textparts.html');
 export const pageUrl = pathToFileURL(pageFile).href;
 const textparts = process.env.TEXTPARTS_EXE || path.join(root, 'build/release/textparts');
+const tparts = process.env.TPARTS_EXE || path.join(root, 'build/release/cli/tparts');
 export const screenshots = path.join(root, 'build/web-screenshots');
 
 export function launch() {
@@ -87,6 +89,23 @@ export function textpartsSplit(file, level, code) {
   execFileSync(textparts, [], { cwd: dir });
   const flag = fs.readFileSync(path.join(dir, '_123flag_'), 'latin1');
   if (flag !== '0\r\n') throw new Error(`textparts answered status ${JSON.stringify(flag)}`);
+  const parts = new Map();
+  for (const name of fs.readdirSync(path.join(dir, 'out')).sort()) {
+    parts.set(name, new Uint8Array(fs.readFileSync(path.join(dir, 'out', name))));
+  }
+  fs.rmSync(dir, { recursive: true });
+  return parts;
+}
+
+// Splits `file` with the real tparts at a size level; answers the parts by name. The set
+// code goes in as its bytes, which an argument string can't carry, so the shell's printf
+// makes them from octal escapes.
+export function tpartsSplit(file, level, code) {
+  const dir = scratch();
+  fs.mkdirSync(path.join(dir, 'out'));
+  const octal = [...Buffer.from(code, 'latin1')].map((b) => `\\${b.toString(8).padStart(3, '0')}`).join('');
+  execFileSync('sh', ['-c', 'exec "$0" split -q -s "$1" -c "$(printf "$2")" -o out "$3"',
+    tparts, String(level), octal, file], { cwd: dir });
   const parts = new Map();
   for (const name of fs.readdirSync(path.join(dir, 'out')).sort()) {
     parts.set(name, new Uint8Array(fs.readFileSync(path.join(dir, 'out', name))));
