@@ -46,6 +46,8 @@ std::int64_t write_some(int fd, const std::uint8_t* data, std::size_t size);
 bool seek_to_start(int fd);
 bool close_file(int fd);
 
+// Standard output and error as bytes, untranslated: the same lines on every system.
+void use_binary_standard_streams();
 // Standard input and output for bytes, untranslated.
 int duplicate_standard_input();
 int standard_output();

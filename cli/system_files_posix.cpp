@@ -106,6 +106,8 @@ bool close_file(int fd) {
     return ::close(fd) == 0;
 }
 
+void use_binary_standard_streams() {}  // POSIX never translates
+
 int duplicate_standard_input() {
     return ::dup(STDIN_FILENO);
 }
