@@ -65,8 +65,8 @@ int create_temporary(const std::string& directory, const char* stem, std::string
 
 int create_unnamed_temporary(std::string& path) {
     const char* directory = std::getenv("TMPDIR");
-    const int fd = create_temporary(
-        directory != nullptr && *directory != '\0' ? directory : "/tmp", "tparts-input-", path);
+    const int fd = create_temporary(directory != nullptr && *directory != '\0' ? directory : "/tmp",
+                                    "tparts-input-", path);
     // Unnamed from the start: nothing stays behind, whatever ends the process.
     if (fd >= 0) (void)::unlink(path.c_str());
     return fd;

@@ -39,13 +39,23 @@ FileStatus status_from(int result, const struct _stat64& info) {
 void set_errno_from_last_error() {
     switch (GetLastError()) {
         case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+        case ERROR_ALREADY_EXISTS:
+            errno = EEXIST;
+            break;
         case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_PATH_NOT_FOUND:
+            errno = ENOENT;
+            break;
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION: errno = EACCES; break;
-        case ERROR_DISK_FULL: errno = ENOSPC; break;
-        default: errno = EIO; break;
+        case ERROR_SHARING_VIOLATION:
+            errno = EACCES;
+            break;
+        case ERROR_DISK_FULL:
+            errno = ENOSPC;
+            break;
+        default:
+            errno = EIO;
+            break;
     }
 }
 
@@ -96,9 +106,9 @@ int create_named(const std::string& directory, const char* stem, std::string& pa
                             static_cast<unsigned long>(GetTickCount() ^ GetCurrentProcessId()),
                             attempt);
         path = directory + "\\" + stem + suffix;
-        const int fd = _wopen(to_wide(path).c_str(),
-                              _O_RDWR | _O_CREAT | _O_EXCL | kNoInherit | extra,
-                              _S_IREAD | _S_IWRITE);
+        const int fd =
+            _wopen(to_wide(path).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | kNoInherit | extra,
+                   _S_IREAD | _S_IWRITE);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;

@@ -31,8 +31,8 @@ struct Sha256::State {
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-    if (!succeeded(BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM,
-                                               nullptr, 0)) ||
+    if (!succeeded(
+            BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
         !succeeded(BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0))) {
         throw std::runtime_error("SHA-256 is not available");
     }
@@ -56,8 +56,8 @@ void Sha256::update(const std::uint8_t* data, std::size_t size) {
 
 Sha256::Digest Sha256::finish() {
     Digest digest{};
-    if (!succeeded(BCryptFinishHash(state_->hash, digest.data(),
-                                    static_cast<ULONG>(digest.size()), 0))) {
+    if (!succeeded(
+            BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
         throw std::runtime_error("SHA-256 failed");
     }
     return digest;
