@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -16,8 +15,6 @@
 namespace textparts::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The rebuilt file, opened once the header has told its name.
 class JoinTarget : public ByteSink {

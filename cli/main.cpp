@@ -133,6 +133,7 @@ int run(const std::vector<std::string>& arguments) {
     for (CLI::App* command : app.get_subcommands({})) add_verbosity(*command, verbosity);
     try {
         std::vector<const char*> argv;
+        argv.reserve(arguments.size());
         for (const std::string& argument : arguments) argv.push_back(argument.c_str());
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp& e) {
