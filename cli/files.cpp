@@ -1,19 +1,16 @@
 #include "cli/files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/paths.hpp"
+#include "cli/system_files.hpp"
 
 namespace textparts::cli {
 
@@ -28,7 +25,7 @@ bool write_all(int fd, Bytes bytes) {
     const std::uint8_t* next = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
+        const std::int64_t written = system::write_some(fd, next, left);
         if (written < 0) {
             if (errno == EINTR && !interrupted()) continue;
             return false;
@@ -40,34 +37,34 @@ bool write_all(int fd, Bytes bytes) {
 }
 
 std::string directory_of(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    const std::filesystem::path parent = to_path(path).parent_path();
+    return parent.empty() ? std::string(".") : from_path(parent);
 }
+
+constexpr const char* kSpoolName = "a temporary copy of standard input";
 
 }  // namespace
 
 bool path_exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return system::path_exists(path);
 }
 
 bool output_directory_usable(const std::string& directory) {
     if (directory.empty()) return true;
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0) {
-        complain_about(directory, errno == ENOENT ? "no such output directory (create it first)"
-                                                  : std::strerror(errno));
+    const system::FileStatus status = system::status_of(directory);
+    if (status.error != 0) {
+        complain_about(directory, status.error == ENOENT
+                                      ? "no such output directory (create it first)"
+                                      : std::strerror(status.error));
         return false;
     }
-    if (S_ISDIR(info.st_mode)) return true;
+    if (status.kind == system::FileKind::directory) return true;
     complain_about(directory, "is not a directory, so it can't take the output");
     return false;
 }
 
 std::int64_t file_size_of(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return static_cast<std::int64_t>(info.st_size);
+    return system::status_of(path).size;
 }
 
 std::string part_path(const std::string& prefix, int number) {
@@ -79,7 +76,7 @@ std::string part_path(const std::string& prefix, int number) {
 // ---- input ------------------------------------------------------------------------------
 
 InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)system::close_file(fd_);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -87,7 +84,7 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) (void)system::close_file(fd_);
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
     }
@@ -96,15 +93,14 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 bool InputFile::open(const std::string& path, FileError& error) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = system::open_for_reading(path);
     if (fd_ < 0) {
         error = error_of(path, errno);
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (system::status_of(fd_).kind == system::FileKind::directory) {
         error = error_of(path, EISDIR);
-        ::close(fd_);
+        (void)system::close_file(fd_);
         fd_ = -1;
         return false;
     }
@@ -112,26 +108,24 @@ bool InputFile::open(const std::string& path, FileError& error) {
 }
 
 void InputFile::adopt(int fd, const std::string& path) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)system::close_file(fd_);
     fd_ = fd;
     path_ = path;
 }
 
 std::int64_t InputFile::size() const {
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return static_cast<std::int64_t>(info.st_size);
+    return fd_ < 0 ? -1 : system::status_of(fd_).size;
 }
 
 bool InputFile::is_regular() const {
-    struct stat info {};
-    return fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    return fd_ >= 0 && system::status_of(fd_).kind == system::FileKind::regular;
 }
 
 std::int64_t InputFile::read(Chunk& chunk, FileError& error) {
     std::size_t filled = 0;
     while (filled < chunk.size()) {
-        const ssize_t got = ::read(fd_, chunk.data() + filled, chunk.size() - filled);
+        const std::int64_t got =
+            system::read_some(fd_, chunk.data() + filled, chunk.size() - filled);
         if (got < 0) {
             if (errno == EINTR && !interrupted()) continue;
             error = error_of(path_, errno);
@@ -144,7 +138,7 @@ std::int64_t InputFile::read(Chunk& chunk, FileError& error) {
 }
 
 bool InputFile::rewind(FileError& error) {
-    if (::lseek(fd_, 0, SEEK_SET) == 0) return true;
+    if (system::seek_to_start(fd_)) return true;
     error = error_of(path_, errno);
     return false;
 }
@@ -152,33 +146,26 @@ bool InputFile::rewind(FileError& error) {
 // ---- spool ------------------------------------------------------------------------------
 
 Spool::~Spool() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)system::close_file(fd_);
 }
 
 bool Spool::open(FileError& error) {
-    const char* directory = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-        "/tparts-input-XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error = error_of(pattern, errno);
-        return false;
-    }
-    // Unnamed from the start: nothing stays behind, whatever ends the process.
-    (void)::unlink(pattern.c_str());
-    return true;
+    std::string path;
+    fd_ = system::create_unnamed_temporary(path);
+    if (fd_ >= 0) return true;
+    error = error_of(path, errno);
+    return false;
 }
 
 bool Spool::write(Bytes bytes, FileError& error) {
     if (write_all(fd_, bytes)) return true;
-    error = error_of("a temporary copy of standard input", errno);
+    error = error_of(kSpoolName, errno);
     return false;
 }
 
 bool Spool::read_back(InputFile& input, FileError& error) {
-    if (::lseek(fd_, 0, SEEK_SET) != 0) {
-        error = error_of("a temporary copy of standard input", errno);
+    if (!system::seek_to_start(fd_)) {
+        error = error_of(kSpoolName, errno);
         return false;
     }
     input.adopt(std::exchange(fd_, -1), "standard input");
@@ -188,13 +175,12 @@ bool Spool::read_back(InputFile& input, FileError& error) {
 // ---- parts ------------------------------------------------------------------------------
 
 PartFiles::~PartFiles() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)system::close_file(fd_);
 }
 
 bool PartFiles::open_part(int number) {
     const std::string path = part_path(prefix_, number);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force_ ? O_TRUNC : O_EXCL);
-    fd_ = ::open(path.c_str(), flags, 0666);
+    fd_ = system::create_file(path, force_);
     if (fd_ < 0) {
         error_ = error_of(path, errno);
         return false;
@@ -211,7 +197,7 @@ bool PartFiles::write(Bytes bytes) {
 
 bool PartFiles::close_current() {
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) == 0) return true;
+    if (system::close_file(fd)) return true;
     error_ = error_of(opened_.back(), errno);
     return false;
 }
@@ -225,8 +211,7 @@ bool PartFiles::close() {
 }
 
 bool PartFiles::write_file_beside(const std::string& path, Bytes bytes) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force_ ? O_TRUNC : O_EXCL);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = system::create_file(path, force_);
     if (fd < 0) {
         error_ = error_of(path, errno);
         return false;
@@ -234,7 +219,7 @@ bool PartFiles::write_file_beside(const std::string& path, Bytes bytes) {
     opened_.push_back(path);
     const bool written = write_all(fd, bytes);
     const int write_error = errno;
-    if (::close(fd) != 0 || !written) {
+    if (!system::close_file(fd) || !written) {
         error_ = error_of(path, written ? errno : write_error);
         return false;
     }
@@ -243,10 +228,10 @@ bool PartFiles::write_file_beside(const std::string& path, Bytes bytes) {
 
 void PartFiles::remove_all() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        (void)system::close_file(fd_);
         fd_ = -1;
     }
-    for (const std::string& path : opened_) (void)::unlink(path.c_str());
+    for (const std::string& path : opened_) (void)system::remove_file(path);
     opened_.clear();
 }
 
@@ -257,7 +242,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::use_standard_output() {
-    fd_ = STDOUT_FILENO;
+    fd_ = system::standard_output();
     owned_fd_ = false;
     direct_ = true;
     target_ = "standard output";
@@ -266,15 +251,15 @@ void OutputFile::use_standard_output() {
 bool OutputFile::open(const std::string& target, bool force) {
     target_ = target;
     force_ = force;
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
+    const system::FileKind kind = system::status_of(target).kind;
+    const bool exists = kind != system::FileKind::missing;
+    if (exists && kind != system::FileKind::regular) {
         // A FIFO or a device takes the bytes as they come; there is nothing to rename.
-        if (S_ISDIR(info.st_mode)) {
+        if (kind == system::FileKind::directory) {
             error_ = error_of(target, EISDIR);
             return false;
         }
-        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        fd_ = system::open_for_writing(target);
         if (fd_ < 0) {
             error_ = error_of(target, errno);
             return false;
@@ -286,13 +271,13 @@ bool OutputFile::open(const std::string& target, bool force) {
         error_ = {target, "exists already (use --force to replace it)"};
         return false;
     }
-    std::string pattern = directory_of(target) + "/.tparts-join-XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    std::string temporary;
+    fd_ = system::create_temporary(directory_of(target), ".tparts-join-", temporary);
     if (fd_ < 0) {
-        error_ = error_of(pattern, errno);
+        error_ = error_of(temporary, errno);
         return false;
     }
-    temporary_ = pattern;
+    temporary_ = temporary;
     return true;
 }
 
@@ -305,38 +290,30 @@ bool OutputFile::write(Bytes bytes) {
 bool OutputFile::commit() {
     if (!owned_fd_) return true;
     const int fd = std::exchange(fd_, -1);
-    if (!temporary_.empty() && ::fchmod(
-                                   fd, 0666 & ~[] {
-                                       const mode_t mask = ::umask(0);
-                                       ::umask(mask);
-                                       return mask;
-                                   }()) != 0) {
+    if (!temporary_.empty() && !system::finish_temporary(fd)) {
         error_ = error_of(target_, errno);
-        ::close(fd);
+        (void)system::close_file(fd);
         return false;
     }
-    if (::close(fd) != 0) {
+    if (!system::close_file(fd)) {
         error_ = error_of(target_, errno);
         return false;
     }
     if (direct_) return true;
-    // Without --force, link() refuses a target that appeared meanwhile; rename() replaces.
-    const int placed = force_ ? ::rename(temporary_.c_str(), target_.c_str())
-                              : ::link(temporary_.c_str(), target_.c_str());
-    if (placed != 0) {
+    // Without --force, a target that appeared meanwhile is kept.
+    if (!system::place_file(temporary_, target_, force_)) {
         error_ = errno == EEXIST ? FileError{target_, "exists already (use --force to replace it)"}
                                  : error_of(target_, errno);
         return false;
     }
-    if (!force_) (void)::unlink(temporary_.c_str());
     temporary_.clear();
     return true;
 }
 
 void OutputFile::discard() {
-    if (fd_ >= 0 && owned_fd_) ::close(fd_);
+    if (fd_ >= 0 && owned_fd_) (void)system::close_file(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) (void)::unlink(temporary_.c_str());
+    if (!temporary_.empty()) (void)system::remove_file(temporary_);
     temporary_.clear();
 }
 

@@ -1,39 +1,27 @@
 #include "cli/interruption.hpp"
 
-#include <csignal>
-
-#include <unistd.h>
+#include <atomic>
 
 namespace textparts::cli {
 
 namespace {
 
-volatile std::sig_atomic_t caught_signal = 0;
-
-extern "C" void note_signal(int signal_number) {
-    caught_signal = signal_number;
-}
+// Lock-free, so a signal handler (or Windows' console thread) may set it.
+std::atomic<int> cause{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
-void catch_interruptions() {
-    struct sigaction action {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART
-    (void)sigaction(SIGINT, &action, nullptr);
-    (void)sigaction(SIGTERM, &action, nullptr);
+void note_interruption(int new_cause) {
+    cause.store(new_cause);
+}
+
+int interruption_cause() {
+    return cause.load();
 }
 
 bool interrupted() {
-    return caught_signal != 0;
-}
-
-void die_of_interruption() {
-    const int signal_number = caught_signal;
-    (void)std::signal(signal_number, SIG_DFL);
-    (void)std::raise(signal_number);
-    ::_exit(128 + signal_number);
+    return interruption_cause() != 0;
 }
 
 }  // namespace textparts::cli

@@ -2,12 +2,17 @@
 
 namespace textparts::cli {
 
-// SIGINT and SIGTERM only raise a flag: the work in progress sees it at its next chunk, fails
-// and cleans up the way any failure does. Reads and writes are not restarted after the
-// signal, so a blocked one returns at once.
+// An interruption (SIGINT and SIGTERM; Ctrl-C and Ctrl-Break on Windows) only raises a flag:
+// the work in progress sees it at its next chunk, fails and cleans up the way any failure
+// does. Reads and writes are not restarted after a signal, so a blocked one returns at once.
+// interruption_posix.cpp and interruption_windows.cpp catch it; the flag is shared.
 void catch_interruptions();
 bool interrupted();
-// Ends the process by the signal that interrupted it, so that callers see why.
+// Ends the process the way the interruption would have, so that callers see why.
 [[noreturn]] void die_of_interruption();
+
+// For the catching side: the signal (or console event) that arrived, 0 for none.
+void note_interruption(int cause);
+int interruption_cause();
 
 }  // namespace textparts::cli

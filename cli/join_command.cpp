@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -9,14 +8,13 @@
 #include "cli/hashing_sink.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/paths.hpp"
 #include "cli/set_reader.hpp"
 #include "codec/output_name.hpp"
 
 namespace textparts::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The rebuilt file, opened once the header has told its name.
 class JoinTarget : public ByteSink {
@@ -41,7 +39,7 @@ class JoinTarget : public ByteSink {
                 restored_name_.empty()
                     ? std::string(output_name_for(stream_->set_name().view()).view())
                     : restored_name_;
-            target = (fs::path(options_.output_directory) / name).string();
+            target = from_path(to_path(options_.output_directory) / to_path(name));
         }
         failed_ = !file_.open(target, options_.force);
         return !failed_;

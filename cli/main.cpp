@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/progress.hpp"
+#include "cli/system_files.hpp"
 
 namespace {
 
@@ -104,7 +106,7 @@ void add_verbosity(CLI::App& command, Verbosity& verbosity) {
                      "shows on a terminal once the work takes a second)");
 }
 
-int run(int argc, char** argv) {
+int run(const std::vector<std::string>& arguments) {
     CLI::App app("tparts: turn any file into numbered plain-text part files and back.", "tparts");
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("tparts ") + TPARTS_VERSION);
@@ -130,7 +132,10 @@ int run(int argc, char** argv) {
     Verbosity verbosity;
     for (CLI::App* command : app.get_subcommands({})) add_verbosity(*command, verbosity);
     try {
-        app.parse(argc, argv);
+        std::vector<const char*> argv;
+        argv.reserve(arguments.size());
+        for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+        app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -178,7 +183,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        system::use_binary_standard_streams();
+        return run(utf8_arguments(argc, argv));
     } catch (const std::exception& e) {
         complain(e.what());
         return kExitSetProblem;

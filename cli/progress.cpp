@@ -1,10 +1,10 @@
 #include "cli/progress.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
+
+#include "cli/system_files.hpp"
 
 namespace textparts::cli {
 
@@ -59,7 +59,7 @@ Progress::Progress(std::string label, std::int64_t total)
     : label_(std::move(label)),
       total_(total),
       enabled_(mode == ProgressMode::forced ||
-               (mode == ProgressMode::automatic && ::isatty(STDERR_FILENO) == 1)),
+               (mode == ProgressMode::automatic && system::standard_error_is_terminal())),
       start_(Clock::now()),
       last_draw_(start_) {}
 

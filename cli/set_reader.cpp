@@ -7,6 +7,7 @@
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/paths.hpp"
 #include "cli/progress.hpp"
 #include "parts/part_format.hpp"
 
@@ -25,7 +26,7 @@ bool is_digit(char c) {
 
 // The prefix of a part path NAMEnn.txt, or false.
 bool prefix_of_part(const std::string& path, std::string& prefix) {
-    const std::string name = fs::path(path).filename().string();
+    const std::string name = from_path(to_path(path).filename());
     if (name.size() < kNumberAndEnding || !name.ends_with(kPartEnding)) return false;
     const std::size_t number_at = path.size() - kNumberAndEnding;
     if (!is_digit(path[number_at]) || !is_digit(path[number_at + 1])) return false;
@@ -37,7 +38,7 @@ bool prefix_of_part(const std::string& path, std::string& prefix) {
 bool begins_with_magic(const fs::path& path) {
     InputFile file;
     FileError ignored;
-    if (!file.open(path.string(), ignored)) return false;
+    if (!file.open(from_path(path), ignored)) return false;
     const auto chunk = std::make_unique<Chunk>();
     const std::int64_t got = file.read(*chunk, ignored);
     std::string start;
@@ -51,11 +52,11 @@ bool begins_with_magic(const fs::path& path) {
 bool locate_in_directory(const std::string& directory, std::string& prefix) {
     std::vector<std::string> found;
     std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+    for (fs::directory_iterator it(to_path(directory), error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = from_path(it->path().filename());
         if (!name.ends_with(part_format::kFirstPartSuffix) || !it->is_regular_file()) continue;
-        if (begins_with_magic(it->path())) found.push_back(it->path().string());
+        if (begins_with_magic(it->path())) found.push_back(from_path(it->path()));
     }
     if (error) {
         complain_about(directory, error.message());
@@ -136,7 +137,7 @@ std::int64_t count_characters(Bytes bytes) {
 
 bool locate_set(const std::string& argument, std::string& prefix) {
     std::error_code error;
-    if (fs::is_directory(argument, error)) return locate_in_directory(argument, prefix);
+    if (fs::is_directory(to_path(argument), error)) return locate_in_directory(argument, prefix);
     if (!path_exists(argument)) {
         complain_about(argument, system_error_text(ENOENT));
         return false;

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,7 +9,9 @@
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/paths.hpp"
 #include "cli/progress.hpp"
+#include "cli/system_files.hpp"
 #include "parts/header.hpp"
 #include "parts/set_name.hpp"
 #include "platform/sha256.hpp"
@@ -79,7 +79,7 @@ std::int64_t choose_part_size(const std::string& file, const SplitOptions& optio
 bool names_are_free(const std::vector<std::string>& names, const std::string& input, bool force) {
     for (const std::string& path : names) {
         std::error_code ignored;
-        if (input != "-" && fs::equivalent(path, input, ignored)) {
+        if (input != "-" && fs::equivalent(to_path(path), to_path(input), ignored)) {
             complain_about(path, "is the file being split");
             return false;
         }
@@ -101,12 +101,12 @@ struct Input {
 bool open_input(const std::string& argument, const SplitOptions& options, Input& input) {
     FileError error;
     if (argument == "-") {
-        input.file.adopt(::dup(STDIN_FILENO), "standard input");
+        input.file.adopt(system::duplicate_standard_input(), "standard input");
         input.base_name = options.name;
         input.spool.emplace();
         if (input.spool->open(error)) return true;
     } else {
-        input.base_name = fs::path(argument).filename().string();
+        input.base_name = from_path(to_path(argument).filename());
         if (input.file.open(argument, error)) {
             if (input.file.is_regular()) return true;
             error = {argument, "is not a plain file"};
@@ -156,7 +156,8 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
     const std::int64_t parts = measure->parts_for(part_size);
     measure.reset();
 
-    const std::string prefix = (fs::path(options.output_directory) / set_name.view()).string();
+    const std::string prefix =
+        from_path(to_path(options.output_directory) / to_path(set_name.view()));
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(parts) + 1);
     for (int number = 0; number < parts; ++number) names.push_back(part_path(prefix, number));
@@ -206,10 +207,10 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
     if (options.force) {
         for (int number = static_cast<int>(parts); number < kMostParts; ++number) {
             std::error_code ignored;
-            fs::remove(part_path(prefix, number), ignored);
+            fs::remove(to_path(part_path(prefix, number)), ignored);
         }
         std::error_code ignored;
-        if (!options.checksum) fs::remove(checksum_path(prefix), ignored);
+        if (!options.checksum) fs::remove(to_path(checksum_path(prefix)), ignored);
     }
     return kExitOk;
 }

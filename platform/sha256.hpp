@@ -8,8 +8,8 @@
 
 namespace textparts::platform {
 
-// SHA-256 from the system's own library: OpenSSL's libcrypto on Linux. Only tparts uses it;
-// textparts depends on the standard library alone.
+// SHA-256 from the system's own library: OpenSSL's libcrypto on Linux, CNG (bcrypt) on
+// Windows. Only tparts uses it; textparts depends on the standard library alone.
 class Sha256 {
   public:
     using Digest = std::array<std::uint8_t, 32>;

@@ -8,7 +8,7 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
 clang-format --dry-run --Werror "${sources[@]}"
 # Every translation unit but the other platform's; the tests too, where mistakes in
 # fixtures hide well.
-files_regex='^.*/(app|cli|codec|common|parts|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl)\.cpp$'
+files_regex='^.*/(app|cli|codec|common|parts|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
     "$files_regex" >"$build/clang-tidy.log" 2>&1 || {
     sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E '^/.*: (error|warning):'

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -24,6 +26,40 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::vector<std::string>;
+
+// A UTF-8 path as it is: on Windows a plain string would be read in the narrow code page.
+fs::path utf8_path(const std::string& utf8) {
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+// A path tparts puts together from a directory and a name, as the system writes it.
+std::string native(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
+// A set code with a byte from 0xA1 up. Windows hands arguments over as UTF-16, which holds
+// no lone byte of that kind, so there the code keeps to ASCII.
+#ifdef _WIN32
+constexpr const char* kInteropCode = "A!#~";
+#else
+constexpr const char* kInteropCode = "A\xA1#~";
+#endif
+
+#ifdef _WIN32
+// What only a POSIX system has: FIFOs, /dev/full, pseudo-terminals and signals.
+#define SKIP_ON_WINDOWS(reason) GTEST_SKIP() << (reason)
+int make_fifo(const char* /*path*/) {
+    return -1;
+}
+#else
+#define SKIP_ON_WINDOWS(reason) static_cast<void>(reason)
+int make_fifo(const char* path) {
+    return ::mkfifo(path, 0600);
+}
+#endif
 
 class Tparts : public ::testing::Test {
   protected:
@@ -62,12 +98,13 @@ TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
     write_file("sample.dat", sample.bytes);
     fs::create_directories("tx");
     fs::create_directories("tp");
-    write_file("file.ini", std::to_string(sample.size_level) + "\n100\nA\xA1#~\ntx\nsample.dat\n");
+    write_file("file.ini",
+               std::to_string(sample.size_level) + "\n100\n" + kInteropCode + "\ntx\nsample.dat\n");
     write_file("_123flag_", "8");
     ASSERT_EQ(run_textparts(), 0);
     const TpartsRun split =
-        run_tparts({"split", "-o", "tp", "-s", std::to_string(sample.size_level), "-c", "A\xA1#~",
-                    "sample.dat"});
+        run_tparts({"split", "-o", "tp", "-s", std::to_string(sample.size_level), "-c",
+                    kInteropCode, "sample.dat"});
     ASSERT_EQ(split.exit_code, 0) << split.err;
     EXPECT_EQ(split.err, "");
     const Files set = list_files("tx");
@@ -90,8 +127,8 @@ TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
 
     const TpartsRun verify = run_tparts({"verify", "tx"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
-    EXPECT_EQ(verify.out, "tx/sample_dat00.txt: sound, " + std::to_string(set.size()) + " parts, " +
-                              std::to_string(sample.bytes.size()) + " bytes\n");
+    EXPECT_EQ(verify.out, native("tx/sample_dat00.txt") + ": sound, " + std::to_string(set.size()) +
+                              " parts, " + std::to_string(sample.bytes.size()) + " bytes\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Interop, ::testing::ValuesIn(round_trip_samples()),
@@ -191,21 +228,23 @@ TEST_F(Tparts, JoinWritesWhereItIsTold) {
 
 TEST_F(Tparts, LongAndNonAsciiPathsWork) {
     const std::string directory = std::string(90, 'd') + "/r\xC3\xA9sum\xC3\xA9 \xE2\x9C\x93";
-    fs::create_directories(directory);
+    fs::create_directories(utf8_path(directory));
     const std::string bytes = random_bytes(40000, 8);
-    write_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt", bytes);
+    write_file(utf8_path(directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"), bytes);
     const TpartsRun split =
         run_tparts({"split", "-o", directory, directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"});
     ASSERT_EQ(split.exit_code, 0) << split.err;
     // The directory holds the file that was split and one set.
     const TpartsRun join = run_tparts({"join", "-o", directory, directory});
     ASSERT_EQ(join.exit_code, 0) << join.err;
-    EXPECT_TRUE(read_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me_.txt") == bytes);
-    const std::string header = read_file(directory + "/caf\xC3\xA9 cr\xC3\xA8me_txt00.txt");
+    EXPECT_TRUE(read_file(utf8_path(directory + "/caf\xC3\xA9 cr\xC3\xA8me_.txt")) == bytes);
+    const std::string header =
+        read_file(utf8_path(directory + "/caf\xC3\xA9 cr\xC3\xA8me_txt00.txt"));
     EXPECT_EQ(header.substr(0, 25), "ZQWK00000caf\xC3\xA9$cr\xC3\xA8me_txt");
 }
 
 TEST_F(Tparts, NamesAReaderWouldRefuseAreNotSplit) {
+    SKIP_ON_WINDOWS("a backslash separates directories on Windows, so no file name holds one");
     write_file("a\\b.txt", "x");
     const TpartsRun run = run_tparts({"split", "a\\b.txt"});
     EXPECT_EQ(run.exit_code, 1);
@@ -234,8 +273,9 @@ TEST_F(Tparts, JoinNeverReplacesAFileUnasked) {
 
 // A FIFO takes the bytes as they come: there is nothing to rename.
 TEST_F(Tparts, JoinWritesIntoAFifoDirectly) {
+    SKIP_ON_WINDOWS("Windows has no FIFOs in the file system");
     const std::string bytes = make_set();
-    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(make_fifo("pipe"), 0);
     TpartsProcess join({"join", "--output", "pipe", "set_dat00.txt"});
     std::ifstream fifo("pipe", std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
@@ -366,7 +406,8 @@ const MessageCase kMessageCases[] = {
     {"join_two_sets",
      {"join", "two"},
      1,
-     "tparts: two: holds 2 sets; name a part of one (two/a00.txt, two/b00.txt)\n"},
+     "tparts: two: holds 2 sets; name a part of one (" + native("two/a00.txt") + ", " +
+         native("two/b00.txt") + ")\n"},
     {"bad_magic",
      {"info", "bad_magic00.txt"},
      1,
@@ -440,6 +481,7 @@ TEST_F(Tparts, ForceReplacesAWholeSet) {
 }
 
 TEST_F(Tparts, AFailedSplitRemovesTheParts) {
+    SKIP_ON_WINDOWS("Windows has no /dev/full to fill");
     write_file("set.dat", random_bytes(100000, 21));
     fs::create_symlink("/dev/full", "set_dat02.txt");
     const TpartsRun run = run_tparts({"split", "-f", "-s", "0", "set.dat"});
@@ -449,6 +491,7 @@ TEST_F(Tparts, AFailedSplitRemovesTheParts) {
 }
 
 TEST_F(Tparts, AFailedJoinLeavesNothing) {
+    SKIP_ON_WINDOWS("Windows has no /dev/full to fill");
     const std::string bytes = make_set();
     fs::create_symlink("/dev/full", "full");
     const TpartsRun full = run_tparts({"join", "--output", "full", "set_dat00.txt"});
@@ -577,6 +620,37 @@ std::string sha256_of(const std::string& bytes) {
     return platform::to_hex(hash.finish());
 }
 
+// Names beyond Latin-1 and beyond the 16-bit plane (a surrogate pair in UTF-16) must come
+// through the command line, the set and the checksum file whole.
+class NonAsciiNames : public Tparts, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NonAsciiNames, SplitAndJoinUnderTheirOwnName) {
+    const std::string name = GetParam();
+    const std::string bytes = random_bytes(50000, 12);
+    write_file(utf8_path(name + ".dat"), bytes);
+    const TpartsRun split = run_tparts({"split", "--checksum", "-s", "0", name + ".dat"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    Files expected = parts(name + "_dat", 3);
+    expected.push_back(name + "_dat.sha256");
+    expected.push_back(name + ".dat");
+    EXPECT_EQ(list_files(), with(expected));
+    EXPECT_EQ(read_file(utf8_path(name + "_dat.sha256")),
+              sha256_of(bytes) + "  " + name + ".dat\n");
+    const TpartsRun verify = run_tparts({"verify", name + "_dat01.txt"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.out,
+              name + "_dat00.txt: sound, 3 parts, 50000 bytes, matches " + name + "_dat.sha256\n");
+    fs::remove(utf8_path(name + ".dat"));
+    const TpartsRun join = run_tparts({"join", name + "_dat01.txt"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_TRUE(read_file(utf8_path(name + ".dat")) == bytes);
+    EXPECT_EQ(list_files(), with(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NonAsciiNames,
+                         ::testing::Values("caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                                           "smile \xF0\x9F\x98\x80", "\xCE\xA9mega \xD0\x96"));
+
 TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
     const std::string bytes = random_bytes(70000, 4);
     write_file("report.txt", bytes);
@@ -594,9 +668,9 @@ TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
     EXPECT_TRUE(read_file("copy") == bytes);
     const TpartsRun verify = run_tparts({"verify", "out"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
-    EXPECT_EQ(verify.out,
-              "out/report_txt00.txt: sound, 4 parts, 70000 bytes, matches "
-              "out/report_txt.sha256\n");
+    EXPECT_EQ(verify.out, native("out/report_txt00.txt") +
+                              ": sound, 4 parts, 70000 bytes, matches " +
+                              native("out/report_txt.sha256") + "\n");
     Files expected{"copy", "report.txt", "out/report_txt.sha256"};
     for (const auto& name : parts("out/report_txt", 4)) expected.push_back(name);
     EXPECT_EQ(list_files(), with(expected));
@@ -652,7 +726,7 @@ TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool o
                                std::string& second_part) {
     // Several chunks: progress is counted as each one has gone through.
     write_file("set.dat", random_bytes(1000000, 21));
-    if (::mkfifo("set_dat01.txt", 0600) != 0) throw std::runtime_error("no FIFO");
+    if (make_fifo("set_dat01.txt") != 0) throw std::runtime_error("no FIFO");
     TpartsProcess split(arguments, on_terminal);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::error_code ignored;
@@ -667,6 +741,7 @@ TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool o
 }
 
 TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
+    SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor FIFOs to hold the split");
     std::string second;
     const TpartsRun run = split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, true, second);
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -680,6 +755,7 @@ TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
 }
 
 TEST_F(Tparts, NoProgressWithoutATerminalOrWithQuiet) {
+    SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor FIFOs to hold the split");
     std::string second;
     const TpartsRun plain =
         split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, false, second);
@@ -702,8 +778,9 @@ TEST_F(Tparts, ProgressCanBeForced) {
 // A FIFO under the second part's name holds the split there, with part 00 written, until
 // the signal comes.
 TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
+    SKIP_ON_WINDOWS("Windows has no POSIX signals, nor FIFOs to hold the split");
     write_file("set.dat", random_bytes(100000, 21));
-    ASSERT_EQ(::mkfifo("set_dat01.txt", 0600), 0);
+    ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
     TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::error_code ignored;

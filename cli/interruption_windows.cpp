@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "cli/interruption.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+// Runs on a thread of its own that Windows starts; returning TRUE keeps the process alive
+// so that the work stops at its next chunk and cleans up.
+BOOL WINAPI note_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    note_interruption(static_cast<int>(event) + 1);
+    return TRUE;
+}
+
+}  // namespace
+
+void catch_interruptions() {
+    (void)SetConsoleCtrlHandler(note_console_event, TRUE);
+}
+
+void die_of_interruption() {
+    // What Windows reports for a console program ended by Ctrl-C.
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+}  // namespace textparts::cli

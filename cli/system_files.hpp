@@ -1,0 +1,56 @@
+#pragma once
+
+// What opening, reading and placing files takes on each system, by UTF-8 paths and plain
+// descriptors. Every call that fails returns -1 or false with errno set, so that the
+// messages carry the system's own error text. The build compiles one side:
+// system_files_posix.cpp or system_files_windows.cpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace textparts::cli::system {
+
+enum class FileKind { missing, regular, directory, other };
+
+struct FileStatus {
+    FileKind kind = FileKind::missing;
+    std::int64_t size = -1;  // for a regular file
+    int error = 0;           // errno when the status could not be read
+};
+
+// Following links; `path_exists` alone looks at a link itself.
+FileStatus status_of(const std::string& path);
+FileStatus status_of(int fd);
+bool path_exists(const std::string& path);
+
+int open_for_reading(const std::string& path);
+// A new file, or with `replace` an emptied existing one.
+int create_file(const std::string& path, bool replace);
+// An existing FIFO or device, written as it is.
+int open_for_writing(const std::string& path);
+// A new file of a made-up name beginning with `stem` in `directory`, whose path is left in
+// `path` (even on failure, for the message).
+int create_temporary(const std::string& directory, const char* stem, std::string& path);
+// A temporary file that no name leads to and that goes when it is closed; `path` tells where
+// it was made.
+int create_unnamed_temporary(std::string& path);
+// The temporary file as any new file would be: the permissions the user's mask leaves.
+bool finish_temporary(int fd);
+// Puts `temporary` under `target`; without `replace` a target that exists fails with EEXIST.
+bool place_file(const std::string& temporary, const std::string& target, bool replace);
+bool remove_file(const std::string& path);
+
+std::int64_t read_some(int fd, std::uint8_t* data, std::size_t size);
+std::int64_t write_some(int fd, const std::uint8_t* data, std::size_t size);
+bool seek_to_start(int fd);
+bool close_file(int fd);
+
+// Standard output and error as bytes, untranslated: the same lines on every system.
+void use_binary_standard_streams();
+// Standard input and output for bytes, untranslated.
+int duplicate_standard_input();
+int standard_output();
+bool standard_error_is_terminal();
+
+}  // namespace textparts::cli::system

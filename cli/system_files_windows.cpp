@@ -1,0 +1,186 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "cli/system_files.hpp"
+#include "cli/wide_text_windows.hpp"
+
+namespace textparts::cli::system {
+
+namespace {
+
+// The CRT's own calls, by UTF-16 paths; descriptors stay out of child processes.
+constexpr int kNoInherit = _O_BINARY | _O_NOINHERIT;
+
+// Most bytes one _read or _write takes.
+constexpr std::size_t kMostPerCall = std::numeric_limits<int>::max();
+
+FileStatus status_from(int result, const struct _stat64& info) {
+    FileStatus status;
+    if (result != 0) {
+        status.error = errno;
+        return status;
+    }
+    if ((info.st_mode & _S_IFMT) == _S_IFREG) {
+        status.kind = FileKind::regular;
+        status.size = info.st_size;
+    } else {
+        status.kind = (info.st_mode & _S_IFMT) == _S_IFDIR ? FileKind::directory : FileKind::other;
+    }
+    return status;
+}
+
+// Errors of the Windows calls the CRT does not wrap, as errno values.
+void set_errno_from_last_error() {
+    switch (GetLastError()) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            errno = EEXIST;
+            break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            errno = ENOENT;
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            errno = EACCES;
+            break;
+        case ERROR_DISK_FULL:
+            errno = ENOSPC;
+            break;
+        default:
+            errno = EIO;
+            break;
+    }
+}
+
+}  // namespace
+
+FileStatus status_of(const std::string& path) {
+    struct _stat64 info {};
+    const int result = _wstat64(to_wide(path).c_str(), &info);
+    return status_from(result, info);
+}
+
+FileStatus status_of(int fd) {
+    struct _stat64 info {};
+    const int result = _fstat64(fd, &info);
+    return status_from(result, info);
+}
+
+bool path_exists(const std::string& path) {
+    return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int open_for_reading(const std::string& path) {
+    // Windows won't open a directory as a file; say so as POSIX does.
+    if (status_of(path).kind == FileKind::directory) {
+        errno = EISDIR;
+        return -1;
+    }
+    return _wopen(to_wide(path).c_str(), _O_RDONLY | kNoInherit);
+}
+
+int create_file(const std::string& path, bool replace) {
+    return _wopen(to_wide(path).c_str(),
+                  _O_WRONLY | _O_CREAT | kNoInherit | (replace ? _O_TRUNC : _O_EXCL),
+                  _S_IREAD | _S_IWRITE);
+}
+
+int open_for_writing(const std::string& path) {
+    return _wopen(to_wide(path).c_str(), _O_WRONLY | kNoInherit);
+}
+
+namespace {
+
+// A new file of a made-up name; `extra` adds flags such as deletion on close.
+int create_named(const std::string& directory, const char* stem, std::string& path, int extra) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        (void)std::snprintf(suffix, sizeof suffix, "%08lx%02x",
+                            static_cast<unsigned long>(GetTickCount() ^ GetCurrentProcessId()),
+                            attempt);
+        path = directory + "\\" + stem + suffix;
+        const int fd =
+            _wopen(to_wide(path).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | kNoInherit | extra,
+                   _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int create_temporary(const std::string& directory, const char* stem, std::string& path) {
+    return create_named(directory, stem, path, 0);
+}
+
+int create_unnamed_temporary(std::string& path) {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) {
+        path = "the temporary directory";
+        errno = ENOENT;
+        return -1;
+    }
+    std::string utf8 = to_utf8({directory, length});
+    if (!utf8.empty() && (utf8.back() == '\\' || utf8.back() == '/')) utf8.pop_back();
+    // Windows removes it when the last descriptor closes, whatever ends the process.
+    return create_named(utf8, "tparts-input-", path, _O_TEMPORARY | _O_SHORT_LIVED);
+}
+
+bool finish_temporary(int /*fd*/) {
+    return true;  // a new file's permissions come from its directory on Windows
+}
+
+bool place_file(const std::string& temporary, const std::string& target, bool replace) {
+    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (MoveFileExW(to_wide(temporary).c_str(), to_wide(target).c_str(), flags) != 0) return true;
+    set_errno_from_last_error();
+    return false;
+}
+
+bool remove_file(const std::string& path) {
+    return _wunlink(to_wide(path).c_str()) == 0;
+}
+
+std::int64_t read_some(int fd, std::uint8_t* data, std::size_t size) {
+    return _read(fd, data, static_cast<unsigned>(size < kMostPerCall ? size : kMostPerCall));
+}
+
+std::int64_t write_some(int fd, const std::uint8_t* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size < kMostPerCall ? size : kMostPerCall));
+}
+
+bool seek_to_start(int fd) {
+    return _lseeki64(fd, 0, SEEK_SET) == 0;
+}
+
+bool close_file(int fd) {
+    return _close(fd) == 0;
+}
+
+void use_binary_standard_streams() {
+    (void)_setmode(_fileno(stdout), _O_BINARY);
+    (void)_setmode(_fileno(stderr), _O_BINARY);
+}
+
+int duplicate_standard_input() {
+    (void)_setmode(_fileno(stdin), _O_BINARY);
+    return _dup(_fileno(stdin));
+}
+
+int standard_output() {
+    return _fileno(stdout);
+}
+
+bool standard_error_is_terminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+}  // namespace textparts::cli::system
