@@ -854,7 +854,7 @@ TEST_F(Tparts, ProgressCanBeForced) {
 // A FIFO under the second part's name holds the split there, with part 00 written, until
 // the signal comes.
 TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
-    SKIP_ON_WINDOWS("Windows has no POSIX signals, nor FIFOs to hold the split");
+    SKIP_ON_WINDOWS("Windows has no FIFOs in the file system to hold the split");
     write_file("set.dat", random_bytes(100000, 21));
     ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
     TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
@@ -870,6 +870,22 @@ TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
     EXPECT_EQ(run.signal, SIGINT);
     EXPECT_EQ(run.err, "tparts: set_dat01.txt: Interrupted system call\n");
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat01.txt"}));
+}
+
+// Nothing holds this split: it is interrupted while it writes its many parts, and every
+// part made goes again. Under Wine the signal arrives as the console's Ctrl-C event.
+TEST_F(Tparts, AnInterruptedLargeSplitRemovesEveryPart) {
+    write_file("set.dat", random_bytes(std::size_t{128} << 20U, 34));
+    TpartsProcess split({"split", "-s", "2M", "set.dat"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists("set_dat00.txt") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    split.send(SIGINT);
+    const TpartsRun run = split.wait();
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.err, "tparts: set.dat: interrupted; the parts written are removed\n");
+    EXPECT_EQ(list_files(), Files{"set.dat"});
 }
 
 }  // namespace
