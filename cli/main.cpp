@@ -18,6 +18,14 @@ using namespace textparts::cli;
 constexpr const char* kExitCodes =
     "Exit codes: 0 success, 1 a file or set problem, 2 a usage error.";
 
+constexpr const char* kCodeHelp =
+    "Set code: four bytes of 0x21-0x7E and 0xA1-0xD8 (default: 0000). \\xHH is the byte HH "
+    "on every system, \\xA1 to \\xD8 for the upper ones; a backslash not followed by x and "
+    "two hex digits is itself, and so is \\x5C. On Linux each byte of the argument counts as "
+    "given (a UTF-8 terminal makes one character beyond ASCII two bytes); on Windows each "
+    "character stands for the byte that shows as it: U+00A1-U+00D8 (Latin-1, code page "
+    "1252) and half-width katakana U+FF61-U+FF98 (code page 932) are 0xA1-0xD8.";
+
 constexpr const char* kSizeHelp =
     "Characters per part (every part but the last holds exactly this many, the first one "
     "header included): auto (default: the smallest level whose set fits the part limit), a "
@@ -31,8 +39,9 @@ std::string validate_size(std::string& text) {
     return refused ? *refused : std::string();
 }
 
-std::string validate_code(std::string& text) {
-    const auto refused = check_set_code(text);
+// Leaves the set code's bytes in place of the argument.
+std::string decode_code(std::string& text) {
+    const auto refused = decode_set_code(text, text);
     return refused ? *refused : std::string();
 }
 
@@ -55,10 +64,8 @@ void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
         ->add_option("-n,--max-parts", options.max_parts,
                      "Most parts a set may have (default and largest: 100)")
         ->check(CLI::Range(1, kMostParts));
-    split
-        ->add_option("-c,--code", options.set_code,
-                     "Set code: four characters of 0x21-0x7E and 0xA1-0xD8 (default: 0000)")
-        ->check(CLI::Validator(validate_code, "CODE"));
+    split->add_option("-c,--code", options.set_code, kCodeHelp)
+        ->transform(CLI::Validator(decode_code, "CODE"));
     split->add_flag("-f,--force", options.force,
                     "Replace existing part files (and remove the rest of an older set)");
     split->add_flag("--checksum", options.checksum,

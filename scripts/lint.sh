@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Formatting and static checks of the program's own sources. Needs a configured build for
-# its compile commands (the release preset by default).
+# its compile commands (the release preset by default); configures the mingw preset for
+# those of the Windows files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -9,8 +10,34 @@ clang-format --dry-run --Werror "${sources[@]}"
 # Every translation unit but the other platform's; the tests too, where mistakes in
 # fixtures hide well.
 files_regex='^.*/(app|cli|codec|common|parts|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
-run-clang-tidy -quiet -p "$build" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
-    "$files_regex" >"$build/clang-tidy.log" 2>&1 || {
-    sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E '^/.*: (error|warning):'
-    exit 1
+tidy() {
+    local log=$1
+    shift
+    run-clang-tidy -quiet -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option "$@" \
+        >"$log" 2>&1 || {
+        sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*: (error|warning):'
+        exit 1
+    }
 }
+tidy "$build/clang-tidy.log" -p "$build" "$files_regex"
+
+# The Windows side: the Windows-only files and every file with a Windows branch, against
+# the MinGW build's compile commands, parsed as that target. Clang finds the MinGW C
+# headers through the sysroot but not the cross compiler's libstdc++, so those come from
+# the compiler itself.
+windows=build/mingw
+cmake --preset mingw >/dev/null
+cross_compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$windows/CMakeCache.txt")
+mapfile -t cross_headers < <("$cross_compiler" -std=c++20 -v -E -x c++ /dev/null 2>&1 |
+    sed -n '/<\.\.\.> search starts here/,/End of search/s/^ //p')
+windows_flags=(-extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-nostdinc++)
+for directory in "${cross_headers[@]}"; do
+    case $directory in
+    */include/c++*) windows_flags+=("-extra-arg=-isystem$directory") ;;
+    */x86_64-w64-mingw32/include)
+        windows_flags+=("-extra-arg=--sysroot=$(dirname "$(realpath "$directory")")") ;;
+    esac
+done
+mapfile -t windows_sources < <({ git ls-files '*_windows.cpp' platform/sha256_cng.cpp &&
+    git grep -l '_WIN32' -- '*.cpp'; } | sort -u | sed 's/\./\\./g; s|^|/|; s|$|$|')
+tidy "$windows/clang-tidy.log" -p "$windows" "${windows_flags[@]}" "${windows_sources[@]}"

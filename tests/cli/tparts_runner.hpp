@@ -8,7 +8,7 @@
 namespace textparts::test {
 
 struct TpartsRun {
-    int exit_code = -1;  // -1 when a signal ended it
+    int exit_code = -1;  // -1 when a signal (on Windows Ctrl-C) ended it
     int signal = 0;
     std::string out;  // standard output
     std::string err;  // standard error
@@ -27,6 +27,7 @@ class TpartsProcess {
     TpartsProcess(const TpartsProcess&) = delete;
     TpartsProcess& operator=(const TpartsProcess&) = delete;
 
+    // A signal; under Wine SIGINT, which reaches tparts as Ctrl-C.
     void send(int signal_number) const;
     TpartsRun wait();
 

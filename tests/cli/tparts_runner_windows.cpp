@@ -1,7 +1,12 @@
 #include <windows.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "tests/cli/tparts_runner.hpp"
@@ -131,6 +136,11 @@ TpartsRun finish(HANDLE process, HANDLE out, HANDLE err) {
     (void)CloseHandle(process);
     TpartsRun run;
     run.exit_code = static_cast<int>(code);
+    // What Windows reports for a console program that Ctrl-C ended.
+    if (code == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) {
+        run.exit_code = -1;
+        run.signal = SIGINT;
+    }
     run.out = read_all(out);
     run.err = read_all(err);
     return run;
@@ -158,8 +168,82 @@ TpartsProcess::~TpartsProcess() {
     }
 }
 
-void TpartsProcess::send(int /*signal_number*/) const {
-    throw std::runtime_error("Windows has no signals to send");
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first bytes of a file, or none where it can't be read (as some in /proc can't).
+std::string read_start(const fs::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    char buffer[256];
+    DWORD got = 0;
+    const bool read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0;
+    (void)CloseHandle(file);
+    return read ? std::string(buffer, got) : std::string();
+}
+
+// The file number of a directory, the Linux inode under Wine; 0 when it can't be opened.
+// (std::filesystem::equivalent can't tell directories apart here: the C runtime gives
+// every file the inode 0.)
+ULONGLONG file_number(const fs::path& directory) {
+    HANDLE handle =
+        CreateFileW(directory.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    (void)CloseHandle(handle);
+    return known ? (ULONGLONG{information.nFileIndexHigh} << 32U) | information.nFileIndexLow : 0;
+}
+
+// The Linux process Wine runs tparts in: the one that runs the program in our directory,
+// the test's own scratch directory (Wine puts a process there on Linux too).
+std::string unix_process_id() {
+    const std::string program = fs::path(program_path()).filename().string();
+    const ULONGLONG ours = file_number(fs::current_path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::string found;
+        int matches = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator("Z:/proc", ignored)) {
+            const std::string id = entry.path().filename().string();
+            if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string command = read_start(entry.path() / "cmdline");
+            if (fs::path(command.substr(0, command.find('\0'))).filename() != program) continue;
+            if (file_number(entry.path() / "cwd") != ours) continue;
+            found = id;
+            ++matches;
+        }
+        if (matches == 1) return found;
+        if (matches > 1) throw std::runtime_error("more than one tparts runs here");
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("tparts is no Linux process here: not under Wine?");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+// Wine turns SIGINT into the console's Ctrl-C event, so the console handler gets what a
+// Ctrl-C on Windows sends. GenerateConsoleCtrlEvent would be the Windows way, but it needs
+// a console, and Wine gives the tests none (it fails with ERROR_INVALID_ACCESS). Wine
+// starts a Linux program such as kill as it would a Windows one.
+void TpartsProcess::send(int signal_number) const {
+    std::wstring line = L"kill -" + std::to_wstring(signal_number) + L" " + wide(unix_process_id());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(L"Z:\\bin\\kill", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &started) == 0) {
+        throw std::runtime_error("can't start kill");
+    }
+    (void)WaitForSingleObject(started.hProcess, INFINITE);
+    (void)CloseHandle(started.hThread);
+    (void)CloseHandle(started.hProcess);
 }
 
 TpartsRun TpartsProcess::wait() {

@@ -40,12 +40,14 @@ std::string native(std::string path) {
     return path;
 }
 
-// A set code with a byte from 0xA1 up. Windows hands arguments over as UTF-16, which holds
-// no lone byte of that kind, so there the code keeps to ASCII.
-#ifdef _WIN32
-constexpr const char* kInteropCode = "A!#~";
-#else
+// A set code with a byte from 0xA1 up, and how each system's command line gives it: Linux
+// hands the byte over as it is, Windows hands over characters, and there it is the
+// character that shows as the byte, U+00A1.
 constexpr const char* kInteropCode = "A\xA1#~";
+#ifdef _WIN32
+constexpr const char* kInteropCodeArgument = "A\xC2\xA1#~";
+#else
+constexpr const char* kInteropCodeArgument = kInteropCode;
 #endif
 
 #ifdef _WIN32
@@ -104,7 +106,7 @@ TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
     ASSERT_EQ(run_textparts(), 0);
     const TpartsRun split =
         run_tparts({"split", "-o", "tp", "-s", std::to_string(sample.size_level), "-c",
-                    kInteropCode, "sample.dat"});
+                    kInteropCodeArgument, "sample.dat"});
     ASSERT_EQ(split.exit_code, 0) << split.err;
     EXPECT_EQ(split.err, "");
     const Files set = list_files("tx");
@@ -302,6 +304,51 @@ TEST_F(Tparts, InfoDescribesTheSet) {
     EXPECT_EQ(run.err, "");
 }
 
+// ---- set codes --------------------------------------------------------------------------
+
+struct CodeCase {
+    const char* name;
+    const char* argument;  // UTF-8, as the tests give every argument
+    std::string bytes;     // what the header holds
+};
+
+class SetCodes : public Tparts, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(SetCodes, GoIntoTheHeaderAsTheirBytes) {
+    write_file("notes.txt", "a few words");
+    const TpartsRun run = run_tparts({"split", "-c", GetParam().argument, "notes.txt"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(list_files(), with({"notes.txt", "notes_txt00.txt"}));
+    EXPECT_EQ(read_file("notes_txt00.txt").substr(0, 8), "ZQWK" + GetParam().bytes);
+    const TpartsRun info = run_tparts({"info", "notes_txt00.txt"});
+    EXPECT_NE(info.out.find("\nset code: " + GetParam().bytes + "\n"), std::string::npos)
+        << info.out << info.err;
+}
+
+const CodeCase kCodeCases[] = {
+    {"escapes_of_the_upper_bytes", "\\xA1\\xb0\\xC5\\xD8", "\xA1\xB0\xC5\xD8"},
+    {"escapes_among_characters", "A\\x7E#\\x21", "A~#!"},
+    {"backslash_without_x", "A\\BC", "A\\BC"},
+    {"escape_without_two_hex_digits", "\\x4G", "\\x4G"},
+    {"escaped_backslash_before_x", "\\x5Cx41", "\\x41"},
+#ifdef _WIN32
+    // Latin-1, as the Western code page shows the bytes, and half-width katakana, as the
+    // Japanese one does.
+    {"latin1_characters", "A\xC2\xA1#\xC3\x98", "A\xA1#\xD8"},
+    {"half_width_katakana", "\xEF\xBD\xA1\xEF\xBD\xB1\xEF\xBE\x98Q", "\xA1\xB1\xD8Q"},
+#else
+    {"raw_bytes", "A\xA1#\xD8", "A\xA1#\xD8"},
+    // Each byte counts: two UTF-8 characters make a code of four bytes.
+    {"bytes_of_utf8", "\xC2\xA1\xC2\xA1", "\xC2\xA1\xC2\xA1"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetCodes, ::testing::ValuesIn(kCodeCases),
+                         [](const ::testing::TestParamInfo<CodeCase>& c) {
+                             return std::string(c.param.name);
+                         });
+
 // ---- messages and exit codes ------------------------------------------------------------
 
 struct MessageCase {
@@ -364,6 +411,34 @@ const MessageCase kMessageCases[] = {
      2,
      "tparts: --code: set code 'AB D' holds 0x20 as character 3, which is not allowed "
      "(allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
+    {"code_escape_not_allowed",
+     {"split", "-c", "AB\\xD9D", "set.dat"},
+     2,
+     "tparts: --code: set code 'AB\\xD9D' holds '\\xD9' (0xD9) as character 3, which is not "
+     "allowed (allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
+#ifdef _WIN32
+    {"code_character_not_allowed",
+     {"split", "-c", "AB\xC3\x99Z", "set.dat"},
+     2,
+     "tparts: --code: set code 'AB\xC3\x99Z' holds '\xC3\x99' (0xD9) as character 3, which "
+     "is not allowed (allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
+    {"code_character_of_no_byte",
+     {"split", "-c", "AB\xE2\x82\xACZ", "set.dat"},
+     2,
+     "tparts: --code: set code 'AB\xE2\x82\xACZ' holds '\xE2\x82\xAC' (U+20AC) as character 3, "
+     "which stands for no byte (allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
+#else
+    {"code_byte_not_allowed",
+     {"split", "-c", "AB\xD9Z", "set.dat"},
+     2,
+     "tparts: --code: set code 'AB\xD9Z' holds 0xD9 as character 3, which is not allowed "
+     "(allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
+    {"code_counted_in_bytes",
+     {"split", "-c", "AB\xC3\x99Z", "set.dat"},
+     2,
+     "tparts: --code: set code 'AB\xC3\x99Z' must be exactly four characters; here each byte "
+     "counts, and it has 5: write a byte 0xA1-0xD8 as \\xA1 to \\xD8\n"},
+#endif
     {"too_many_parts",
      {"split", "-n", "101", "set.dat"},
      2,
@@ -453,8 +528,9 @@ TEST_F(Tparts, HelpAndVersionDocumentTheCommands) {
                   std::string::npos)
             << command;
     }
-    EXPECT_NE(run_tparts({"split", "--help"}).out.find("The smallest size is 49"),
-              std::string::npos);
+    const std::string split_help = run_tparts({"split", "--help"}).out;
+    EXPECT_NE(split_help.find("The smallest size is 49"), std::string::npos);
+    EXPECT_NE(split_help.find("\\xHH is the byte HH on every system"), std::string::npos);
     EXPECT_EQ(list_files(), Files{});
 }
 
@@ -778,7 +854,7 @@ TEST_F(Tparts, ProgressCanBeForced) {
 // A FIFO under the second part's name holds the split there, with part 00 written, until
 // the signal comes.
 TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
-    SKIP_ON_WINDOWS("Windows has no POSIX signals, nor FIFOs to hold the split");
+    SKIP_ON_WINDOWS("Windows has no FIFOs in the file system to hold the split");
     write_file("set.dat", random_bytes(100000, 21));
     ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
     TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
@@ -794,6 +870,22 @@ TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
     EXPECT_EQ(run.signal, SIGINT);
     EXPECT_EQ(run.err, "tparts: set_dat01.txt: Interrupted system call\n");
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat01.txt"}));
+}
+
+// Nothing holds this split: it is interrupted while it writes its many parts, and every
+// part made goes again. Under Wine the signal arrives as the console's Ctrl-C event.
+TEST_F(Tparts, AnInterruptedLargeSplitRemovesEveryPart) {
+    write_file("set.dat", random_bytes(std::size_t{128} << 20U, 34));
+    TpartsProcess split({"split", "-s", "2M", "set.dat"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists("set_dat00.txt") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    split.send(SIGINT);
+    const TpartsRun run = split.wait();
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.err, "tparts: set.dat: interrupted; the parts written are removed\n");
+    EXPECT_EQ(list_files(), Files{"set.dat"});
 }
 
 }  // namespace
