@@ -11,6 +11,8 @@
 #include "cli/messages.hpp"
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
+#include "cli/set_measurer.hpp"
+#include "cli/split_pipeline.hpp"
 #include "cli/system_files.hpp"
 #include "parts/header.hpp"
 #include "parts/set_name.hpp"
@@ -23,20 +25,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Streams the whole input through `feed`; false after a complaint.
-template <typename Feed>
-bool stream_input(InputFile& input, Chunk& chunk, Progress& progress, Feed feed) {
+// Streams the whole input into `stream`, read where it asks; `also` sees the bytes first.
+// False after a complaint, or once the stream has stopped.
+template <typename Stream, typename Also, typename Read>
+bool stream_input(InputFile& input, Stream& stream, Also also, Read read) {
     FileError error;
     for (;;) {
-        const std::int64_t got = input.read(chunk, error);
+        Chunk* space = stream.space();
+        if (space == nullptr) return false;
+        const std::int64_t got = input.read(*space, error);
         if (got < 0) {
             complain_about(error.path, error.reason);
             return false;
         }
         if (got == 0) return true;
         if (interrupted()) return false;
-        if (!feed(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return false;
-        progress.advance(got);
+        const Bytes bytes(space->data(), static_cast<std::size_t>(got));
+        if (!also(bytes) || !stream.feed(bytes)) return false;
+        read(got);
     }
 }
 
@@ -116,7 +122,7 @@ bool open_input(const std::string& argument, const SplitOptions& options, Input&
     return false;
 }
 
-int split_one(const std::string& argument, const SplitOptions& options, Chunk& chunk) {
+int split_one(const std::string& argument, const SplitOptions& options) {
     Input input;
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
@@ -130,31 +136,34 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
         return kExitSetProblem;
     }
     const HeaderBytes header = make_header(options.set_code, set_name);
-    const auto header_length = static_cast<std::int64_t>(header.length);
+    const Bytes header_bytes(header.bytes.data(), header.length);
 
     // Nothing is written before the whole set is known to fit.
-    // The measurer's buffers go before the writing's come.
-    auto measure = std::make_unique<SetMeasurer>(header_length);
-    std::optional<platform::Sha256> hash;
-    if (options.checksum) hash.emplace();
     FileError error;
     // Both passes read the input: the count, then the writing.
     const std::int64_t size = input.file.size();
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : 2 * size);
-    const bool measured = stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
-        if (hash) hash->update(bytes.data(), bytes.size());
-        if (input.spool && !input.spool->write(bytes, error)) {
-            complain_about(error.path, error.reason);
-            return false;
-        }
-        return measure->feed(bytes);
-    });
-    if (!measured || !measure->finish()) return kExitSetProblem;
-    const std::int64_t part_size = choose_part_size(shown, options, *measure);
-    if (part_size == 0) return kExitSetProblem;
-    const std::int64_t parts = measure->parts_for(part_size);
-    measure.reset();
+    std::int64_t part_size = 0;
+    std::int64_t parts = 0;
+    {
+        // The measurer's buffers go before the writing's come.
+        SetMeasurer measure(header_bytes);
+        const bool measured = stream_input(
+            input.file, measure,
+            [&](Bytes bytes) {
+                if (input.spool && !input.spool->write(bytes, error)) {
+                    complain_about(error.path, error.reason);
+                    return false;
+                }
+                return true;
+            },
+            [&](std::int64_t got) { progress->advance(got); });
+        if (!measured || !measure.finish()) return kExitSetProblem;
+        part_size = choose_part_size(shown, options, measure);
+        if (part_size == 0) return kExitSetProblem;
+        parts = measure.parts_for(part_size);
+    }
 
     const std::string prefix =
         from_path(to_path(options.output_directory) / to_path(set_name.view()));
@@ -169,17 +178,31 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
         complain_about(error.path, error.reason);
         return kExitSetProblem;
     }
-    if (size < 0) progress.emplace(shown, input.file.size());
+    // The second pass shows how far the encoding has got, which the writing follows closely.
+    std::int64_t first_pass = size;
+    if (size < 0) {
+        progress.emplace(shown, input.file.size());
+        first_pass = 0;
+    }
 
     PartFiles sink(prefix, options.force);
-    SplitStream split(static_cast<std::int32_t>(part_size), options.max_parts, header_length, sink);
-    bool stream_failed = false;
-    bool written = sink.open_first() && sink.write(Bytes(header.bytes.data(), header.length)) &&
-                   stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
-                       stream_failed = split.feed(bytes) != SplitOutcome::ok;
-                       return !stream_failed;
-                   });
-    written = written && !stream_failed && split.finish() == SplitOutcome::ok && sink.close();
+    std::optional<platform::Sha256> hash;
+    if (options.checksum) hash.emplace();
+    bool written = sink.open_first();
+    if (written) {
+        SplitPipeline split(static_cast<std::int32_t>(part_size), options.max_parts, header_bytes,
+                            sink, SplitPipeline::Writing::on_own_thread);
+        const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
+        written = stream_input(
+            input.file, split,
+            [&](Bytes bytes) {
+                if (hash) hash->update(bytes.data(), bytes.size());
+                return true;
+            },
+            [](std::int64_t /*got*/) {});
+        written = written && split.finish() == SplitOutcome::ok;
+    }
+    written = written && sink.close();
     if (written && options.checksum) {
         const std::string line =
             format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
@@ -219,8 +242,9 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
 
 int run_split(const SplitOptions& options) {
     if (!output_directory_usable(options.output_directory)) return kExitSetProblem;
-    return for_each_argument(options.files, [&](const std::string& file, Chunk& chunk) {
-        return split_one(file, options, chunk);
+    // Each split reads into the buffers of its own threads.
+    return for_each_argument(options.files, [&](const std::string& file, Chunk& /*unused*/) {
+        return split_one(file, options);
     });
 }
 
