@@ -7,6 +7,7 @@
 #include "cli/core_streams.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/files.hpp"
+#include "cli/input_hash.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/paths.hpp"
@@ -25,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Streams the whole input into `stream`, read where it asks; `also` sees the bytes first.
+// Streams the whole input into `stream`, read where it asks; `then` sees each piece fed.
 // False after a complaint, or once the stream has stopped.
-template <typename Stream, typename Also, typename Read>
-bool stream_input(InputFile& input, Stream& stream, Also also, Read read) {
+template <typename Stream, typename Then>
+bool stream_input(InputFile& input, Stream& stream, Then then) {
     FileError error;
     for (;;) {
         Chunk* space = stream.space();
@@ -41,8 +42,7 @@ bool stream_input(InputFile& input, Stream& stream, Also also, Read read) {
         if (got == 0) return true;
         if (interrupted()) return false;
         const Bytes bytes(space->data(), static_cast<std::size_t>(got));
-        if (!also(bytes) || !stream.feed(bytes)) return false;
-        read(got);
+        if (!stream.feed(bytes) || !then(bytes)) return false;
     }
 }
 
@@ -138,6 +138,11 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     const HeaderBytes header = make_header(options.set_code, set_name);
     const Bytes header_bytes(header.bytes.data(), header.length);
 
+    // The checksum of a file goes on beside both passes; standard input's is taken from its
+    // copy during the second.
+    InputHash hash;
+    if (options.checksum && !input.spool && !hash.start(input.file)) return kExitSetProblem;
+
     // Nothing is written before the whole set is known to fit.
     FileError error;
     // Both passes read the input: the count, then the writing.
@@ -149,16 +154,14 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     {
         // The measurer's buffers go before the writing's come.
         SetMeasurer measure(header_bytes);
-        const bool measured = stream_input(
-            input.file, measure,
-            [&](Bytes bytes) {
-                if (input.spool && !input.spool->write(bytes, error)) {
-                    complain_about(error.path, error.reason);
-                    return false;
-                }
-                return true;
-            },
-            [&](std::int64_t got) { progress->advance(got); });
+        const bool measured = stream_input(input.file, measure, [&](Bytes bytes) {
+            progress->advance(static_cast<std::int64_t>(bytes.size()));
+            if (input.spool && !input.spool->write(bytes, error)) {
+                complain_about(error.path, error.reason);
+                return false;
+            }
+            return true;
+        });
         if (!measured || !measure.finish()) return kExitSetProblem;
         part_size = choose_part_size(shown, options, measure);
         if (part_size == 0) return kExitSetProblem;
@@ -185,27 +188,25 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         first_pass = 0;
     }
 
+    if (options.checksum && input.spool && !hash.start(input.file)) return kExitSetProblem;
+
     PartFiles sink(prefix, options.force);
-    std::optional<platform::Sha256> hash;
-    if (options.checksum) hash.emplace();
     bool written = sink.open_first();
     if (written) {
         SplitPipeline split(static_cast<std::int32_t>(part_size), options.max_parts, header_bytes,
                             sink, SplitPipeline::Writing::on_own_thread);
         const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
-        written = stream_input(
-            input.file, split,
-            [&](Bytes bytes) {
-                if (hash) hash->update(bytes.data(), bytes.size());
-                return true;
-            },
-            [](std::int64_t /*got*/) {});
+        written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
         written = written && split.finish() == SplitOutcome::ok;
     }
     written = written && sink.close();
+    std::optional<platform::Sha256::Digest> digest;
     if (written && options.checksum) {
-        const std::string line =
-            format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
+        digest = hash.finish();
+        written = digest.has_value();
+    }
+    if (written && options.checksum) {
+        const std::string line = format_checksum_line({platform::to_hex(*digest), input.base_name});
         written = sink.write_file_beside(
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
