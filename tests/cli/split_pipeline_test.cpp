@@ -67,12 +67,17 @@ struct Input {
     std::string bytes;
 };
 
+template <typename Fill>
+std::string made(std::size_t size, Fill fill, std::uint64_t seed = 7) {
+    std::string bytes;
+    bytes.resize(size);
+    fill(reinterpret_cast<std::uint8_t*>(bytes.data()), size, seed);
+    return bytes;
+}
+
 std::vector<Input> inputs() {
-    auto made = [](std::size_t size, auto fill) {
-        std::string bytes(size, '\0');
-        fill(reinterpret_cast<std::uint8_t*>(bytes.data()), size, 7);
-        return bytes;
-    };
+    std::string zeros;
+    zeros.resize(30'000'000);
     return {
         {"empty", ""},
         {"one_byte", "x"},
@@ -81,7 +86,7 @@ std::vector<Input> inputs() {
         {"flat_areas", made(2'000'000, testdata::fill_flat_areas)},
         // Runs whose records span many buffers of text.
         {"long_runs", made(4'000'000, testdata::fill_long_runs)},
-        {"zeros", std::string(30'000'000, '\0')},
+        {"zeros", zeros},
     };
 }
 
@@ -124,9 +129,7 @@ TEST(SplitPipeline, WritesWhatTheCoresWriteOnOneThread) {
 }
 
 TEST(SplitPipeline, AFailedWriteStopsTheSplit) {
-    const std::string input(5'000'000, 'a');
-    std::string random(5'000'000, '\0');
-    testdata::fill_random(reinterpret_cast<std::uint8_t*>(random.data()), random.size(), 3);
+    const std::string random = made(5'000'000, testdata::fill_random, 3);
     // The header, the first body write, a cut, and a write far into the text.
     for (const int fail_at : {1, 2, 4, 40}) {
         SCOPED_TRACE("failing call " + std::to_string(fail_at));
@@ -140,14 +143,12 @@ TEST(SplitPipeline, AFailedWriteStopsTheSplit) {
 }
 
 TEST(SplitPipeline, ASplitGivenUpEndsItsThreads) {
-    std::string random(20'000'000, '\0');
-    testdata::fill_random(reinterpret_cast<std::uint8_t*>(random.data()), random.size(), 5);
+    const std::string random = made(3'000'000, testdata::fill_random, 5);
     RecordedParts parts;
     {
         SplitPipeline split(5'000'000, 100, bytes_of(kHeader), parts,
                             SplitPipeline::Writing::on_own_thread);
-        ASSERT_TRUE(
-            feed_all(split, std::string_view(random).substr(0, 3'000'000), kChunkSize, true));
+        ASSERT_TRUE(feed_all(split, random, kChunkSize, true));
         // Destroyed without finish(), as after an interruption.
     }
     ASSERT_FALSE(parts.parts.empty());
