@@ -193,11 +193,17 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     PartFiles sink(prefix, options.force);
     bool written = sink.open_first();
     if (written) {
-        SplitPipeline split(static_cast<std::int32_t>(part_size), options.max_parts, header_bytes,
-                            sink, SplitPipeline::Writing::on_own_thread);
-        const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
-        written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
-        written = written && split.finish() == SplitOutcome::ok;
+        try {
+            SplitPipeline split(static_cast<std::int32_t>(part_size), options.max_parts,
+                                header_bytes, sink, SplitPipeline::Writing::on_own_thread);
+            const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
+            written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
+            written = written && split.finish() == SplitOutcome::ok;
+        } catch (...) {
+            // Such as a thread the system would not start: no part stays behind.
+            sink.remove_all();
+            throw;
+        }
     }
     written = written && sink.close();
     std::optional<platform::Sha256::Digest> digest;

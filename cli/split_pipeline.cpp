@@ -29,8 +29,20 @@ SplitPipeline::SplitPipeline(std::int32_t part_size, std::int32_t part_limit, By
     // The writing thread takes the interruptions while it lives: an open or a write of a
     // part can block (a FIFO, a full pipe), the caller's reads of a plain file can't.
     if (writing == Writing::on_own_thread) hold_back_interruptions(true);
+    try {
+        start(part_size, part_limit, header, parts);
+    } catch (...) {
+        // A thread the system would not start: the ones started end before the error goes on.
+        stop_all();
+        join_all();
+        throw;
+    }
+}
+
+void SplitPipeline::start(std::int32_t part_size, std::int32_t part_limit, Bytes header,
+                          PartSink& parts) {
     encoder_ = std::thread([this] { encode(); });
-    if (writing == Writing::by_squeezer) {
+    if (writing_ == Writing::by_squeezer) {
         squeezer_ =
             std::thread([=, this, &parts] { squeeze(part_size, part_limit, header, parts); });
         return;

@@ -35,6 +35,7 @@ class SplitPipeline {
     [[nodiscard]] std::int64_t taken() const { return taken_.load(std::memory_order_relaxed); }
 
   private:
+    void start(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts);
     void encode();
     void squeeze(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts);
     void write(PartSink& parts);
