@@ -50,86 +50,70 @@ class BodySink {
 
 // ---- split ------------------------------------------------------------------------------
 
-struct SplitStream::State {
+namespace {
+
+struct ByteSinkWriter {
+    ByteSink& sink;
+    bool write(OutBuffer& out) { return hand_over(sink, out); }
+};
+
+}  // namespace
+
+struct EncodeStream::State {
+    explicit State(ByteSink& sink) : writer{sink}, encoder(out, writer) {}
+    OutBuffer out;
+    ByteSinkWriter writer;
+    EncoderDriver<ByteSinkWriter> encoder;
+};
+
+EncodeStream::EncodeStream(ByteSink& sink) : state_(std::make_unique<State>(sink)) {}
+
+EncodeStream::~EncodeStream() = default;
+
+bool EncodeStream::feed(Bytes bytes) {
+    state_->encoder.take(bytes.data(), bytes.data() + bytes.size());
+    return !state_->encoder.failed();
+}
+
+bool EncodeStream::finish() {
+    return state_->encoder.finish();
+}
+
+struct SqueezeStream::State {
     using Squeezer = SqueezerDriver<BodySink>;
-    using Feed = FeedSink<Squeezer>;
 
     State(std::int32_t part_size, std::int32_t part_limit, std::int64_t header_length,
           PartSink& part_sink)
-        : body_sink(part_sink),
-          squeezer(part_size, part_limit, header_length, body, body_sink),
-          feed(squeezer),
-          encoder(packed, feed) {}
+        : body_sink(part_sink), squeezer(part_size, part_limit, header_length, body, body_sink) {}
 
-    OutBuffer packed;
     OutBuffer body;
     BodySink body_sink;
     Squeezer squeezer;
-    Feed feed;
-    EncoderDriver<Feed> encoder;
-
-    // Once the squeezer has stopped on a bad pair or a failed write, which of the two.
-    SplitOutcome stopped() {
-        return squeezer.finish() == Squeezer::End::bad_pair ? SplitOutcome::bad_pair
-                                                            : SplitOutcome::sink_failed;
-    }
 };
 
-SplitStream::SplitStream(std::int32_t part_size, std::int32_t part_limit,
-                         std::int64_t header_length, PartSink& sink)
+SqueezeStream::SqueezeStream(std::int32_t part_size, std::int32_t part_limit,
+                             std::int64_t header_length, PartSink& sink)
     : state_(std::make_unique<State>(part_size, part_limit, header_length, sink)) {}
 
-SplitStream::~SplitStream() = default;
+SqueezeStream::~SqueezeStream() = default;
 
-SplitOutcome SplitStream::feed(Bytes bytes) {
-    state_->encoder.take(bytes.data(), bytes.data() + bytes.size());
-    return state_->encoder.failed() ? state_->stopped() : SplitOutcome::ok;
+SplitOutcome SqueezeStream::feed(Bytes text) {
+    state_->squeezer.take(text.data(), text.data() + text.size());
+    return state_->squeezer.failed() ? finish() : SplitOutcome::ok;
 }
 
-SplitOutcome SplitStream::finish() {
-    State& s = *state_;
-    if (!s.encoder.finish()) return s.stopped();
-    return s.squeezer.finish() == State::Squeezer::End::sink_failed ? SplitOutcome::sink_failed
-                                                                    : SplitOutcome::ok;
-}
-
-// ---- measure ----------------------------------------------------------------------------
-
-class SetMeasurer::Counter : public PartSink {
-  public:
-    bool write(Bytes bytes) override {
-        written_ += static_cast<std::int64_t>(bytes.size());
-        last_write_ = static_cast<std::int64_t>(bytes.size());
-        return true;
+SplitOutcome SqueezeStream::finish() {
+    switch (state_->squeezer.finish()) {
+        case State::Squeezer::End::bad_pair:
+            return SplitOutcome::bad_pair;
+        case State::Squeezer::End::sink_failed:
+        case State::Squeezer::End::source_failed:
+            return SplitOutcome::sink_failed;
+        case State::Squeezer::End::ended:
+        case State::Squeezer::End::ran_out:
+            break;
     }
-    bool next_part() override { return true; }
-    [[nodiscard]] std::int64_t written() const { return written_; }
-    // The closing characters come in the last write of all.
-    [[nodiscard]] std::int64_t last_write() const { return last_write_; }
-
-  private:
-    std::int64_t written_ = 0;
-    std::int64_t last_write_ = 0;
-};
-
-// One part that never ends: the count does not depend on where cuts would fall.
-SetMeasurer::SetMeasurer(std::int64_t header_length)
-    : counter_(std::make_unique<Counter>()),
-      stream_(std::make_unique<SplitStream>(INT32_MAX, 1, header_length, *counter_)),
-      header_length_(header_length) {}
-
-SetMeasurer::~SetMeasurer() = default;
-
-bool SetMeasurer::feed(Bytes bytes) {
-    return stream_->feed(bytes) == SplitOutcome::ok;
-}
-
-bool SetMeasurer::finish() {
-    return stream_->finish() == SplitOutcome::ok;
-}
-
-std::int64_t SetMeasurer::counted() const {
-    return header_length_ + counter_->written() - counter_->last_write();
+    return SplitOutcome::ok;
 }
 
 // ---- join -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/chunk.hpp"
 #include "common/fixed_string.hpp"
 #include "common/status.hpp"
 
@@ -36,48 +37,42 @@ class PartSink : public ByteSink {
 
 enum class SplitOutcome { ok, sink_failed, bad_pair };
 
-// The bytes of a file into the bodies of a set: encoder, then squeezer. The caller writes the
-// header to the sink before the first feed().
-class SplitStream {
+// The bytes of a file into packed text, handed to `sink` a buffer at a time (the last one
+// ends with the end mark).
+class EncodeStream {
   public:
-    SplitStream(std::int32_t part_size, std::int32_t part_limit, std::int64_t header_length,
-                PartSink& sink);
-    ~SplitStream();
-    SplitStream(const SplitStream&) = delete;
-    SplitStream& operator=(const SplitStream&) = delete;
+    explicit EncodeStream(ByteSink& sink);
+    ~EncodeStream();
+    EncodeStream(const EncodeStream&) = delete;
+    EncodeStream& operator=(const EncodeStream&) = delete;
 
-    SplitOutcome feed(Bytes bytes);
-    // After the last feed: the end of the text and the closing characters.
-    SplitOutcome finish();
+    // False once the sink has failed.
+    bool feed(Bytes bytes);
+    // After the last feed: the end record.
+    bool finish();
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// Splits without writing: what the cut rule counts for a file (header and body characters,
-// the closing ones left out), from which the number of parts follows for any part size.
-class SetMeasurer {
+// Packed text into the bodies of a set. The caller writes the header to the sink before the
+// first feed().
+class SqueezeStream {
   public:
-    explicit SetMeasurer(std::int64_t header_length);
-    ~SetMeasurer();
-    SetMeasurer(const SetMeasurer&) = delete;
-    SetMeasurer& operator=(const SetMeasurer&) = delete;
+    SqueezeStream(std::int32_t part_size, std::int32_t part_limit, std::int64_t header_length,
+                  PartSink& sink);
+    ~SqueezeStream();
+    SqueezeStream(const SqueezeStream&) = delete;
+    SqueezeStream& operator=(const SqueezeStream&) = delete;
 
-    // False only on text the squeezer refuses, which the encoder never writes.
-    bool feed(Bytes bytes);
-    bool finish();
-    [[nodiscard]] std::int64_t counted() const;
-    // A cut falls due each time the count reaches another multiple of the part size.
-    [[nodiscard]] std::int64_t parts_for(std::int64_t part_size) const {
-        return 1 + counted() / part_size;
-    }
+    SplitOutcome feed(Bytes text);
+    // After the last feed: the closing characters.
+    SplitOutcome finish();
 
   private:
-    class Counter;
-    std::unique_ptr<Counter> counter_;
-    std::unique_ptr<SplitStream> stream_;
-    std::int64_t header_length_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 enum class JoinOutcome {

@@ -143,6 +143,16 @@ bool InputFile::rewind(FileError& error) {
     return false;
 }
 
+bool InputFile::open_again(InputFile& again, FileError& error) const {
+    const int fd = system::open_again_for_reading(fd_);
+    if (fd < 0) {
+        error = error_of(path_, errno);
+        return false;
+    }
+    again.adopt(fd, path_);
+    return true;
+}
+
 // ---- spool ------------------------------------------------------------------------------
 
 Spool::~Spool() {

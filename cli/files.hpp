@@ -39,6 +39,8 @@ class InputFile {
     // `error` then describes.
     std::int64_t read(Chunk& chunk, FileError& error);
     bool rewind(FileError& error);
+    // The same file in `again`, from its start, read independently of this one.
+    bool open_again(InputFile& again, FileError& error) const;
 
   private:
     int fd_ = -1;

@@ -8,6 +8,10 @@ namespace textparts::cli {
 // interruption_posix.cpp and interruption_windows.cpp catch it; the flag is shared.
 void catch_interruptions();
 bool interrupted();
+// Holds interruptions back from the calling thread (and the threads it starts from then on),
+// or lets them in again: an interruption goes to a thread that lets it in, and it is that
+// thread's blocked read, open or write that returns at once.
+void hold_back_interruptions(bool hold);
 // Ends the process the way the interruption would have, so that callers see why.
 [[noreturn]] void die_of_interruption();
 

@@ -20,6 +20,9 @@ void catch_interruptions() {
     (void)SetConsoleCtrlHandler(note_console_event, TRUE);
 }
 
+// The console's handler runs on a thread of its own; nothing to hold back.
+void hold_back_interruptions(bool /*hold*/) {}
+
 void die_of_interruption() {
     // What Windows reports for a console program ended by Ctrl-C.
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));

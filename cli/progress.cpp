@@ -1,9 +1,11 @@
 #include "cli/progress.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "cli/interruption.hpp"
 #include "cli/system_files.hpp"
 
 namespace textparts::cli {
@@ -67,8 +69,8 @@ Progress::~Progress() {
     if (shown_) clear_progress_line();
 }
 
-void Progress::advance(std::int64_t bytes) {
-    done_ += bytes;
+void Progress::reach(std::int64_t done) {
+    done_ = std::max(done_, done);
     if (!enabled_) return;
     const auto now = Clock::now();
     if (!shown_ && mode == ProgressMode::automatic && now - start_ < kQuietStart) return;
@@ -99,6 +101,25 @@ void Progress::draw(Clock::time_point now) {
     if (width < line_shown) line += std::string(line_shown - width, ' ');
     put("\r" + line);
     line_shown = width;
+}
+
+ProgressTicker::ProgressTicker(Progress& progress, std::function<std::int64_t()> position)
+    : thread_([this, &progress, position = std::move(position)] {
+          hold_back_interruptions(true);
+          std::unique_lock lock(mutex_);
+          while (!stopping_.wait_for(lock, kRedrawEvery, [&] { return stop_; })) {
+              progress.reach(position());
+          }
+          progress.reach(position());
+      }) {}
+
+ProgressTicker::~ProgressTicker() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    stopping_.notify_all();
+    thread_.join();
 }
 
 }  // namespace textparts::cli

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace textparts::cli {
 
@@ -24,7 +28,9 @@ class Progress {
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    void advance(std::int64_t bytes);
+    void advance(std::int64_t bytes) { reach(done_ + bytes); }
+    // Where the work has got to, when another thread does it; also redraws a line that is due.
+    void reach(std::int64_t done);
 
   private:
     void draw(std::chrono::steady_clock::time_point now);
@@ -36,6 +42,23 @@ class Progress {
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_;
+};
+
+// Moves a progress line on from a thread of its own, a few times a second, to where
+// `position` says the work has got: for work that goes on in other threads, while the
+// caller's thread may be waiting for them. The line is left to it alone meanwhile.
+class ProgressTicker {
+  public:
+    ProgressTicker(Progress& progress, std::function<std::int64_t()> position);
+    ~ProgressTicker();
+    ProgressTicker(const ProgressTicker&) = delete;
+    ProgressTicker& operator=(const ProgressTicker&) = delete;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Wipes the progress line, if one shows, so that a message starts on a clean line.

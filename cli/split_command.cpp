@@ -7,10 +7,13 @@
 #include "cli/core_streams.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/files.hpp"
+#include "cli/input_hash.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
+#include "cli/set_measurer.hpp"
+#include "cli/split_pipeline.hpp"
 #include "cli/system_files.hpp"
 #include "parts/header.hpp"
 #include "parts/set_name.hpp"
@@ -23,20 +26,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Streams the whole input through `feed`; false after a complaint.
-template <typename Feed>
-bool stream_input(InputFile& input, Chunk& chunk, Progress& progress, Feed feed) {
+// Streams the whole input into `stream`, read where it asks; `then` sees each piece fed.
+// False after a complaint, or once the stream has stopped.
+template <typename Stream, typename Then>
+bool stream_input(InputFile& input, Stream& stream, Then then) {
     FileError error;
     for (;;) {
-        const std::int64_t got = input.read(chunk, error);
+        Chunk* space = stream.space();
+        if (space == nullptr) return false;
+        const std::int64_t got = input.read(*space, error);
         if (got < 0) {
             complain_about(error.path, error.reason);
             return false;
         }
         if (got == 0) return true;
         if (interrupted()) return false;
-        if (!feed(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return false;
-        progress.advance(got);
+        const Bytes bytes(space->data(), static_cast<std::size_t>(got));
+        if (!stream.feed(bytes) || !then(bytes)) return false;
     }
 }
 
@@ -116,7 +122,7 @@ bool open_input(const std::string& argument, const SplitOptions& options, Input&
     return false;
 }
 
-int split_one(const std::string& argument, const SplitOptions& options, Chunk& chunk) {
+int split_one(const std::string& argument, const SplitOptions& options) {
     Input input;
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
@@ -130,31 +136,37 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
         return kExitSetProblem;
     }
     const HeaderBytes header = make_header(options.set_code, set_name);
-    const auto header_length = static_cast<std::int64_t>(header.length);
+    const Bytes header_bytes(header.bytes.data(), header.length);
+
+    // The checksum of a file goes on beside both passes; standard input's is taken from its
+    // copy during the second.
+    InputHash hash;
+    if (options.checksum && !input.spool && !hash.start(input.file)) return kExitSetProblem;
 
     // Nothing is written before the whole set is known to fit.
-    // The measurer's buffers go before the writing's come.
-    auto measure = std::make_unique<SetMeasurer>(header_length);
-    std::optional<platform::Sha256> hash;
-    if (options.checksum) hash.emplace();
     FileError error;
     // Both passes read the input: the count, then the writing.
     const std::int64_t size = input.file.size();
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : 2 * size);
-    const bool measured = stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
-        if (hash) hash->update(bytes.data(), bytes.size());
-        if (input.spool && !input.spool->write(bytes, error)) {
-            complain_about(error.path, error.reason);
-            return false;
-        }
-        return measure->feed(bytes);
-    });
-    if (!measured || !measure->finish()) return kExitSetProblem;
-    const std::int64_t part_size = choose_part_size(shown, options, *measure);
-    if (part_size == 0) return kExitSetProblem;
-    const std::int64_t parts = measure->parts_for(part_size);
-    measure.reset();
+    std::int64_t part_size = 0;
+    std::int64_t parts = 0;
+    {
+        // The measurer's buffers go before the writing's come.
+        SetMeasurer measure(header_bytes);
+        const bool measured = stream_input(input.file, measure, [&](Bytes bytes) {
+            progress->advance(static_cast<std::int64_t>(bytes.size()));
+            if (input.spool && !input.spool->write(bytes, error)) {
+                complain_about(error.path, error.reason);
+                return false;
+            }
+            return true;
+        });
+        if (!measured || !measure.finish()) return kExitSetProblem;
+        part_size = choose_part_size(shown, options, measure);
+        if (part_size == 0) return kExitSetProblem;
+        parts = measure.parts_for(part_size);
+    }
 
     const std::string prefix =
         from_path(to_path(options.output_directory) / to_path(set_name.view()));
@@ -169,20 +181,38 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
         complain_about(error.path, error.reason);
         return kExitSetProblem;
     }
-    if (size < 0) progress.emplace(shown, input.file.size());
+    // The second pass shows how far the encoding has got, which the writing follows closely.
+    std::int64_t first_pass = size;
+    if (size < 0) {
+        progress.emplace(shown, input.file.size());
+        first_pass = 0;
+    }
+
+    if (options.checksum && input.spool && !hash.start(input.file)) return kExitSetProblem;
 
     PartFiles sink(prefix, options.force);
-    SplitStream split(static_cast<std::int32_t>(part_size), options.max_parts, header_length, sink);
-    bool stream_failed = false;
-    bool written = sink.open_first() && sink.write(Bytes(header.bytes.data(), header.length)) &&
-                   stream_input(input.file, chunk, *progress, [&](Bytes bytes) {
-                       stream_failed = split.feed(bytes) != SplitOutcome::ok;
-                       return !stream_failed;
-                   });
-    written = written && !stream_failed && split.finish() == SplitOutcome::ok && sink.close();
+    bool written = sink.open_first();
+    if (written) {
+        try {
+            SplitPipeline split(static_cast<std::int32_t>(part_size), options.max_parts,
+                                header_bytes, sink, SplitPipeline::Writing::on_own_thread);
+            const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
+            written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
+            written = written && split.finish() == SplitOutcome::ok;
+        } catch (...) {
+            // Such as a thread the system would not start: no part stays behind.
+            sink.remove_all();
+            throw;
+        }
+    }
+    written = written && sink.close();
+    std::optional<platform::Sha256::Digest> digest;
     if (written && options.checksum) {
-        const std::string line =
-            format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
+        digest = hash.finish();
+        written = digest.has_value();
+    }
+    if (written && options.checksum) {
+        const std::string line = format_checksum_line({platform::to_hex(*digest), input.base_name});
         written = sink.write_file_beside(
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
@@ -219,8 +249,9 @@ int split_one(const std::string& argument, const SplitOptions& options, Chunk& c
 
 int run_split(const SplitOptions& options) {
     if (!output_directory_usable(options.output_directory)) return kExitSetProblem;
-    return for_each_argument(options.files, [&](const std::string& file, Chunk& chunk) {
-        return split_one(file, options, chunk);
+    // Each split reads into the buffers of its own threads.
+    return for_each_argument(options.files, [&](const std::string& file, Chunk& /*unused*/) {
+        return split_one(file, options);
     });
 }
 

@@ -25,6 +25,9 @@ FileStatus status_of(int fd);
 bool path_exists(const std::string& path);
 
 int open_for_reading(const std::string& path);
+// The file open on `fd`, opened once more for reading from its start, with a position of its
+// own: two threads can then read it each at their own pace.
+int open_again_for_reading(int fd);
 // A new file, or with `replace` an emptied existing one.
 int create_file(const std::string& path, bool replace);
 // An existing FIFO or device, written as it is.

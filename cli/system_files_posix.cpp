@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "cli/system_files.hpp"
 
@@ -47,6 +48,12 @@ bool path_exists(const std::string& path) {
 
 int open_for_reading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int open_again_for_reading(int fd) {
+    // Through the process's own view of its descriptors: the same file even when its name
+    // has gone or leads elsewhere by now.
+    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 int create_file(const std::string& path, bool replace) {

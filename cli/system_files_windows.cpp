@@ -86,6 +86,21 @@ int open_for_reading(const std::string& path) {
     return _wopen(to_wide(path).c_str(), _O_RDONLY | kNoInherit);
 }
 
+int open_again_for_reading(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    // A handle of its own on the same file, however it is named by now; the spool is shared
+    // for deletion, which every handle on it must allow.
+    HANDLE again =
+        ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (again == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    const int again_fd = _open_osfhandle(reinterpret_cast<intptr_t>(again), _O_RDONLY);
+    if (again_fd < 0) CloseHandle(again);
+    return again_fd;
+}
+
 int create_file(const std::string& path, bool replace) {
     return _wopen(to_wide(path).c_str(),
                   _O_WRONLY | _O_CREAT | kNoInherit | (replace ? _O_TRUNC : _O_EXCL),

@@ -1,0 +1,56 @@
+#pragma once
+
+// Splits without writing: what the cut rule counts for a file (header and body characters,
+// the closing ones left out), from which the number of parts follows for any part size. It
+// runs the split's own pipeline into one part that never ends, so the count does not
+// depend on where cuts would fall.
+
+#include <cstdint>
+
+#include "cli/core_streams.hpp"
+#include "cli/split_pipeline.hpp"
+
+namespace textparts::cli {
+
+class SetMeasurer {
+  public:
+    explicit SetMeasurer(Bytes header);
+
+    // Where to read the next bytes of the file into; feed() hands them over without a copy.
+    Chunk* space() { return pipeline_.space(); }
+    bool feed(Bytes bytes) { return pipeline_.feed(bytes); }
+    // After the last bytes; false only on text the squeezer refuses, which the encoder never
+    // writes.
+    bool finish() { return pipeline_.finish() == SplitOutcome::ok; }
+
+    [[nodiscard]] std::int64_t counted() const {
+        return counter_.written() - counter_.last_write();
+    }
+    // A cut falls due each time the count reaches another multiple of the part size.
+    [[nodiscard]] std::int64_t parts_for(std::int64_t part_size) const {
+        return 1 + counted() / part_size;
+    }
+
+  private:
+    class Counter : public PartSink {
+      public:
+        bool write(Bytes bytes) override {
+            written_ += static_cast<std::int64_t>(bytes.size());
+            last_write_ = static_cast<std::int64_t>(bytes.size());
+            return true;
+        }
+        bool next_part() override { return true; }
+        [[nodiscard]] std::int64_t written() const { return written_; }
+        // The closing characters come in the last write of all.
+        [[nodiscard]] std::int64_t last_write() const { return last_write_; }
+
+      private:
+        std::int64_t written_ = 0;
+        std::int64_t last_write_ = 0;
+    };
+
+    Counter counter_;
+    SplitPipeline pipeline_;
+};
+
+}  // namespace textparts::cli
