@@ -93,6 +93,8 @@ std::string two_sets(std::string_view first, std::string_view second) {
            "). Join one set at a time.";
 }
 
+namespace {
+
 std::string bad_header(std::string_view name, Status failure, bool from_text) {
     const std::string what = from_text ? std::string("The text") : quoted(name);
     if (failure == status::bad_settings) {
@@ -135,11 +137,6 @@ std::string stray_part(std::string_view stray, std::string_view last) {
            ". Remove it, or get the parts again.";
 }
 
-std::string text_ends_early() {
-    return "The text ends before the end of the set: a part is missing or cut short. Paste "
-           "every part, in order.";
-}
-
 std::string no_end_mark(std::string_view last) {
     return quoted(last) +
            " is the hundredth part and the set has not ended: the parts are "
@@ -154,6 +151,47 @@ std::string missing_part(std::string_view name, std::int32_t index, std::string_
 std::string missing_last_part(std::string_view name, std::int32_t index, std::string_view last) {
     return "Part " + two_digits(index) + " is missing: add " + quoted(name) + ", or get " +
            quoted(last) + " again if it is cut short.";
+}
+
+std::string truncated(std::string_view name, std::int64_t held, std::int64_t full) {
+    return quoted(name) + " is cut short: it holds " + std::to_string(held) +
+           " characters where the other parts before the last hold " + std::to_string(full) +
+           ". Get it again.";
+}
+
+}  // namespace
+
+std::string text_ends_early() {
+    return "The text ends before the end of the set: a part is missing or cut short. Paste "
+           "every part, in order.";
+}
+
+std::string set_fault(const SetFault& fault, const std::function<std::string(int)>& part_name,
+                      bool from_text) {
+    const std::string name = part_name(fault.part);
+    switch (fault.kind) {
+        case SetFault::Kind::missing:
+            return missing_part(name, fault.part, part_name(fault.other));
+        case SetFault::Kind::ends_early:
+            return missing_last_part(part_name(fault.other), fault.other, name);
+        case SetFault::Kind::bad_header:
+            return bad_header(name, fault.status, from_text);
+        case SetFault::Kind::bad_byte:
+            return bad_byte(name, static_cast<std::uint8_t>(fault.byte), fault.offset, from_text);
+        case SetFault::Kind::damaged_text:
+            return damaged_text(name, from_text);
+        case SetFault::Kind::no_end_mark:
+            return no_end_mark(name);
+        case SetFault::Kind::behind_end:
+            return content_behind(name, fault.first_behind, from_text);
+        case SetFault::Kind::stray:
+            return stray_part(name, part_name(fault.other));
+        case SetFault::Kind::truncated:
+            return truncated(name, fault.count, fault.full);
+        case SetFault::Kind::not_encoder_text:
+            return not_encoder_text(name, fault.offset, from_text);
+    }
+    return damaged_text(name, from_text);
 }
 
 }  // namespace textparts::web::messages

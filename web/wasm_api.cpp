@@ -10,21 +10,20 @@
 #include <string>
 #include <string_view>
 
-#include "codec/decoder_driver.hpp"
+#include "codec/checked_decoding.hpp"
 #include "codec/encoder_driver.hpp"
 #include "codec/output_name.hpp"
 #include "common/chunk.hpp"
 #include "common/core_driving.hpp"
 #include "common/digit_alphabet.hpp"
-#include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
+#include "parts/set_check.hpp"
 #include "parts/set_name.hpp"
 #include "parts/squeezer_driver.hpp"
 #include "settings/size_level.hpp"
 #include "web/page_io.hpp"
-#include "web/reencode_check.hpp"
 #include "web/set_messages.hpp"
 
 namespace textparts::web {
@@ -158,8 +157,6 @@ class TrialFeed {
 
 // ----- join ------------------------------------------------------------------------------
 
-OutBuffer g_bytes;
-
 // The names the page holds, and which of them are parts of one set.
 class DroppedNames {
   public:
@@ -226,21 +223,25 @@ class SetNames {
         return kOk;
     }
     [[nodiscard]] bool from_text() const { return from_text_; }
-    [[nodiscard]] const PartPath& first() const { return first_; }
-    void step(PartPath& name) const { step_part_number(name, units_); }
     [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
         PartPath name = first_;
-        for (std::int32_t i = 0; i < part && !from_text_; ++i) step(name);
+        for (std::int32_t i = 0; i < part && !from_text_; ++i) step_part_number(name, units_);
         return name;
     }
-    // The first part of the set numbered after `part` among the files the page holds.
-    [[nodiscard]] PartPath later_part(std::int32_t part) const {
+    // The first part of the set numbered after `part` among the files the page holds, or -1.
+    [[nodiscard]] std::int32_t later_part(std::int32_t part) const {
+        if (from_text_) return -1;
         PartPath name = name_of_part(part);
-        for (std::int32_t i = part + 1; i < part_format::kMaxParts && !from_text_; ++i) {
-            step(name);
-            if (dropped_.has(name.view())) return name;
+        for (std::int32_t i = part + 1; i < part_format::kMaxParts; ++i) {
+            step_part_number(name, units_);
+            if (dropped_.has(name.view())) return i;
         }
-        return {};
+        return -1;
+    }
+    // The page's sentence for what the check found.
+    [[nodiscard]] std::string sentence(const SetFault& fault) const {
+        return messages::set_fault(
+            fault, [this](int part) { return std::string(name_of_part(part).view()); }, from_text_);
     }
 
   private:
@@ -250,231 +251,99 @@ class SetNames {
     std::size_t units_ = 0;
 };
 
-// What the join has found out so far.
-struct JoinProgress {
-    std::int32_t part = 0;    // index of the part being read
-    std::int64_t offset = 0;  // bytes of it before the current slice
-    PartPath name;            // its name
-    std::int64_t size = 0;    // bytes of the rebuilt file so far
-    // Where each part's packed text begins, counted in characters of the whole text.
-    std::array<std::int64_t, part_format::kMaxParts + 1> text_starts{};
-    std::int64_t text_read = 0;
-};
-
-ReencodeCheck g_reencode;
-
-// The part whose text holds character `position` of the whole text.
-std::int32_t part_holding(const JoinProgress& at, std::int64_t position) {
-    std::int32_t part = 0;
-    while (part < at.part && at.text_starts[static_cast<std::size_t>(part) + 1] <= position) {
-        ++part;
-    }
-    return part;
-}
-
-// The bodies of the parts in number order, a slice at a time: the expander's source. The
-// header comes off the first part first; a part used up before the end mark is followed by
-// the one with the next number. Once the slices have run out, failure() is the answer.
-class SetBodies {
-  public:
-    SetBodies(const SetNames& names, JoinProgress& at) : names_(names), at_(at) {}
-
-    bool next() {
-        for (;;) {
-            at_.offset += slice_.end() - slice_.begin();
-            if (slice_.next()) {
-                begin_ = slice_.begin();
-                if (header_complete_ || read_header()) return true;
-                if (failure_ != kOk) return false;
-                continue;
-            }
-            if (!header_complete_) return stop(failed_header());
-            if (!open_next_part()) return false;
-        }
-    }
-    [[nodiscard]] const std::uint8_t* begin() const { return begin_; }
-    [[nodiscard]] const std::uint8_t* end() const { return slice_.end(); }
-    [[nodiscard]] static bool failed() { return false; }  // failure() holds the answer
-
-    [[nodiscard]] std::int32_t failure() const { return failure_; }
-    // Where `p` in the current slice stands in its part.
-    [[nodiscard]] std::int64_t offset_of(const std::uint8_t* p) const {
-        return at_.offset + (p - slice_.begin());
-    }
-    // Whatever stands behind the end mark (at `from`) in the rest of the part, CR and LF
-    // aside: the offset of the first such byte, or -1.
-    std::int64_t content_behind(const std::uint8_t* from) {
-        for (;;) {
-            for (const std::uint8_t* p = from; p != slice_.end(); ++p) {
-                if (*p != '\r' && *p != '\n') return offset_of(p);
-            }
-            at_.offset += slice_.end() - slice_.begin();
-            if (!slice_.next()) return -1;
-            from = slice_.begin();
-        }
-    }
-
-    // Lets the page read the part numbered after the open one while this one is worked on.
-    void expect_next_part() const {
-        if (names_.from_text() || at_.part + 1 >= part_format::kMaxParts) return;
-        PartPath next = at_.name;
-        names_.step(next);
-        expect_source(next.view());
-    }
-
-  private:
-    bool stop(std::int32_t failure) {
-        failure_ = failure;
-        return false;
-    }
-    // True once the header is complete; false while it goes on, or when it is refused
-    // (then failure_ holds the answer).
-    bool read_header() {
-        const HeaderReader::Step step = header_.read(begin_, slice_.end());
-        if (step == HeaderReader::Step::failed) return stop(failed_header());
-        header_complete_ = step == HeaderReader::Step::complete;
-        if (header_complete_) {
-            g_answer.name = std::string(output_name_for(header_.name().view()).view());
-            sink_open(0, g_answer.name);
-        }
-        return header_complete_;
-    }
-    std::int32_t failed_header() {
-        return join_failed(
-            messages::bad_header(at_.name.view(), header_.failure(), names_.from_text()));
-    }
-    // The part is used up before the end mark: the text goes on in the next one.
-    bool open_next_part() {
-        if (names_.from_text()) return stop(join_failed(messages::text_ends_early()));
-        if (at_.part + 1 >= part_format::kMaxParts) {
-            return stop(join_failed(messages::no_end_mark(at_.name.view())));
-        }
-        const PartPath last = at_.name;
-        names_.step(at_.name);
-        ++at_.part;
-        at_.offset = 0;
-        at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
-        if (open_source(at_.name.view())) {
-            expect_next_part();
-            return true;
-        }
-        const PartPath later = names_.later_part(at_.part);
-        if (!later.empty()) {
-            return stop(
-                join_failed(messages::missing_part(at_.name.view(), at_.part, later.view())));
-        }
-        return stop(
-            join_failed(messages::missing_last_part(at_.name.view(), at_.part, last.view())));
-    }
-
-    const SetNames& names_;
-    JoinProgress& at_;
-    PageSource slice_;
-    const std::uint8_t* begin_ = nullptr;
-    HeaderReader header_;
-    bool header_complete_ = false;
-    std::int32_t failure_ = kOk;
-};
-
-// The decoder's sink: the rebuilt file goes to the page and to the re-encoding check.
+// The decoder's sink: the rebuilt file goes to the page, opened under the name the header
+// gives once the first bytes (or the end of an empty file) come.
 class RebuiltFile {
   public:
-    explicit RebuiltFile(JoinProgress& at) : at_(at) {}
-
+    void reset(const SetCheck& check) {
+        check_ = &check;
+        opened_ = false;
+    }
     bool write(OutBuffer& bytes) {
-        g_reencode.decoded(bytes.data.data(), bytes.held);
-        at_.size += bytes.held;
+        if (!opened_) {
+            opened_ = true;
+            g_answer.name = std::string(output_name_for(check_->set_name().view()).view());
+            sink_open(0, g_answer.name);
+        }
         return sink_write(bytes);
     }
 
   private:
-    JoinProgress& at_;
+    const SetCheck* check_ = nullptr;
+    bool opened_ = false;
 };
 
-using Decoder = DecoderDriver<RebuiltFile>;
+// The join's state, kept out of the stack: the check holds buffers and the text that waits
+// for the encoder's.
+RebuiltFile g_rebuilt;
+std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
+std::optional<SetCheck> g_check;
 
-// The expander's sink: the packed text is counted and kept for the re-encoding check, then
-// fed to the decoder. False once the decoder found the text damaged.
-class TextRead {
-  public:
-    TextRead(JoinProgress& at, Decoder& decoder) : at_(at), decoder_(decoder) {}
-
-    bool write(OutBuffer& text) {
-        at_.text_read += text.held;
-        g_reencode.read(text);
-        return decoder_.write(text);
-    }
-
-  private:
-    JoinProgress& at_;
-    FeedSink<Decoder> decoder_;
-};
-
-// One join of a set: the parts in number order through the expander, the decoder and the
-// re-encoding check, then the checks of what follows the end mark.
+// One join of a set: the parts in number order through the set check (expander, decoder and
+// the re-encoding check), then the checks of the whole set.
 class SetJoin {
   public:
     explicit SetJoin(std::string_view names) : names_(names) {}
 
     std::int32_t run() {
         if (const std::int32_t found = names_.find_first(); found != kOk) return found;
-        at_.name = names_.first();
-        if (!open_source(at_.name.view())) {
-            return answer(kUnreadable, messages::unreadable(at_.name.view()));
-        }
-        g_text.held = 0;
-        g_bytes.held = 0;
-        g_reencode.reset();
-        SetBodies bodies(names_, at_);
-        bodies.expect_next_part();
-        RebuiltFile rebuilt(at_);
-        Decoder decoder(g_bytes, rebuilt);
-        TextRead text(at_, decoder);
-        ExpanderDriver expander(g_text, text);
-        while (bodies.next()) {
-            const std::uint8_t* const stop = expander.take(bodies.begin(), bodies.end());
-            switch (expander.end()) {
-                case ExpanderDriver<TextRead>::End::ran_out:
-                case ExpanderDriver<TextRead>::End::source_failed:
-                    break;
-                case ExpanderDriver<TextRead>::End::bad_byte:
-                    return join_failed(messages::bad_byte(
-                        at_.name.view(), *stop, bodies.offset_of(stop), names_.from_text()));
-                case ExpanderDriver<TextRead>::End::sink_failed:
-                    return join_failed(messages::damaged_text(at_.name.view(), names_.from_text()));
-                case ExpanderDriver<TextRead>::End::done:
-                    (void)decoder.finish();
-                    return after_end_mark(bodies, stop);
+        PartPath name = names_.name_of_part(0);
+        if (!open_source(name.view()))
+            return answer(kUnreadable, messages::unreadable(name.view()));
+        g_decoding.emplace(g_rebuilt);
+        SetCheck& check = g_check.emplace(*g_decoding);
+        g_rebuilt.reset(check);
+        expect_after(0);
+        PageSource slice;
+        for (;;) {
+            while (slice.next()) {
+                const SetCheck::Feed fed = check.feed(slice.begin(), slice.end());
+                if (fed == SetCheck::Feed::fault || fed == SetCheck::Feed::output_failed) {
+                    return first_fault(check);
+                }
             }
+            if (!check.part_done()) return first_fault(check);
+            if (check.ended()) break;
+            if (names_.from_text()) return join_failed(messages::text_ends_early());
+            const std::int32_t next = check.part() + 1;
+            if (next >= part_format::kMaxParts) {
+                check.no_end_mark();
+                return first_fault(check);
+            }
+            check.next_part();
+            name = names_.name_of_part(next);
+            if (!open_source(name.view())) {
+                check.missing(next, names_.later_part(next));
+                return first_fault(check);
+            }
+            expect_after(next);
         }
-        return bodies.failure();
-    }
-
-  private:
-    // The text has ended at the end mark (just before `rest`); what the set still holds must
-    // agree.
-    std::int32_t after_end_mark(SetBodies& bodies, const std::uint8_t* rest) {
-        if (!g_reencode.finish()) {
-            const std::int64_t position = g_reencode.first_difference();
-            const std::int32_t part = part_holding(at_, position);
-            return join_failed(messages::not_encoder_text(
-                names_.name_of_part(part).view(),
-                position - at_.text_starts[static_cast<std::size_t>(part)], names_.from_text()));
-        }
-        const std::int64_t behind = bodies.content_behind(rest);
-        if (behind >= 0) {
-            return join_failed(
-                messages::content_behind(at_.name.view(), behind, names_.from_text()));
-        }
-        const PartPath stray = names_.later_part(at_.part);
-        if (!stray.empty()) return join_failed(messages::stray_part(stray.view(), at_.name.view()));
-        g_answer.size = at_.size;
-        g_answer.parts = at_.part + 1;
+        const std::int32_t stray = names_.later_part(check.part());
+        if (stray >= 0) check.stray(stray);
+        (void)check.finish();
+        if (!check.faults().empty()) return first_fault(check);
+        g_answer.size = check.decoded_length();
+        g_answer.parts = check.part() + 1;
         return answer(kOk, {});
     }
 
+  private:
+    // Every stop of the check but a failed output (which the page's sink never has) is a
+    // fault it names.
+    std::int32_t first_fault(const SetCheck& check) {
+        if (check.faults().empty()) {
+            return answer(kUnreadable,
+                          messages::unreadable(names_.name_of_part(check.part()).view()));
+        }
+        return join_failed(names_.sentence(check.faults().front()));
+    }
+    // Lets the page read the part numbered after `part` while that one is worked on.
+    void expect_after(std::int32_t part) const {
+        if (names_.from_text() || part + 1 >= part_format::kMaxParts) return;
+        expect_source(names_.name_of_part(part + 1).view());
+    }
+
     SetNames names_;
-    JoinProgress at_;
 };
 
 std::int32_t join_set(std::string_view names) {
