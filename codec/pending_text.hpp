@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -142,10 +143,20 @@ class PendingText {
         write_ -= read_;
         read_ = 0;
     }
+    // Eight bytes at a time: the C library of the page's build compares a byte at a time,
+    // which took a fifth of a join.
     static std::size_t common_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-        if (std::memcmp(a, b, n) == 0) return n;
         std::size_t i = 0;
-        while (a[i] == b[i]) ++i;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+                std::uint64_t x = 0;
+                std::uint64_t y = 0;
+                std::memcpy(&x, a + i, sizeof x);
+                std::memcpy(&y, b + i, sizeof y);
+                if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+            }
+        }
+        while (i < n && a[i] == b[i]) ++i;
         return i;
     }
 

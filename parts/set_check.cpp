@@ -1,14 +1,33 @@
 #include "parts/set_check.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace textparts {
 
 namespace {
 
+// How many of the eight bytes of `v` are zero, exactly: a byte's high bit survives in `t`
+// only when some bit of it is set.
+int zero_bytes(std::uint64_t v) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
+    const std::uint64_t t = ((v & kLow7) + kLow7) | v;
+    return std::popcount(~t & ~kLow7);
+}
+
+// The bytes that are no CR or LF. Every byte of a set passes here, so eight at a time.
 std::int64_t characters_in(const std::uint8_t* begin, const std::uint8_t* end) {
-    return (end - begin) -
-           std::count_if(begin, end, [](std::uint8_t c) { return c == '\r' || c == '\n'; });
+    constexpr std::uint64_t kEach = 0x0101010101010101U;
+    std::int64_t breaks = 0;
+    const std::uint8_t* p = begin;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        breaks += zero_bytes(word ^ (kEach * '\r')) + zero_bytes(word ^ (kEach * '\n'));
+    }
+    breaks += std::count_if(p, end, [](std::uint8_t c) { return c == '\r' || c == '\n'; });
+    return (end - begin) - breaks;
 }
 
 }  // namespace
