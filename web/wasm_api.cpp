@@ -68,33 +68,46 @@ std::string part_name(const NameText& set_name, std::int32_t index) {
     return std::string(numbered.view());
 }
 
-// The squeezer's sink for the fit check: counts the parts and keeps nothing.
-class PartCounter {
+// The squeezer's sink for the fit check, in a set of one part that never ends: counts what
+// the cut rule counts, header and body characters with the closing ones left out. A cut falls
+// due each time the count reaches another multiple of the part size, so one count gives the
+// number of parts for every size.
+class SetLength {
   public:
+    explicit SetLength(std::int64_t header_length) : header_length_(header_length) {}
+
     bool write(OutBuffer& out) {
+        add(out.held);
         out.held = 0;
         return true;
     }
-    bool next_part(std::int64_t index) {
-        part_index_ = index;
+    static bool next_part(std::int64_t /*index*/) { return true; }
+    bool write_bytes(const std::uint8_t* /*data*/, std::size_t count) {
+        add(static_cast<std::int64_t>(count));
         return true;
     }
-    static bool write_bytes(const std::uint8_t* /*data*/, std::size_t /*count*/) { return true; }
-    [[nodiscard]] std::int64_t part_index() const { return part_index_; }
+    // So far; after the squeezer's finish(), the whole count, the closing characters (its
+    // last write) left out.
+    [[nodiscard]] std::int64_t counted(bool finished) const {
+        return header_length_ + written_ - (finished ? last_write_ : 0);
+    }
+    [[nodiscard]] std::int32_t parts_for(std::int32_t part_size, bool finished) const {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(1 + counted(finished) / part_size, INT32_MAX));
+    }
 
   private:
-    std::int64_t part_index_ = 0;
+    void add(std::int64_t count) {
+        written_ += count;
+        last_write_ = count;
+    }
+
+    std::int64_t header_length_;
+    std::int64_t written_ = 0;
+    std::int64_t last_write_ = 0;
 };
 
-// One candidate size of the fit check.
-struct Trial {
-    std::int32_t part_size = 0;
-    PartCounter counter;
-    OutBuffer out;
-    std::optional<SqueezerDriver<PartCounter>> squeezer;
-    bool over = false;  // needs more parts than allowed
-};
-std::array<Trial, kLevels + 1> g_trials;
+OutBuffer g_measured;
 
 // The squeezer's sink for the split: each part goes to the page under its name.
 class PageParts {
@@ -120,38 +133,35 @@ class PageParts {
 
 using PartWriter = SqueezerDriver<PageParts>;
 
-// The encoder's sink for the fit check: each piece of packed text goes to every trial that
-// is still in the running, and to the split of `writer` when there is one. It answers
-// false, which stops the encoder, once no trial is in the running.
-class TrialFeed {
+// The encoder's sink for the fit check: each piece of packed text goes to the count, and to
+// the split of `writer` when there is one. It answers false, which stops the encoder, once
+// not even the largest size `largest` can hold the set in `max_parts` parts, unless the whole
+// count is wanted for a size asked for.
+class MeasuringFeed {
   public:
-    // With `count_first` the first trial is the size asked for, counted to the end to say
-    // how many parts it needs.
-    TrialFeed(std::size_t trials, bool count_first, std::int32_t max_parts, PartWriter* writer)
-        : trials_(trials), count_first_(count_first), max_parts_(max_parts), writer_(writer) {}
+    MeasuringFeed(SqueezerDriver<SetLength>& measure, const SetLength& length, std::int32_t largest,
+                  std::int32_t max_parts, bool count_all, PartWriter* writer)
+        : measure_(measure),
+          length_(length),
+          largest_(largest),
+          max_parts_(max_parts),
+          count_all_(count_all),
+          writer_(writer) {}
 
     bool write(OutBuffer& text) {
-        bool any_left = false;
-        for (std::size_t i = 0; i < trials_; ++i) {
-            Trial& t = g_trials[i];
-            if (!running(t, i)) continue;
-            t.squeezer->take(text.data.data(), text.data.data() + text.held);
-            t.over = t.counter.part_index() >= max_parts_;
-            any_left = any_left || running(t, i);
-        }
+        measure_.take(text.data.data(), text.data.data() + text.held);
         if (writer_ != nullptr) writer_->take(text.data.data(), text.data.data() + text.held);
         text.held = 0;
-        return any_left;
+        return !measure_.failed() &&
+               (count_all_ || length_.parts_for(largest_, false) <= max_parts_);
     }
 
   private:
-    [[nodiscard]] bool running(const Trial& t, std::size_t i) const {
-        return !t.squeezer->failed() && (!t.over || (count_first_ && i == 0));
-    }
-
-    std::size_t trials_;
-    bool count_first_;
+    SqueezerDriver<SetLength>& measure_;
+    const SetLength& length_;
+    std::int32_t largest_;
     std::int32_t max_parts_;
+    bool count_all_;
     PartWriter* writer_;
 };
 
@@ -359,45 +369,38 @@ std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int3
                         PartWriter* writer) {
     const NameText set_name = set_name_for(base_name);
     const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
-    std::size_t trials = 0;
-    if (part_size > 0) g_trials[trials++].part_size = part_size;
-    for (std::int32_t level = 0; level < kLevels; ++level) {
-        g_trials[trials++].part_size = part_size_for_level(level);
-    }
-    for (std::size_t i = 0; i < trials; ++i) {
-        Trial& t = g_trials[i];
-        t.counter = PartCounter();
-        t.out.held = 0;
-        // No part limit: the count must show when a set needs more parts than allowed.
-        t.squeezer.emplace(t.part_size, INT32_MAX, header_length, t.out, t.counter);
-        t.over = false;
-    }
+    SetLength length(header_length);
+    g_measured.held = 0;
+    SqueezerDriver<SetLength> measure(INT32_MAX, 1, header_length, g_measured, length);
     if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
     g_text.held = 0;
-    TrialFeed feed(trials, part_size > 0, max_parts, writer);
+    const std::int32_t largest = part_size_for_level(kLevels - 1);
+    MeasuringFeed feed(measure, length, largest, max_parts, part_size > 0, writer);
     EncoderDriver encoder(g_text, feed);
     PageSource source;
-    // Ends early (the feed's answer) once no trial is left in the running.
-    (void)encoder.drive(source);
-
-    const auto parts_of = [&](const Trial& t) {
-        return static_cast<std::int32_t>(t.counter.part_index() + 1);
+    // Ends early (the feed's answer) once not even the largest level holds the set.
+    const bool counted = encoder.drive(source) == EncoderDriver<MeasuringFeed>::End::ok &&
+                         measure.finish() == SqueezerDriver<SetLength>::End::ended;
+    const auto parts_of = [&](std::int32_t size) {
+        return counted ? length.parts_for(size, true) : max_parts + 1;
     };
-    const Trial* smallest_fit = nullptr;
-    for (std::size_t i = part_size > 0 ? 1 : 0; i < trials && smallest_fit == nullptr; ++i) {
-        if (!g_trials[i].over) smallest_fit = &g_trials[i];
+    std::int32_t smallest_fit = 0;
+    for (std::int32_t level = 0; level < kLevels && smallest_fit == 0; ++level) {
+        if (parts_of(part_size_for_level(level)) <= max_parts) {
+            smallest_fit = part_size_for_level(level);
+        }
     }
-    const Trial* chosen = part_size > 0 ? &g_trials[0] : smallest_fit;
-    if (chosen != nullptr && !chosen->over) {
-        g_answer.part_size = chosen->part_size;
-        g_answer.parts = parts_of(*chosen);
+    const std::int32_t chosen = part_size > 0 ? part_size : smallest_fit;
+    if (chosen > 0 && parts_of(chosen) <= max_parts) {
+        g_answer.part_size = chosen;
+        g_answer.parts = parts_of(chosen);
         return answer(kOk, {});
     }
-    g_answer.part_size = smallest_fit != nullptr ? smallest_fit->part_size : 0;
-    g_answer.parts = smallest_fit != nullptr ? parts_of(*smallest_fit) : 0;
+    g_answer.part_size = smallest_fit;
+    g_answer.parts = smallest_fit > 0 ? parts_of(smallest_fit) : 0;
     return answer(kDoesNotFit,
-                  messages::does_not_fit(part_size, chosen != nullptr ? parts_of(*chosen) : 0,
-                                         max_parts, g_answer.part_size, g_answer.parts));
+                  messages::does_not_fit(part_size, chosen > 0 ? parts_of(chosen) : 0, max_parts,
+                                         g_answer.part_size, g_answer.parts));
 }
 
 // The size the fit check will most likely choose: the one asked for, or the smallest level
