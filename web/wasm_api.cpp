@@ -347,10 +347,15 @@ class SetJoin {
         }
         return join_failed(names_.sentence(check.faults().front()));
     }
-    // Lets the page read the part numbered after `part` while that one is worked on.
+    // Lets the page read the parts numbered after `part` while that one is worked on: the
+    // next few, in order, since one part is worked on in less time than it takes to read.
     void expect_after(std::int32_t part) const {
-        if (names_.from_text() || part + 1 >= part_format::kMaxParts) return;
-        expect_source(names_.name_of_part(part + 1).view());
+        constexpr std::int32_t kPartsAhead = 3;
+        if (names_.from_text()) return;
+        const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
+        for (std::int32_t next = part + 1; next <= last; ++next) {
+            expect_source(names_.name_of_part(next).view());
+        }
     }
 
     SetNames names_;
