@@ -135,7 +135,7 @@ describe('split', () => {
     const needed = Math.ceil(characters / 30000);
     assert.equal(
       await page.textContent('#split-status > span'),
-      `The file needs ${needed} parts of 30000 characters, more than 100. The smallest size that fits is 50000 characters (${fitting.size} parts).`,
+      `The file needs ${needed.toLocaleString('en-US')} parts of 30,000 characters, more than 100. The smallest size that fits is 50,000 characters (${fitting.size} parts).`,
     );
     assert.equal(await page.locator('#part-list li').count(), 0);
     await shot(page, 'split-too-many-parts');
@@ -230,6 +230,11 @@ describe('join', () => {
         set.set('report_txt05.txt', bytes);
       },
       message: /^report_txt05\.txt was changed on the way: its packed text still decodes, but not to what was split \(from character \d+ of its packed text on\)\. Get it again\.$/,
+    },
+    {
+      what: 'a part cut short',
+      change: (set) => set.set('report_txt04.txt', set.get('report_txt04.txt').slice(0, -3)),
+      message: /^report_txt04\.txt is cut short: it holds \d{1,3}(,\d{3})* characters where the other parts before the last hold \d{1,3}(,\d{3})*\. Get it again\.$/,
     },
     {
       what: 'no first part',
