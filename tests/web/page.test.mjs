@@ -297,6 +297,27 @@ describe('join', () => {
     assert.match(await finished(page, 'join'), /^notes\.odt does NOT match notes_odt\.sha256/);
     await context.close();
   });
+  test('pasted parts with the checksum file dropped beside them get the original name back', async () => {
+    const file = writeSample('notes.odt', 90000, 11);
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    const { context, page } = await openPage(browser);
+    await splitThroughControls(page, file, { level: 0, checksum: true });
+    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    const names = Object.keys(zip).sort();
+    const checksum = names.find((n) => n.endsWith('.sha256'));
+    const text = names.filter((n) => n !== checksum).map((n) => latin1(zip[n])).join('\r\n');
+
+    await dropFiles(page, '#join-drop', [[checksum, zip[checksum]]]);
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.focus('#join-text');
+    await page.keyboard.press('Control+V');
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /joined into notes\.odt\. It matches notes_odt\.sha256\./);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, 'notes.odt');
+    assert.deepEqual(rebuilt.bytes, bytes);
+    await context.close();
+  });
 });
 
 describe('the page itself', () => {
