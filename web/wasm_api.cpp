@@ -24,6 +24,7 @@
 #include "parts/squeezer_driver.hpp"
 #include "settings/size_level.hpp"
 #include "web/page_io.hpp"
+#include "web/page_names.hpp"
 #include "web/set_messages.hpp"
 
 namespace textparts::web {
@@ -60,8 +61,9 @@ constexpr std::int32_t kLevels = 9;
 OutBuffer g_text;
 OutBuffer g_parts_out;
 
+// The name of part `index` as the page offers it (with whole characters only).
 std::string part_name(const NameText& set_name, std::int32_t index) {
-    std::string name(set_name.view());
+    std::string name = whole_characters(set_name.view());
     name.append(part_format::kFirstPartSuffix);
     FixedString<NameText::max_length + 6> numbered(name);
     for (std::int32_t i = 0; i < index; ++i) step_part_number(numbered, numbered.size() - 5);
@@ -272,7 +274,7 @@ class RebuiltFile {
     bool write(OutBuffer& bytes) {
         if (!opened_) {
             opened_ = true;
-            g_answer.name = std::string(output_name_for(check_->set_name().view()).view());
+            g_answer.name = whole_characters(output_name_for(check_->set_name().view()).view());
             sink_open(0, g_answer.name);
         }
         return sink_write(bytes);
@@ -513,7 +515,7 @@ const char* tp_part_name(const char* base_name, std::int32_t index) {
     return g_answer.name.c_str();
 }
 const char* tp_set_name(const char* base_name) {
-    g_answer.name = std::string(set_name_for(base_name).view());
+    g_answer.name = whole_characters(set_name_for(base_name).view());
     return g_answer.name.c_str();
 }
 

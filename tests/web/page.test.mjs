@@ -145,6 +145,27 @@ describe('split', () => {
     await context.close();
   });
 
+  test('a name cut inside a character: tparts\' parts, named with whole characters only', async () => {
+    // 21 two-byte characters: the set name keeps 35 bytes of them, half a character at its end.
+    const file = writeSample(`${'é'.repeat(21)}.txt`, 70000, 4);
+    const expected = tpartsSplit(file, 0, '0000'); // the half character reads as U+FFFD here
+    const { context, page } = await openPage(browser);
+    await splitThroughControls(page, file, { level: 0 });
+    const names = await partNames(page);
+    assert.deepEqual(names, [...expected.keys()].map((n) => n.replace('\uFFFD', '')));
+    assert.equal(names[0], `${'é'.repeat(17)}_txt00.txt`);
+    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    [...expected.values()].forEach((bytes, i) => assert.deepEqual(zip[names[i]], bytes, names[i]));
+
+    await dropFiles(page, '#join-drop', Object.entries(zip));
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /^The set is sound/);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, `${'é'.repeat(17)}_.txt`); // as report_txt gives report_.txt
+    assert.deepEqual(rebuilt.bytes, new Uint8Array(fs.readFileSync(file)));
+    await context.close();
+  });
+
   test('a set code with a character no set code may hold is refused with the reason', async () => {
     const file = writeSample('a.txt', 1000, 5);
     const { context, page } = await openPage(browser);
