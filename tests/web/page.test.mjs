@@ -297,12 +297,17 @@ describe('join', () => {
     });
   }
 
-  test('with the checksum file the original name comes back, with its verdict', async () => {
+  // A set with its checksum file, split through the page: the file's bytes and the zip.
+  async function notesWithChecksum(page) {
     const file = writeSample('notes.odt', 90000, 11);
-    const bytes = new Uint8Array(fs.readFileSync(file));
-    const { context, page } = await openPage(browser);
     await splitThroughControls(page, file, { level: 0, checksum: true });
     const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    return { bytes: new Uint8Array(fs.readFileSync(file)), zip };
+  }
+
+  test('with the checksum file the original name comes back, with its verdict', async () => {
+    const { context, page } = await openPage(browser);
+    const { bytes, zip } = await notesWithChecksum(page);
     const set = Object.entries(zip);
 
     await dropFiles(page, '#join-drop', set);
@@ -318,12 +323,10 @@ describe('join', () => {
     assert.match(await finished(page, 'join'), /^notes\.odt does NOT match notes_odt\.sha256/);
     await context.close();
   });
+
   test('pasted parts with the checksum file dropped beside them get the original name back', async () => {
-    const file = writeSample('notes.odt', 90000, 11);
-    const bytes = new Uint8Array(fs.readFileSync(file));
     const { context, page } = await openPage(browser);
-    await splitThroughControls(page, file, { level: 0, checksum: true });
-    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    const { bytes, zip } = await notesWithChecksum(page);
     const names = Object.keys(zip).sort();
     const checksum = names.find((n) => n.endsWith('.sha256'));
     const text = names.filter((n) => n !== checksum).map((n) => latin1(zip[n])).join('\r\n');
