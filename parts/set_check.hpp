@@ -8,7 +8,6 @@
 #include "common/checked_text.hpp"
 #include "common/chunk.hpp"
 #include "common/fixed_string.hpp"
-#include "common/set_code.hpp"
 #include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
@@ -24,7 +23,12 @@ namespace textparts {
 // names them.
 class SetCheck {
   public:
-    enum class Feed { more, ended, fault, output_failed };
+    enum class Feed {
+        more,           // all taken; the set goes on
+        ended,          // the end mark has come; the rest of its part is counted
+        fault,          // faults() says what stopped the check
+        output_failed,  // the decoded bytes could not be taken
+    };
 
     explicit SetCheck(CheckedTextSink& text) : text_(text) {}
 
@@ -49,10 +53,7 @@ class SetCheck {
     [[nodiscard]] const std::vector<SetFault>& faults() const { return faults_; }
     [[nodiscard]] bool ended() const { return ended_; }
     [[nodiscard]] int part() const { return part_; }
-    // The offset of the next byte in the current part.
-    [[nodiscard]] std::int64_t offset() const { return offset_; }
     [[nodiscard]] const NameText& set_name() const { return header_.name(); }
-    [[nodiscard]] std::int64_t packed_length() const { return text_written_; }
     [[nodiscard]] std::int64_t decoded_length() const { return text_.decoded_length(); }
 
   private:
