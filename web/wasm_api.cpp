@@ -352,7 +352,7 @@ class SetJoin {
     // Lets the page read the parts numbered after `part` while that one is worked on: the
     // next few, in order, since one part is worked on in less time than it takes to read.
     void expect_after(std::int32_t part) const {
-        constexpr std::int32_t kPartsAhead = 3;
+        constexpr std::int32_t kPartsAhead = 6;
         if (names_.from_text()) return;
         const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
         for (std::int32_t next = part + 1; next <= last; ++next) {

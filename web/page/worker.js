@@ -99,7 +99,7 @@ class SliceReader {
 
 // The page's files by name, read in slices of the size the module asks for. The files the
 // module expects to open next are read ahead too, so that no part starts with a wait.
-const kFilesAhead = 3;
+const kFilesAhead = 6;
 
 function blobSource(blobs, onBytes) {
   let blob = null;
