@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "parts/set_faults.hpp"
+
 namespace textparts::cli {
 
 // What tparts exits with.
@@ -21,7 +23,7 @@ void complain_about(std::string_view path, std::string_view reason);
 // The system's own words for an error number.
 std::string system_error_text(int error_number);
 
-// A byte as people read it in a message: 'A' for a printable one, 0x1F otherwise.
-std::string describe_byte(int byte);
+// A byte as people read it in a message (the part-file subsystem's words for it).
+using textparts::describe_byte;
 
 }  // namespace textparts::cli

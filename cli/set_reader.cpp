@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
@@ -10,6 +11,7 @@
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
 #include "parts/part_format.hpp"
+#include "parts/set_faults.hpp"
 
 namespace textparts::cli {
 
@@ -82,50 +84,103 @@ int next_existing(const std::string& prefix, int number) {
     return -1;
 }
 
-void complain_missing(const std::string& prefix, int number, int error_number) {
-    const std::string path = part_path(prefix, number);
-    if (error_number != ENOENT) {
-        complain_about(path, system_error_text(error_number));
-        return;
-    }
-    const int later = next_existing(prefix, number);
-    if (later < 0 && number > 0) {
-        complain_about(part_path(prefix, number - 1),
-                       "the set ends here without its end mark (there is no " + path + ")");
-        return;
-    }
-    std::string reason = number == 0 ? "missing (the first part of the set" : "missing (";
-    if (later >= 0) {
-        reason += (number == 0 ? "; the set goes on in " : "the set goes on to ") +
-                  part_path(prefix, later);
-    }
-    complain_about(path, reason + ")");
+void complain_fault(const std::string& prefix, const SetFault& fault) {
+    const FaultText text =
+        describe_fault(fault, [&](int number) { return part_path(prefix, number); });
+    complain_about(text.file, text.reason);
 }
 
-void complain_header(const std::string& path, const HeaderProblem& problem) {
-    std::string reason;
-    switch (problem.kind) {
+SetFault::HeaderField header_field(HeaderProblem::Kind kind) {
+    using Field = SetFault::HeaderField;
+    switch (kind) {
         case HeaderProblem::Kind::magic:
-            reason = "not the first part of a set: it does not begin with ZQWK";
-            break;
+            return Field::magic;
         case HeaderProblem::Kind::set_code:
-            reason = "the set code in the header holds " + describe_byte(problem.byte) +
-                     ", which a set code may not hold";
-            break;
+            return Field::set_code;
         case HeaderProblem::Kind::name_length:
-            reason = "the header is damaged: its name length character " +
-                     describe_byte(problem.byte) + " is not one of ' ' to 'G' (0 to 39)";
-            break;
+            return Field::name_length;
         case HeaderProblem::Kind::name_character:
-            reason = "the set name in the header holds " + describe_byte(problem.byte) +
-                     ", which would place the rebuilt file outside its directory";
-            break;
+            return Field::name_character;
         case HeaderProblem::Kind::cut_short:
-            reason = "the header is cut short";
             break;
     }
-    complain_about(path, reason);
+    return Field::cut_short;
 }
+
+SetFault header_fault(int part, const HeaderProblem& problem) {
+    SetFault fault{.kind = SetFault::Kind::bad_header, .part = part};
+    fault.header = header_field(problem.kind);
+    fault.byte = problem.byte;
+    fault.status = problem.status;
+    return fault;
+}
+
+// The parts of a set on disk, opened and read in number order, a chunk at a time, with
+// progress over all of them.
+class SetPartFiles {
+  public:
+    enum class Read { done, stopped, failed };
+
+    explicit SetPartFiles(const std::string& prefix)
+        : prefix_(prefix), progress_(part_path(prefix, 0), bytes_on_disk(prefix)) {}
+
+    // Opens part `number`: false when it can't be, after complaining of anything but a
+    // missing file (`missing` then).
+    bool open(int number, bool& missing) {
+        path_ = part_path(prefix_, number);
+        part_ = InputFile();
+        FileError error;
+        errno = 0;
+        missing = false;
+        if (!part_.open(path_, error)) {
+            missing = errno == ENOENT;
+            if (!missing) complain_about(error.path, error.reason);
+            return false;
+        }
+        if (!part_.is_regular()) {
+            complain_about(path_, "is not a plain file");
+            return false;
+        }
+        return true;
+    }
+    // Hands the open part's bytes to `take` until they run out (done) or `take` answers
+    // false (stopped); failed after complaining about the read.
+    template <typename Take>
+    Read read(Chunk& chunk, Take take) {
+        for (;;) {
+            FileError error;
+            const std::int64_t got = part_.read(chunk, error);
+            if (got < 0) {
+                complain_about(error.path, error.reason);
+                return Read::failed;
+            }
+            if (got == 0) return Read::done;
+            if (interrupted()) {
+                complain_about(path_, "interrupted");
+                return Read::failed;
+            }
+            progress_.advance(got);
+            if (!take(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return Read::stopped;
+        }
+    }
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+  private:
+    static std::int64_t bytes_on_disk(const std::string& prefix) {
+        std::int64_t on_disk = 0;
+        for (int number = 0; number < part_format::kMaxParts; ++number) {
+            const std::int64_t size = file_size_of(part_path(prefix, number));
+            if (size < 0) break;
+            on_disk += size;
+        }
+        return on_disk;
+    }
+
+    const std::string& prefix_;
+    Progress progress_;
+    std::string path_;
+    InputFile part_;
+};
 
 std::int64_t count_characters(Bytes bytes) {
     return static_cast<std::int64_t>(bytes.size()) -
@@ -150,86 +205,62 @@ bool locate_set(const std::string& argument, std::string& prefix) {
 }
 
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan) {
-    std::int64_t on_disk = 0;
+    SetPartFiles files(prefix);
     for (int number = 0; number < part_format::kMaxParts; ++number) {
-        const std::int64_t size = file_size_of(part_path(prefix, number));
-        if (size < 0) break;
-        on_disk += size;
-    }
-    Progress progress(part_path(prefix, 0), on_disk);
-    for (int number = 0; number < part_format::kMaxParts; ++number) {
-        const std::string path = part_path(prefix, number);
-        InputFile part;
-        FileError error;
-        errno = 0;
-        if (!part.open(path, error)) {
-            const int error_number = errno;
-            if (error_number == ENOENT) {
-                complain_missing(prefix, number, error_number);
-            } else {
-                complain_about(error.path, error.reason);
-            }
-            return ScanResult::set_problem;
-        }
-        if (!part.is_regular()) {
-            complain_about(path, "is not a plain file");
+        bool missing = false;
+        if (!files.open(number, missing)) {
+            if (missing)
+                complain_fault(prefix, missing_part(number, next_existing(prefix, number)));
             return ScanResult::set_problem;
         }
         if (number > 0) stream.next_part();
         scan.part_characters.push_back(0);
         std::int64_t offset = 0;
         bool ended = false;
-        for (;;) {
-            const std::int64_t got = part.read(chunk, error);
-            if (got < 0) {
-                complain_about(error.path, error.reason);
-                return ScanResult::set_problem;
-            }
-            if (got == 0) break;
-            if (interrupted()) {
-                complain_about(path, "interrupted");
-                return ScanResult::set_problem;
-            }
-            const Bytes bytes(chunk.data(), static_cast<std::size_t>(got));
-            progress.advance(got);
+        std::optional<SetFault> fault;
+        bool sink_failed = false;
+        const auto take = [&](Bytes bytes) {
+            const auto got = static_cast<std::int64_t>(bytes.size());
             scan.part_bytes += got;
             if (scan.count_characters) scan.part_characters.back() += count_characters(bytes);
             if (ended) {
                 scan.behind_end += count_characters(bytes);
                 offset += got;
-                continue;
+                return true;
             }
             std::size_t taken = 0;
             switch (stream.feed(bytes, taken)) {
                 case JoinOutcome::more:
                     break;
-                case JoinOutcome::ended: {
+                case JoinOutcome::ended:
                     ended = true;
                     scan.behind_end = count_characters(bytes.subspan(taken));
                     scan.behind_end_offset = offset + static_cast<std::int64_t>(taken);
                     break;
-                }
                 case JoinOutcome::bad_header:
-                    complain_header(path, stream.header_problem());
-                    return ScanResult::set_problem;
+                    fault = header_fault(number, stream.header_problem());
+                    return false;
                 case JoinOutcome::bad_byte:
-                    complain_about(path,
-                                   "holds " + describe_byte(bytes[taken]) + " at offset " +
-                                       std::to_string(offset + static_cast<std::int64_t>(taken)) +
-                                       ", a byte no part may hold");
-                    return ScanResult::set_problem;
+                    fault = SetFault{.kind = SetFault::Kind::bad_byte, .part = number};
+                    fault->byte = bytes[taken];
+                    fault->offset = offset + static_cast<std::int64_t>(taken);
+                    return false;
                 case JoinOutcome::damaged_text:
-                    complain_about(path,
-                                   "the packed text is damaged: an end mark stands where "
-                                   "the second character of a group belongs");
-                    return ScanResult::set_problem;
+                    fault = SetFault{.kind = SetFault::Kind::damaged_text, .part = number};
+                    return false;
                 case JoinOutcome::sink_failed:
-                    return ScanResult::sink_failed;
+                    sink_failed = true;
+                    return false;
             }
             offset += got;
-        }
-        if (!stream.header_complete()) {
-            complain_header(path, stream.header_problem());
+            return true;
+        };
+        if (files.read(chunk, take) == SetPartFiles::Read::failed) return ScanResult::set_problem;
+        if (sink_failed) return ScanResult::sink_failed;
+        if (!fault && !stream.header_complete())
+            fault = header_fault(number, stream.header_problem());
+        if (fault) {
+            complain_fault(prefix, *fault);
             return ScanResult::set_problem;
         }
         if (ended) {
@@ -237,9 +268,41 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
             return stream.finish() ? ScanResult::ok : ScanResult::sink_failed;
         }
     }
-    complain_about(part_path(prefix, part_format::kMaxParts - 1),
-                   "the set has no end mark, and no part may follow this one");
+    complain_fault(
+        prefix, SetFault{.kind = SetFault::Kind::no_end_mark, .part = part_format::kMaxParts - 1});
     return ScanResult::set_problem;
+}
+
+ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk) {
+    SetPartFiles files(prefix);
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        if (number > 0) check.next_part();
+        bool missing = false;
+        if (!files.open(number, missing)) {
+            if (missing) check.missing(number, next_existing(prefix, number));
+            return ScanResult::set_problem;
+        }
+        SetCheck::Feed fed = SetCheck::Feed::more;
+        const auto take = [&](Bytes bytes) {
+            fed = check.feed(bytes.data(), bytes.data() + bytes.size());
+            return fed == SetCheck::Feed::more || fed == SetCheck::Feed::ended;
+        };
+        if (files.read(chunk, take) == SetPartFiles::Read::failed) return ScanResult::set_problem;
+        if (fed == SetCheck::Feed::output_failed) return ScanResult::sink_failed;
+        if (fed == SetCheck::Feed::fault || !check.part_done()) return ScanResult::set_problem;
+        if (check.ended()) {
+            for (int later = number + 1; later < part_format::kMaxParts; ++later) {
+                if (path_exists(part_path(prefix, later))) check.stray(later);
+            }
+            return check.finish() ? ScanResult::ok : ScanResult::sink_failed;
+        }
+    }
+    check.no_end_mark();
+    return ScanResult::set_problem;
+}
+
+void complain_faults(const std::string& prefix, const SetCheck& check) {
+    for (const SetFault& fault : check.faults()) complain_fault(prefix, fault);
 }
 
 }  // namespace textparts::cli

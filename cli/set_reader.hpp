@@ -6,6 +6,7 @@
 
 #include "cli/core_streams.hpp"
 #include "common/chunk.hpp"
+#include "parts/set_check.hpp"
 
 namespace textparts::cli {
 
@@ -37,5 +38,12 @@ enum class ScanResult { ok, set_problem, sink_failed };
 // sink is the caller's to report.
 // Shows progress over the bytes of the parts on disk.
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan);
+
+// verify's reading: parts 00, 01, ... into `check` up to the end of the end mark's part, then
+// the stray parts behind it and the checks of the whole set. A set problem is in the check's
+// faults unless a file could not be read, which is complained about here.
+ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk);
+// Every fault the check found, one line each.
+void complain_faults(const std::string& prefix, const SetCheck& check);
 
 }  // namespace textparts::cli

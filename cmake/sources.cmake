@@ -21,11 +21,14 @@ set(TEXTPARTS_PARTS_CORE_SOURCES
 set(TEXTPARTS_CORE_SOURCES
     ${TEXTPARTS_COMMON_SOURCES} ${TEXTPARTS_CODEC_CORE_SOURCES} ${TEXTPARTS_PARTS_CORE_SOURCES})
 # The rest of each subsystem that opens no file: the size levels, the rebuilt file's name,
-# headers and set names. With the cores they are all the browser page builds (web/).
+# headers, set names and the set check with its sentences. With the cores they are all the
+# browser page builds (web/).
 set(TEXTPARTS_SETTINGS_FILE_FREE_SOURCES
     settings/size_level.cpp)
 set(TEXTPARTS_CODEC_FILE_FREE_SOURCES
     codec/output_name.cpp)
 set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
     parts/header.cpp
+    parts/set_check.cpp
+    parts/set_faults.cpp
     parts/set_name.cpp)

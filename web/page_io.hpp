@@ -16,7 +16,7 @@ extern "C" {
 bool tp_source_open(const char* name, std::size_t length);
 // Up to `capacity` next bytes of the open file; 0 at its end.
 std::int32_t tp_source_read(std::uint8_t* into, std::int32_t capacity);
-// The file that will be opened next if the open one runs out; the page may start reading it.
+// A file that will be opened soon (the next parts, in order); the page may start reading it.
 void tp_source_expect(const char* name, std::size_t length);
 // A new output file begins (a part, or the rebuilt file), then its bytes in order.
 void tp_sink_open(std::int32_t index, const char* name, std::size_t length);

@@ -1,6 +1,7 @@
 #include "web/set_messages.hpp"
 
 #include <array>
+#include <cstddef>
 
 #include "common/digit_alphabet.hpp"
 #include "parts/part_format.hpp"
@@ -29,6 +30,17 @@ std::string byte_text(std::uint8_t byte) {
     return text;
 }
 
+// A number as the page writes it elsewhere (en-US, as the script's Intl.NumberFormat):
+// 30,000 characters.
+std::string with_separators(std::int64_t number) {
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > (number < 0 ? 1 : 0);
+         at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+}
+
 // Where a place in the set is: a part and an offset, or a character of the pasted text.
 std::string place(std::string_view name, std::int64_t offset, bool from_text) {
     if (from_text) return "Character " + std::to_string(offset + 1) + " of the text";
@@ -54,14 +66,14 @@ std::string set_code_problem(std::string_view code) {
 
 std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_t max_parts,
                          std::int32_t fit_size, std::int32_t fit_parts) {
-    std::string message = part_size > 0
-                              ? "The file needs " + std::to_string(parts) + " parts of " +
-                                    std::to_string(part_size) + " characters, more than " +
-                                    std::to_string(max_parts) + "."
-                              : "The file does not fit in " + std::to_string(max_parts) + " parts.";
+    std::string message =
+        part_size > 0 ? "The file needs " + with_separators(parts) + " parts of " +
+                            with_separators(part_size) + " characters, more than " +
+                            with_separators(max_parts) + "."
+                      : "The file does not fit in " + with_separators(max_parts) + " parts.";
     if (fit_size > 0) {
-        return message + " The smallest size that fits is " + std::to_string(fit_size) +
-               " characters (" + std::to_string(fit_parts) + " parts).";
+        return message + " The smallest size that fits is " + with_separators(fit_size) +
+               " characters (" + with_separators(fit_parts) + " parts).";
     }
     return message + " Not even the largest size holds it: split it into pieces first.";
 }
@@ -92,6 +104,8 @@ std::string two_sets(std::string_view first, std::string_view second) {
     return "These files hold more than one set (" + quoted(first) + " and " + quoted(second) +
            "). Join one set at a time.";
 }
+
+namespace {
 
 std::string bad_header(std::string_view name, Status failure, bool from_text) {
     const std::string what = from_text ? std::string("The text") : quoted(name);
@@ -135,11 +149,6 @@ std::string stray_part(std::string_view stray, std::string_view last) {
            ". Remove it, or get the parts again.";
 }
 
-std::string text_ends_early() {
-    return "The text ends before the end of the set: a part is missing or cut short. Paste "
-           "every part, in order.";
-}
-
 std::string no_end_mark(std::string_view last) {
     return quoted(last) +
            " is the hundredth part and the set has not ended: the parts are "
@@ -154,6 +163,47 @@ std::string missing_part(std::string_view name, std::int32_t index, std::string_
 std::string missing_last_part(std::string_view name, std::int32_t index, std::string_view last) {
     return "Part " + two_digits(index) + " is missing: add " + quoted(name) + ", or get " +
            quoted(last) + " again if it is cut short.";
+}
+
+std::string truncated(std::string_view name, std::int64_t held, std::int64_t full) {
+    return quoted(name) + " is cut short: it holds " + with_separators(held) +
+           " characters where the other parts before the last hold " + with_separators(full) +
+           ". Get it again.";
+}
+
+}  // namespace
+
+std::string text_ends_early() {
+    return "The text ends before the end of the set: a part is missing or cut short. Paste "
+           "every part, in order.";
+}
+
+std::string set_fault(const SetFault& fault, const std::function<std::string(int)>& part_name,
+                      bool from_text) {
+    const std::string name = part_name(fault.part);
+    switch (fault.kind) {
+        case SetFault::Kind::missing:
+            return missing_part(name, fault.part, part_name(fault.other));
+        case SetFault::Kind::ends_early:
+            return missing_last_part(part_name(fault.other), fault.other, name);
+        case SetFault::Kind::bad_header:
+            return bad_header(name, fault.status, from_text);
+        case SetFault::Kind::bad_byte:
+            return bad_byte(name, static_cast<std::uint8_t>(fault.byte), fault.offset, from_text);
+        case SetFault::Kind::damaged_text:
+            return damaged_text(name, from_text);
+        case SetFault::Kind::no_end_mark:
+            return no_end_mark(name);
+        case SetFault::Kind::behind_end:
+            return content_behind(name, fault.first_behind, from_text);
+        case SetFault::Kind::stray:
+            return stray_part(name, part_name(fault.other));
+        case SetFault::Kind::truncated:
+            return truncated(name, fault.count, fault.full);
+        case SetFault::Kind::not_encoder_text:
+            return not_encoder_text(name, fault.offset, from_text);
+    }
+    return damaged_text(name, from_text);
 }
 
 }  // namespace textparts::web::messages

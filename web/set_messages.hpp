@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "common/status.hpp"
+#include "parts/set_faults.hpp"
 
 // What the page says about a set code or a set of parts, one sentence that says what is
 // wrong and what to do. `name` is a part's file name; `from_text` means the parts were
@@ -25,19 +26,10 @@ bool looks_like_part(std::string_view name);
 std::string unreadable(std::string_view name);
 std::string no_first_part(std::string_view some_part);
 std::string two_sets(std::string_view first, std::string_view second);
-std::string bad_header(std::string_view name, Status failure, bool from_text);
-std::string bad_byte(std::string_view name, std::uint8_t byte, std::int64_t offset, bool from_text);
-std::string damaged_text(std::string_view name, bool from_text);
-// The packed text decodes, yet is not what the encoder writes for the bytes it decodes to:
-// `offset` counts characters of the packed text in that part.
-std::string not_encoder_text(std::string_view name, std::int64_t offset, bool from_text);
-std::string content_behind(std::string_view name, std::int64_t offset, bool from_text);
-std::string stray_part(std::string_view stray, std::string_view last);
 std::string text_ends_early();
-std::string no_end_mark(std::string_view last);
-// Part `index`, named `name`, is not there though `later` is.
-std::string missing_part(std::string_view name, std::int32_t index, std::string_view later);
-// Part `index` is not there and no later one either: the set stops after `last`.
-std::string missing_last_part(std::string_view name, std::int32_t index, std::string_view last);
+// What the set check found, as the page says it: what is wrong, where, and what to do.
+// `part_name` names a part by its number.
+std::string set_fault(const SetFault& fault, const std::function<std::string(int)>& part_name,
+                      bool from_text);
 
 }  // namespace textparts::web::messages

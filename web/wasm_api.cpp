@@ -10,21 +10,21 @@
 #include <string>
 #include <string_view>
 
-#include "codec/decoder_driver.hpp"
+#include "codec/checked_decoding.hpp"
 #include "codec/encoder_driver.hpp"
 #include "codec/output_name.hpp"
 #include "common/chunk.hpp"
 #include "common/core_driving.hpp"
 #include "common/digit_alphabet.hpp"
-#include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
 #include "parts/part_number.hpp"
+#include "parts/set_check.hpp"
 #include "parts/set_name.hpp"
 #include "parts/squeezer_driver.hpp"
 #include "settings/size_level.hpp"
 #include "web/page_io.hpp"
-#include "web/reencode_check.hpp"
+#include "web/page_names.hpp"
 #include "web/set_messages.hpp"
 
 namespace textparts::web {
@@ -61,41 +61,55 @@ constexpr std::int32_t kLevels = 9;
 OutBuffer g_text;
 OutBuffer g_parts_out;
 
+// The name of part `index` as the page offers it (with whole characters only).
 std::string part_name(const NameText& set_name, std::int32_t index) {
-    std::string name(set_name.view());
+    std::string name = whole_characters(set_name.view());
     name.append(part_format::kFirstPartSuffix);
     FixedString<NameText::max_length + 6> numbered(name);
     for (std::int32_t i = 0; i < index; ++i) step_part_number(numbered, numbered.size() - 5);
     return std::string(numbered.view());
 }
 
-// The squeezer's sink for the fit check: counts the parts and keeps nothing.
-class PartCounter {
+// The squeezer's sink for the fit check, in a set of one part that never ends: counts what
+// the cut rule counts, header and body characters with the closing ones left out. A cut falls
+// due each time the count reaches another multiple of the part size, so one count gives the
+// number of parts for every size.
+class SetLength {
   public:
+    explicit SetLength(std::int64_t header_length) : header_length_(header_length) {}
+
     bool write(OutBuffer& out) {
+        add(out.held);
         out.held = 0;
         return true;
     }
-    bool next_part(std::int64_t index) {
-        part_index_ = index;
+    static bool next_part(std::int64_t /*index*/) { return true; }
+    bool write_bytes(const std::uint8_t* /*data*/, std::size_t count) {
+        add(static_cast<std::int64_t>(count));
         return true;
     }
-    static bool write_bytes(const std::uint8_t* /*data*/, std::size_t /*count*/) { return true; }
-    [[nodiscard]] std::int64_t part_index() const { return part_index_; }
+    // So far; after the squeezer's finish(), the whole count, the closing characters (its
+    // last write) left out.
+    [[nodiscard]] std::int64_t counted(bool finished) const {
+        return header_length_ + written_ - (finished ? last_write_ : 0);
+    }
+    [[nodiscard]] std::int32_t parts_for(std::int32_t part_size, bool finished) const {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(1 + counted(finished) / part_size, INT32_MAX));
+    }
 
   private:
-    std::int64_t part_index_ = 0;
+    void add(std::int64_t count) {
+        written_ += count;
+        last_write_ = count;
+    }
+
+    std::int64_t header_length_;
+    std::int64_t written_ = 0;
+    std::int64_t last_write_ = 0;
 };
 
-// One candidate size of the fit check.
-struct Trial {
-    std::int32_t part_size = 0;
-    PartCounter counter;
-    OutBuffer out;
-    std::optional<SqueezerDriver<PartCounter>> squeezer;
-    bool over = false;  // needs more parts than allowed
-};
-std::array<Trial, kLevels + 1> g_trials;
+OutBuffer g_measured;
 
 // The squeezer's sink for the split: each part goes to the page under its name.
 class PageParts {
@@ -121,44 +135,39 @@ class PageParts {
 
 using PartWriter = SqueezerDriver<PageParts>;
 
-// The encoder's sink for the fit check: each piece of packed text goes to every trial that
-// is still in the running, and to the split of `writer` when there is one. It answers
-// false, which stops the encoder, once no trial is in the running.
-class TrialFeed {
+// The encoder's sink for the fit check: each piece of packed text goes to the count, and to
+// the split of `writer` when there is one. It answers false, which stops the encoder, once
+// not even the largest size `largest` can hold the set in `max_parts` parts, unless the whole
+// count is wanted for a size asked for.
+class MeasuringFeed {
   public:
-    // With `count_first` the first trial is the size asked for, counted to the end to say
-    // how many parts it needs.
-    TrialFeed(std::size_t trials, bool count_first, std::int32_t max_parts, PartWriter* writer)
-        : trials_(trials), count_first_(count_first), max_parts_(max_parts), writer_(writer) {}
+    MeasuringFeed(SqueezerDriver<SetLength>& measure, const SetLength& length, std::int32_t largest,
+                  std::int32_t max_parts, bool count_all, PartWriter* writer)
+        : measure_(measure),
+          length_(length),
+          largest_(largest),
+          max_parts_(max_parts),
+          count_all_(count_all),
+          writer_(writer) {}
 
     bool write(OutBuffer& text) {
-        bool any_left = false;
-        for (std::size_t i = 0; i < trials_; ++i) {
-            Trial& t = g_trials[i];
-            if (!running(t, i)) continue;
-            t.squeezer->take(text.data.data(), text.data.data() + text.held);
-            t.over = t.counter.part_index() >= max_parts_;
-            any_left = any_left || running(t, i);
-        }
+        measure_.take(text.data.data(), text.data.data() + text.held);
         if (writer_ != nullptr) writer_->take(text.data.data(), text.data.data() + text.held);
         text.held = 0;
-        return any_left;
+        return !measure_.failed() &&
+               (count_all_ || length_.parts_for(largest_, false) <= max_parts_);
     }
 
   private:
-    [[nodiscard]] bool running(const Trial& t, std::size_t i) const {
-        return !t.squeezer->failed() && (!t.over || (count_first_ && i == 0));
-    }
-
-    std::size_t trials_;
-    bool count_first_;
+    SqueezerDriver<SetLength>& measure_;
+    const SetLength& length_;
+    std::int32_t largest_;
     std::int32_t max_parts_;
+    bool count_all_;
     PartWriter* writer_;
 };
 
 // ----- join ------------------------------------------------------------------------------
-
-OutBuffer g_bytes;
 
 // The names the page holds, and which of them are parts of one set.
 class DroppedNames {
@@ -226,21 +235,25 @@ class SetNames {
         return kOk;
     }
     [[nodiscard]] bool from_text() const { return from_text_; }
-    [[nodiscard]] const PartPath& first() const { return first_; }
-    void step(PartPath& name) const { step_part_number(name, units_); }
     [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
         PartPath name = first_;
-        for (std::int32_t i = 0; i < part && !from_text_; ++i) step(name);
+        for (std::int32_t i = 0; i < part && !from_text_; ++i) step_part_number(name, units_);
         return name;
     }
-    // The first part of the set numbered after `part` among the files the page holds.
-    [[nodiscard]] PartPath later_part(std::int32_t part) const {
+    // The first part of the set numbered after `part` among the files the page holds, or -1.
+    [[nodiscard]] std::int32_t later_part(std::int32_t part) const {
+        if (from_text_) return -1;
         PartPath name = name_of_part(part);
-        for (std::int32_t i = part + 1; i < part_format::kMaxParts && !from_text_; ++i) {
-            step(name);
-            if (dropped_.has(name.view())) return name;
+        for (std::int32_t i = part + 1; i < part_format::kMaxParts; ++i) {
+            step_part_number(name, units_);
+            if (dropped_.has(name.view())) return i;
         }
-        return {};
+        return -1;
+    }
+    // The page's sentence for what the check found.
+    [[nodiscard]] std::string sentence(const SetFault& fault) const {
+        return messages::set_fault(
+            fault, [this](int part) { return std::string(name_of_part(part).view()); }, from_text_);
     }
 
   private:
@@ -250,231 +263,104 @@ class SetNames {
     std::size_t units_ = 0;
 };
 
-// What the join has found out so far.
-struct JoinProgress {
-    std::int32_t part = 0;    // index of the part being read
-    std::int64_t offset = 0;  // bytes of it before the current slice
-    PartPath name;            // its name
-    std::int64_t size = 0;    // bytes of the rebuilt file so far
-    // Where each part's packed text begins, counted in characters of the whole text.
-    std::array<std::int64_t, part_format::kMaxParts + 1> text_starts{};
-    std::int64_t text_read = 0;
-};
-
-ReencodeCheck g_reencode;
-
-// The part whose text holds character `position` of the whole text.
-std::int32_t part_holding(const JoinProgress& at, std::int64_t position) {
-    std::int32_t part = 0;
-    while (part < at.part && at.text_starts[static_cast<std::size_t>(part) + 1] <= position) {
-        ++part;
-    }
-    return part;
-}
-
-// The bodies of the parts in number order, a slice at a time: the expander's source. The
-// header comes off the first part first; a part used up before the end mark is followed by
-// the one with the next number. Once the slices have run out, failure() is the answer.
-class SetBodies {
-  public:
-    SetBodies(const SetNames& names, JoinProgress& at) : names_(names), at_(at) {}
-
-    bool next() {
-        for (;;) {
-            at_.offset += slice_.end() - slice_.begin();
-            if (slice_.next()) {
-                begin_ = slice_.begin();
-                if (header_complete_ || read_header()) return true;
-                if (failure_ != kOk) return false;
-                continue;
-            }
-            if (!header_complete_) return stop(failed_header());
-            if (!open_next_part()) return false;
-        }
-    }
-    [[nodiscard]] const std::uint8_t* begin() const { return begin_; }
-    [[nodiscard]] const std::uint8_t* end() const { return slice_.end(); }
-    [[nodiscard]] static bool failed() { return false; }  // failure() holds the answer
-
-    [[nodiscard]] std::int32_t failure() const { return failure_; }
-    // Where `p` in the current slice stands in its part.
-    [[nodiscard]] std::int64_t offset_of(const std::uint8_t* p) const {
-        return at_.offset + (p - slice_.begin());
-    }
-    // Whatever stands behind the end mark (at `from`) in the rest of the part, CR and LF
-    // aside: the offset of the first such byte, or -1.
-    std::int64_t content_behind(const std::uint8_t* from) {
-        for (;;) {
-            for (const std::uint8_t* p = from; p != slice_.end(); ++p) {
-                if (*p != '\r' && *p != '\n') return offset_of(p);
-            }
-            at_.offset += slice_.end() - slice_.begin();
-            if (!slice_.next()) return -1;
-            from = slice_.begin();
-        }
-    }
-
-    // Lets the page read the part numbered after the open one while this one is worked on.
-    void expect_next_part() const {
-        if (names_.from_text() || at_.part + 1 >= part_format::kMaxParts) return;
-        PartPath next = at_.name;
-        names_.step(next);
-        expect_source(next.view());
-    }
-
-  private:
-    bool stop(std::int32_t failure) {
-        failure_ = failure;
-        return false;
-    }
-    // True once the header is complete; false while it goes on, or when it is refused
-    // (then failure_ holds the answer).
-    bool read_header() {
-        const HeaderReader::Step step = header_.read(begin_, slice_.end());
-        if (step == HeaderReader::Step::failed) return stop(failed_header());
-        header_complete_ = step == HeaderReader::Step::complete;
-        if (header_complete_) {
-            g_answer.name = std::string(output_name_for(header_.name().view()).view());
-            sink_open(0, g_answer.name);
-        }
-        return header_complete_;
-    }
-    std::int32_t failed_header() {
-        return join_failed(
-            messages::bad_header(at_.name.view(), header_.failure(), names_.from_text()));
-    }
-    // The part is used up before the end mark: the text goes on in the next one.
-    bool open_next_part() {
-        if (names_.from_text()) return stop(join_failed(messages::text_ends_early()));
-        if (at_.part + 1 >= part_format::kMaxParts) {
-            return stop(join_failed(messages::no_end_mark(at_.name.view())));
-        }
-        const PartPath last = at_.name;
-        names_.step(at_.name);
-        ++at_.part;
-        at_.offset = 0;
-        at_.text_starts[static_cast<std::size_t>(at_.part)] = at_.text_read + g_text.held;
-        if (open_source(at_.name.view())) {
-            expect_next_part();
-            return true;
-        }
-        const PartPath later = names_.later_part(at_.part);
-        if (!later.empty()) {
-            return stop(
-                join_failed(messages::missing_part(at_.name.view(), at_.part, later.view())));
-        }
-        return stop(
-            join_failed(messages::missing_last_part(at_.name.view(), at_.part, last.view())));
-    }
-
-    const SetNames& names_;
-    JoinProgress& at_;
-    PageSource slice_;
-    const std::uint8_t* begin_ = nullptr;
-    HeaderReader header_;
-    bool header_complete_ = false;
-    std::int32_t failure_ = kOk;
-};
-
-// The decoder's sink: the rebuilt file goes to the page and to the re-encoding check.
+// The decoder's sink: the rebuilt file goes to the page, opened under the name the header
+// gives once the first bytes (or the end of an empty file) come.
 class RebuiltFile {
   public:
-    explicit RebuiltFile(JoinProgress& at) : at_(at) {}
-
+    void reset(const SetCheck& check) {
+        check_ = &check;
+        opened_ = false;
+    }
     bool write(OutBuffer& bytes) {
-        g_reencode.decoded(bytes.data.data(), bytes.held);
-        at_.size += bytes.held;
+        if (!opened_) {
+            opened_ = true;
+            g_answer.name = whole_characters(output_name_for(check_->set_name().view()).view());
+            sink_open(0, g_answer.name);
+        }
         return sink_write(bytes);
     }
 
   private:
-    JoinProgress& at_;
+    const SetCheck* check_ = nullptr;
+    bool opened_ = false;
 };
 
-using Decoder = DecoderDriver<RebuiltFile>;
+// The join's state, kept out of the stack: the check holds buffers and the text that waits
+// for the encoder's.
+RebuiltFile g_rebuilt;
+std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
+std::optional<SetCheck> g_check;
 
-// The expander's sink: the packed text is counted and kept for the re-encoding check, then
-// fed to the decoder. False once the decoder found the text damaged.
-class TextRead {
-  public:
-    TextRead(JoinProgress& at, Decoder& decoder) : at_(at), decoder_(decoder) {}
-
-    bool write(OutBuffer& text) {
-        at_.text_read += text.held;
-        g_reencode.read(text);
-        return decoder_.write(text);
-    }
-
-  private:
-    JoinProgress& at_;
-    FeedSink<Decoder> decoder_;
-};
-
-// One join of a set: the parts in number order through the expander, the decoder and the
-// re-encoding check, then the checks of what follows the end mark.
+// One join of a set: the parts in number order through the set check (expander, decoder and
+// the re-encoding check), then the checks of the whole set.
 class SetJoin {
   public:
     explicit SetJoin(std::string_view names) : names_(names) {}
 
     std::int32_t run() {
         if (const std::int32_t found = names_.find_first(); found != kOk) return found;
-        at_.name = names_.first();
-        if (!open_source(at_.name.view())) {
-            return answer(kUnreadable, messages::unreadable(at_.name.view()));
-        }
-        g_text.held = 0;
-        g_bytes.held = 0;
-        g_reencode.reset();
-        SetBodies bodies(names_, at_);
-        bodies.expect_next_part();
-        RebuiltFile rebuilt(at_);
-        Decoder decoder(g_bytes, rebuilt);
-        TextRead text(at_, decoder);
-        ExpanderDriver expander(g_text, text);
-        while (bodies.next()) {
-            const std::uint8_t* const stop = expander.take(bodies.begin(), bodies.end());
-            switch (expander.end()) {
-                case ExpanderDriver<TextRead>::End::ran_out:
-                case ExpanderDriver<TextRead>::End::source_failed:
-                    break;
-                case ExpanderDriver<TextRead>::End::bad_byte:
-                    return join_failed(messages::bad_byte(
-                        at_.name.view(), *stop, bodies.offset_of(stop), names_.from_text()));
-                case ExpanderDriver<TextRead>::End::sink_failed:
-                    return join_failed(messages::damaged_text(at_.name.view(), names_.from_text()));
-                case ExpanderDriver<TextRead>::End::done:
-                    (void)decoder.finish();
-                    return after_end_mark(bodies, stop);
+        PartPath name = names_.name_of_part(0);
+        if (!open_source(name.view()))
+            return answer(kUnreadable, messages::unreadable(name.view()));
+        g_decoding.emplace(g_rebuilt);
+        SetCheck& check = g_check.emplace(*g_decoding);
+        g_rebuilt.reset(check);
+        expect_after(0);
+        PageSource slice;
+        for (;;) {
+            while (slice.next()) {
+                const SetCheck::Feed fed = check.feed(slice.begin(), slice.end());
+                if (fed == SetCheck::Feed::fault || fed == SetCheck::Feed::output_failed) {
+                    return first_fault(check);
+                }
             }
+            if (!check.part_done()) return first_fault(check);
+            if (check.ended()) break;
+            if (names_.from_text()) return join_failed(messages::text_ends_early());
+            const std::int32_t next = check.part() + 1;
+            if (next >= part_format::kMaxParts) {
+                check.no_end_mark();
+                return first_fault(check);
+            }
+            check.next_part();
+            name = names_.name_of_part(next);
+            if (!open_source(name.view())) {
+                check.missing(next, names_.later_part(next));
+                return first_fault(check);
+            }
+            expect_after(next);
         }
-        return bodies.failure();
-    }
-
-  private:
-    // The text has ended at the end mark (just before `rest`); what the set still holds must
-    // agree.
-    std::int32_t after_end_mark(SetBodies& bodies, const std::uint8_t* rest) {
-        if (!g_reencode.finish()) {
-            const std::int64_t position = g_reencode.first_difference();
-            const std::int32_t part = part_holding(at_, position);
-            return join_failed(messages::not_encoder_text(
-                names_.name_of_part(part).view(),
-                position - at_.text_starts[static_cast<std::size_t>(part)], names_.from_text()));
-        }
-        const std::int64_t behind = bodies.content_behind(rest);
-        if (behind >= 0) {
-            return join_failed(
-                messages::content_behind(at_.name.view(), behind, names_.from_text()));
-        }
-        const PartPath stray = names_.later_part(at_.part);
-        if (!stray.empty()) return join_failed(messages::stray_part(stray.view(), at_.name.view()));
-        g_answer.size = at_.size;
-        g_answer.parts = at_.part + 1;
+        const std::int32_t stray = names_.later_part(check.part());
+        if (stray >= 0) check.stray(stray);
+        (void)check.finish();
+        if (!check.faults().empty()) return first_fault(check);
+        g_answer.size = check.decoded_length();
+        g_answer.parts = check.part() + 1;
         return answer(kOk, {});
     }
 
+  private:
+    // Every stop of the check but a failed output (which the page's sink never has) is a
+    // fault it names.
+    std::int32_t first_fault(const SetCheck& check) {
+        if (check.faults().empty()) {
+            return answer(kUnreadable,
+                          messages::unreadable(names_.name_of_part(check.part()).view()));
+        }
+        return join_failed(names_.sentence(check.faults().front()));
+    }
+    // Lets the page read the parts numbered after `part` while that one is worked on: the
+    // next few, in order, since one part is worked on in less time than it takes to read.
+    void expect_after(std::int32_t part) const {
+        constexpr std::int32_t kPartsAhead = 6;
+        if (names_.from_text()) return;
+        const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
+        for (std::int32_t next = part + 1; next <= last; ++next) {
+            expect_source(names_.name_of_part(next).view());
+        }
+    }
+
     SetNames names_;
-    JoinProgress at_;
 };
 
 std::int32_t join_set(std::string_view names) {
@@ -490,45 +376,38 @@ std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int3
                         PartWriter* writer) {
     const NameText set_name = set_name_for(base_name);
     const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
-    std::size_t trials = 0;
-    if (part_size > 0) g_trials[trials++].part_size = part_size;
-    for (std::int32_t level = 0; level < kLevels; ++level) {
-        g_trials[trials++].part_size = part_size_for_level(level);
-    }
-    for (std::size_t i = 0; i < trials; ++i) {
-        Trial& t = g_trials[i];
-        t.counter = PartCounter();
-        t.out.held = 0;
-        // No part limit: the count must show when a set needs more parts than allowed.
-        t.squeezer.emplace(t.part_size, INT32_MAX, header_length, t.out, t.counter);
-        t.over = false;
-    }
+    SetLength length(header_length);
+    g_measured.held = 0;
+    SqueezerDriver<SetLength> measure(INT32_MAX, 1, header_length, g_measured, length);
     if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
     g_text.held = 0;
-    TrialFeed feed(trials, part_size > 0, max_parts, writer);
+    const std::int32_t largest = part_size_for_level(kLevels - 1);
+    MeasuringFeed feed(measure, length, largest, max_parts, part_size > 0, writer);
     EncoderDriver encoder(g_text, feed);
     PageSource source;
-    // Ends early (the feed's answer) once no trial is left in the running.
-    (void)encoder.drive(source);
-
-    const auto parts_of = [&](const Trial& t) {
-        return static_cast<std::int32_t>(t.counter.part_index() + 1);
+    // Ends early (the feed's answer) once not even the largest level holds the set.
+    const bool counted = encoder.drive(source) == EncoderDriver<MeasuringFeed>::End::ok &&
+                         measure.finish() == SqueezerDriver<SetLength>::End::ended;
+    const auto parts_of = [&](std::int32_t size) {
+        return counted ? length.parts_for(size, true) : max_parts + 1;
     };
-    const Trial* smallest_fit = nullptr;
-    for (std::size_t i = part_size > 0 ? 1 : 0; i < trials && smallest_fit == nullptr; ++i) {
-        if (!g_trials[i].over) smallest_fit = &g_trials[i];
+    std::int32_t smallest_fit = 0;
+    for (std::int32_t level = 0; level < kLevels && smallest_fit == 0; ++level) {
+        if (parts_of(part_size_for_level(level)) <= max_parts) {
+            smallest_fit = part_size_for_level(level);
+        }
     }
-    const Trial* chosen = part_size > 0 ? &g_trials[0] : smallest_fit;
-    if (chosen != nullptr && !chosen->over) {
-        g_answer.part_size = chosen->part_size;
-        g_answer.parts = parts_of(*chosen);
+    const std::int32_t chosen = part_size > 0 ? part_size : smallest_fit;
+    if (chosen > 0 && parts_of(chosen) <= max_parts) {
+        g_answer.part_size = chosen;
+        g_answer.parts = parts_of(chosen);
         return answer(kOk, {});
     }
-    g_answer.part_size = smallest_fit != nullptr ? smallest_fit->part_size : 0;
-    g_answer.parts = smallest_fit != nullptr ? parts_of(*smallest_fit) : 0;
+    g_answer.part_size = smallest_fit;
+    g_answer.parts = smallest_fit > 0 ? parts_of(smallest_fit) : 0;
     return answer(kDoesNotFit,
-                  messages::does_not_fit(part_size, chosen != nullptr ? parts_of(*chosen) : 0,
-                                         max_parts, g_answer.part_size, g_answer.parts));
+                  messages::does_not_fit(part_size, chosen > 0 ? parts_of(chosen) : 0, max_parts,
+                                         g_answer.part_size, g_answer.parts));
 }
 
 // The size the fit check will most likely choose: the one asked for, or the smallest level
@@ -636,7 +515,7 @@ const char* tp_part_name(const char* base_name, std::int32_t index) {
     return g_answer.name.c_str();
 }
 const char* tp_set_name(const char* base_name) {
-    g_answer.name = std::string(set_name_for(base_name).view());
+    g_answer.name = whole_characters(set_name_for(base_name).view());
     return g_answer.name.c_str();
 }
 

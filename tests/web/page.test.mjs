@@ -135,13 +135,34 @@ describe('split', () => {
     const needed = Math.ceil(characters / 30000);
     assert.equal(
       await page.textContent('#split-status > span'),
-      `The file needs ${needed} parts of 30000 characters, more than 100. The smallest size that fits is 50000 characters (${fitting.size} parts).`,
+      `The file needs ${needed.toLocaleString('en-US')} parts of 30,000 characters, more than 100. The smallest size that fits is 50,000 characters (${fitting.size} parts).`,
     );
     assert.equal(await page.locator('#part-list li').count(), 0);
     await shot(page, 'split-too-many-parts');
     await page.click('#split-status button');
     assert.match(await finished(page, 'split'), /parts of up to 50,000 characters/);
     assert.equal(await page.inputValue('#size-level'), '1');
+    await context.close();
+  });
+
+  test('a name cut inside a character: tparts\' parts, named with whole characters only', async () => {
+    // 21 two-byte characters: the set name keeps 35 bytes of them, half a character at its end.
+    const file = writeSample(`${'é'.repeat(21)}.txt`, 70000, 4);
+    const expected = tpartsSplit(file, 0, '0000'); // the half character reads as U+FFFD here
+    const { context, page } = await openPage(browser);
+    await splitThroughControls(page, file, { level: 0 });
+    const names = await partNames(page);
+    assert.deepEqual(names, [...expected.keys()].map((n) => n.replace('\uFFFD', '')));
+    assert.equal(names[0], `${'é'.repeat(17)}_txt00.txt`);
+    const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    [...expected.values()].forEach((bytes, i) => assert.deepEqual(zip[names[i]], bytes, names[i]));
+
+    await dropFiles(page, '#join-drop', Object.entries(zip));
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /^The set is sound/);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, `${'é'.repeat(17)}_.txt`); // as report_txt gives report_.txt
+    assert.deepEqual(rebuilt.bytes, new Uint8Array(fs.readFileSync(file)));
     await context.close();
   });
 
@@ -232,6 +253,11 @@ describe('join', () => {
       message: /^report_txt05\.txt was changed on the way: its packed text still decodes, but not to what was split \(from character \d+ of its packed text on\)\. Get it again\.$/,
     },
     {
+      what: 'a part cut short',
+      change: (set) => set.set('report_txt04.txt', set.get('report_txt04.txt').slice(0, -3)),
+      message: /^report_txt04\.txt is cut short: it holds \d{1,3}(,\d{3})* characters where the other parts before the last hold \d{1,3}(,\d{3})*\. Get it again\.$/,
+    },
+    {
       what: 'no first part',
       change: (set) => set.delete('report_txt00.txt'),
       message: 'Part 00 is missing: add report_txt00.txt.',
@@ -271,12 +297,17 @@ describe('join', () => {
     });
   }
 
-  test('with the checksum file the original name comes back, with its verdict', async () => {
+  // A set with its checksum file, split through the page: the file's bytes and the zip.
+  async function notesWithChecksum(page) {
     const file = writeSample('notes.odt', 90000, 11);
-    const bytes = new Uint8Array(fs.readFileSync(file));
-    const { context, page } = await openPage(browser);
     await splitThroughControls(page, file, { level: 0, checksum: true });
     const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
+    return { bytes: new Uint8Array(fs.readFileSync(file)), zip };
+  }
+
+  test('with the checksum file the original name comes back, with its verdict', async () => {
+    const { context, page } = await openPage(browser);
+    const { bytes, zip } = await notesWithChecksum(page);
     const set = Object.entries(zip);
 
     await dropFiles(page, '#join-drop', set);
@@ -290,6 +321,25 @@ describe('join', () => {
     await dropFiles(page, '#join-drop', [['notes_odt.sha256', Buffer.from(wrong)]]);
     await page.click('#join-start');
     assert.match(await finished(page, 'join'), /^notes\.odt does NOT match notes_odt\.sha256/);
+    await context.close();
+  });
+
+  test('pasted parts with the checksum file dropped beside them get the original name back', async () => {
+    const { context, page } = await openPage(browser);
+    const { bytes, zip } = await notesWithChecksum(page);
+    const names = Object.keys(zip).sort();
+    const checksum = names.find((n) => n.endsWith('.sha256'));
+    const text = names.filter((n) => n !== checksum).map((n) => latin1(zip[n])).join('\r\n');
+
+    await dropFiles(page, '#join-drop', [[checksum, zip[checksum]]]);
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.focus('#join-text');
+    await page.keyboard.press('Control+V');
+    await page.click('#join-start');
+    assert.match(await finished(page, 'join'), /joined into notes\.odt\. It matches notes_odt\.sha256\./);
+    const rebuilt = await download(page, () => page.click('#join-download'));
+    assert.equal(rebuilt.name, 'notes.odt');
+    assert.deepEqual(rebuilt.bytes, bytes);
     await context.close();
   });
 });

@@ -89,9 +89,11 @@ export function textpartsSplit(file, level, code) {
   execFileSync(textparts, [], { cwd: dir });
   const flag = fs.readFileSync(path.join(dir, '_123flag_'), 'latin1');
   if (flag !== '0\r\n') throw new Error(`textparts answered status ${JSON.stringify(flag)}`);
+  // Names as bytes: a set name cut inside a character is no UTF-8, and reads as U+FFFD.
+  const out = Buffer.from(`${path.join(dir, 'out')}/`);
   const parts = new Map();
-  for (const name of fs.readdirSync(path.join(dir, 'out')).sort()) {
-    parts.set(name, new Uint8Array(fs.readFileSync(path.join(dir, 'out', name))));
+  for (const name of fs.readdirSync(out, { encoding: 'buffer' }).sort(Buffer.compare)) {
+    parts.set(name.toString(), new Uint8Array(fs.readFileSync(Buffer.concat([out, name]))));
   }
   fs.rmSync(dir, { recursive: true });
   return parts;
@@ -106,9 +108,11 @@ export function tpartsSplit(file, level, code) {
   const octal = [...Buffer.from(code, 'latin1')].map((b) => `\\${b.toString(8).padStart(3, '0')}`).join('');
   execFileSync('sh', ['-c', 'exec "$0" split -q -s "$1" -c "$(printf "$2")" -o out "$3"',
     tparts, String(level), octal, file], { cwd: dir });
+  // Names as bytes: a set name cut inside a character is no UTF-8, and reads as U+FFFD.
+  const out = Buffer.from(`${path.join(dir, 'out')}/`);
   const parts = new Map();
-  for (const name of fs.readdirSync(path.join(dir, 'out')).sort()) {
-    parts.set(name, new Uint8Array(fs.readFileSync(path.join(dir, 'out', name))));
+  for (const name of fs.readdirSync(out, { encoding: 'buffer' }).sort(Buffer.compare)) {
+    parts.set(name.toString(), new Uint8Array(fs.readFileSync(Buffer.concat([out, name]))));
   }
   fs.rmSync(dir, { recursive: true });
   return parts;

@@ -342,8 +342,9 @@ $('join-text').addEventListener('input', updateButtons);
 $('join-start').addEventListener('click', () => {
   clearJoined();
   say('join-status', '', '');
-  const fromFiles = joinFiles.length > 0;
-  const message = fromFiles ? { type: 'join', files: joinFiles } : { type: 'join', text: $('join-text').value };
+  // A checksum file dropped beside pasted parts goes with the text.
+  const fromFiles = joinFiles.some((f) => !f.name.endsWith('.sha256'));
+  const message = fromFiles ? { type: 'join', files: joinFiles } : { type: 'join', text: $('join-text').value, files: joinFiles };
   start('join', message, (data) => {
     finish();
     if (!data.ok) {

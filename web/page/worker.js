@@ -26,13 +26,51 @@ function report(force) {
 }
 
 // A slice of `blob`: its bytes, or null when it can't be read.
-function readAt(blob, at, length) {
+function readHere(blob, at, length) {
   const slice = blob.slice(at, Math.min(blob.size, at + length));
   return slice.arrayBuffer().then(
     (buffer) => new Uint8Array(buffer),
     () => null,
   );
 }
+
+// The reads run in a worker of their own. A Blob's bytes reach a worker only while its event
+// loop turns, and this one is mostly inside the module, so slices read here ahead arrived
+// only when the module waited for them: the join of 256 MiB spent over a second waiting.
+// The reader's event loop is free, and each slice comes over whole, transferred.
+function readerMain() {
+  onmessage = ({ data: { id, blob, at, length } }) => {
+    blob
+      .slice(at, Math.min(blob.size, at + length))
+      .arrayBuffer()
+      .then(
+        (buffer) => postMessage({ id, buffer }, [buffer]),
+        () => postMessage({ id, buffer: null }),
+      );
+  };
+}
+
+function startReader() {
+  try {
+    const url = URL.createObjectURL(new Blob([`(${readerMain})()`], { type: 'text/javascript' }));
+    const reader = new Worker(url);
+    const waiting = new Map();
+    let next = 0;
+    reader.onmessage = ({ data: { id, buffer } }) => {
+      waiting.get(id)(buffer === null ? null : new Uint8Array(buffer));
+      waiting.delete(id);
+    };
+    return (blob, at, length) =>
+      new Promise((resolve) => {
+        const id = next++;
+        waiting.set(id, resolve);
+        reader.postMessage({ id, blob, at, length });
+      });
+  } catch {
+    return readHere; // no workers within workers: read here
+  }
+}
+const readAt = typeof Worker === 'function' ? startReader() : readHere;
 
 // Slices read ahead of the module, so that the next ones are on their way while the module
 // works on this one.
@@ -59,12 +97,14 @@ class SliceReader {
   }
 }
 
-// The page's files by name, read in slices of the size the module asks for. The file the
-// module expects to open next is read ahead too, so that no part starts with a wait.
+// The page's files by name, read in slices of the size the module asks for. The files the
+// module expects to open next are read ahead too, so that no part starts with a wait.
+const kFilesAhead = 6;
+
 function blobSource(blobs, onBytes) {
   let blob = null;
   let reader = null;
-  let expected = null; // { name, reader }
+  const expected = new Map(); // name -> SliceReader, oldest first
   let capacity = 0; // the size of the module's slices, once it has asked for one
   const failed = new Set();
   return {
@@ -72,14 +112,16 @@ function blobSource(blobs, onBytes) {
     open(nameBytes) {
       const name = nameOf(nameBytes);
       blob = blobs.get(name) || null;
-      reader = expected !== null && expected.name === name ? expected.reader : null;
-      expected = null;
+      reader = expected.get(name) || null;
+      expected.delete(name);
       return blob !== null;
     },
     expect(nameBytes) {
       const name = nameOf(nameBytes);
       const next = blobs.get(name);
-      expected = next && capacity > 0 ? { name, reader: new SliceReader(next, capacity) } : null;
+      if (!next || capacity === 0 || expected.has(name)) return;
+      if (expected.size >= kFilesAhead) expected.delete(expected.keys().next().value);
+      expected.set(name, new SliceReader(next, capacity));
     },
     async read(length) {
       if (blob === null) return new Uint8Array(0);

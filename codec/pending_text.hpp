@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace textparts::web {
+namespace textparts {
 
 // Packed text read from a set and not yet matched by the text the encoder writes for the
 // bytes it decodes to. Most of it is matched within a buffer or two and is kept as it came;
@@ -33,16 +35,17 @@ class PendingText {
     }
 
     // Takes the characters the encoder wrote; false at the first one that differs from the
-    // text read (or finds none left), and `matched()` then tells where.
+    // text read (or finds none left), and `matched()`, `expected()` and `found()` then tell
+    // where and what.
     bool match(const std::uint8_t* text, std::size_t length) {
         std::size_t i = 0;
         while (i < length) {
-            if (segments_ == 0) return false;
+            if (segments_ == 0) return differs(text[i], -1);
             Segment& s = first();
             std::size_t n = 0;
             if (s.marks) {
                 while (n < s.length && i + n < length && text[i + n] == kMark) ++n;
-                if (n == 0) return false;
+                if (n == 0) return differs(text[i], kMark);
             } else {
                 n = static_cast<std::size_t>(
                     std::min<std::uint64_t>(s.length, static_cast<std::uint64_t>(length - i)));
@@ -50,7 +53,7 @@ class PendingText {
                 read_ += same;
                 matched_ += static_cast<std::int64_t>(same);
                 s.length -= same;
-                if (same < n) return false;
+                if (same < n) return differs(text[i + same], bytes_[read_]);
                 i += n;
                 if (s.length == 0) drop_first();
                 continue;
@@ -64,6 +67,14 @@ class PendingText {
     }
 
     [[nodiscard]] bool empty() const { return segments_ == 0; }
+    // The first character of the text read not yet matched; -1 when there is none.
+    [[nodiscard]] int next_unmatched() const {
+        if (segments_ == 0) return -1;
+        return segments_at(first_).marks ? kMark : bytes_[read_];
+    }
+    // At the first difference: the encoder's character and the one read (-1: none left).
+    [[nodiscard]] int expected() const { return expected_; }
+    [[nodiscard]] int found() const { return found_; }
     // Characters of the text read that the encoder's text has matched so far.
     [[nodiscard]] std::int64_t matched() const { return matched_; }
 
@@ -77,9 +88,15 @@ class PendingText {
         std::uint64_t length;
     };
 
+    bool differs(int expected, int found) {
+        expected_ = expected;
+        found_ = found;
+        return false;
+    }
     Segment& first() { return segments_at(first_); }
     Segment& last() { return segments_at(first_ + segments_ - 1); }
     Segment& segments_at(std::size_t i) { return list_[i % kSegments]; }
+    [[nodiscard]] const Segment& segments_at(std::size_t i) const { return list_[i % kSegments]; }
     [[nodiscard]] std::size_t room() const { return kBytes - write_; }
 
     bool add_segment(bool marks) {
@@ -126,10 +143,20 @@ class PendingText {
         write_ -= read_;
         read_ = 0;
     }
+    // Eight bytes at a time: the C library of the page's build compares a byte at a time,
+    // which took a fifth of a join.
     static std::size_t common_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-        if (std::memcmp(a, b, n) == 0) return n;
         std::size_t i = 0;
-        while (a[i] == b[i]) ++i;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+                std::uint64_t x = 0;
+                std::uint64_t y = 0;
+                std::memcpy(&x, a + i, sizeof x);
+                std::memcpy(&y, b + i, sizeof y);
+                if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+            }
+        }
+        while (i < n && a[i] == b[i]) ++i;
         return i;
     }
 
@@ -140,6 +167,8 @@ class PendingText {
     std::size_t first_ = 0;
     std::size_t segments_ = 0;
     std::int64_t matched_ = 0;
+    int expected_ = -1;
+    int found_ = -1;
 };
 
-}  // namespace textparts::web
+}  // namespace textparts

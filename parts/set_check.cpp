@@ -1,0 +1,185 @@
+#include "parts/set_check.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace textparts {
+
+namespace {
+
+// How many of the eight bytes of `v` are zero, exactly: a byte's high bit survives in `t`
+// only when some bit of it is set.
+int zero_bytes(std::uint64_t v) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
+    const std::uint64_t t = ((v & kLow7) + kLow7) | v;
+    return std::popcount(~t & ~kLow7);
+}
+
+// The bytes that are no CR or LF. Every byte of a set passes here, so eight at a time.
+std::int64_t characters_in(const std::uint8_t* begin, const std::uint8_t* end) {
+    constexpr std::uint64_t kEach = 0x0101010101010101U;
+    std::int64_t breaks = 0;
+    const std::uint8_t* p = begin;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        breaks += zero_bytes(word ^ (kEach * '\r')) + zero_bytes(word ^ (kEach * '\n'));
+    }
+    breaks += std::count_if(p, end, [](std::uint8_t c) { return c == '\r' || c == '\n'; });
+    return (end - begin) - breaks;
+}
+
+}  // namespace
+
+SetCheck::Feed SetCheck::fault(SetFault fault) {
+    faults_.push_back(fault);
+    return Feed::fault;
+}
+
+// The header goes through the reader a byte at a time, so that the field a refused byte
+// stood in is known.
+bool SetCheck::feed_header(const std::uint8_t*& next, const std::uint8_t* end) {
+    using Field = SetFault::HeaderField;
+    while (next < end && !header_done_) {
+        const std::uint8_t c = *next;
+        const HeaderReader::Step step = header_.read(next, next + 1);
+        if (step == HeaderReader::Step::failed) {
+            SetFault refused{.kind = SetFault::Kind::bad_header, .part = part_};
+            refused.byte = c;
+            refused.status = header_.failure();
+            if (header_taken_ < part_format::kSetCodeAt) {
+                refused.header = Field::magic;
+            } else if (header_taken_ < part_format::kNameLengthAt) {
+                refused.header = Field::set_code;
+            } else if (header_taken_ == part_format::kNameLengthAt) {
+                refused.header = Field::name_length;
+            } else {
+                refused.header = Field::name_character;
+            }
+            (void)fault(refused);
+            return false;
+        }
+        if (c != '\r' && c != '\n') ++header_taken_;
+        header_done_ = step == HeaderReader::Step::complete;
+    }
+    return true;
+}
+
+void SetCheck::count_behind(const std::uint8_t* from, const std::uint8_t* end) {
+    if (behind_.count == 0) {
+        const std::uint8_t* first =
+            std::find_if(from, end, [](std::uint8_t c) { return c != '\r' && c != '\n'; });
+        behind_.first_behind = offset_ + (first - from);
+    }
+    behind_.count += characters_in(from, end);
+}
+
+SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end) {
+    characters_[static_cast<std::size_t>(part_)] += characters_in(begin, end);
+    if (ended_) {
+        count_behind(begin, end);
+        offset_ += end - begin;
+        return Feed::ended;
+    }
+    const std::uint8_t* next = begin;
+    if (!header_done_) {
+        if (!feed_header(next, end)) return Feed::fault;
+        if (!header_done_) {
+            offset_ += end - begin;
+            return Feed::more;
+        }
+    }
+    const std::uint8_t* const stopped = expander_.take(next, end);
+    const std::int64_t at = offset_ + (stopped - begin);
+    switch (expander_.end()) {
+        case Expander::End::ran_out:
+        case Expander::End::source_failed:
+            offset_ += end - begin;
+            return Feed::more;
+        case Expander::End::done:
+            ended_ = true;
+            behind_ = SetFault{.kind = SetFault::Kind::behind_end, .part = part_};
+            behind_.offset = at - 1;
+            offset_ = at;
+            count_behind(stopped, end);
+            offset_ += end - stopped;
+            return Feed::ended;
+        case Expander::End::bad_byte: {
+            SetFault refused{.kind = SetFault::Kind::bad_byte, .part = part_};
+            refused.byte = *stopped;
+            refused.offset = at;
+            return fault(refused);
+        }
+        case Expander::End::sink_failed:
+            break;
+    }
+    // A failed output is the caller's to tell; damage is the set's.
+    if (!text_.damaged()) return Feed::output_failed;
+    return fault(SetFault{.kind = SetFault::Kind::damaged_text, .part = part_});
+}
+
+bool SetCheck::part_done() {
+    if (header_done_) return true;
+    SetFault cut{.kind = SetFault::Kind::bad_header, .part = part_};
+    cut.status = header_.failure();
+    (void)fault(cut);
+    return false;
+}
+
+void SetCheck::next_part() {
+    ++part_;
+    offset_ = 0;
+    text_starts_[static_cast<std::size_t>(part_)] = text_written_ + packed_.held;
+}
+
+void SetCheck::missing(int part, int later) {
+    (void)fault(missing_part(part, later));
+}
+
+void SetCheck::no_end_mark() {
+    (void)fault(SetFault{.kind = SetFault::Kind::no_end_mark, .part = part_});
+}
+
+// Every part but the last holds the same number of characters; a shorter one lost some.
+void SetCheck::check_lengths() {
+    if (part_ < 1) return;
+    const auto last = characters_.begin() + part_;
+    const std::int64_t full = *std::max_element(characters_.begin(), last);
+    for (int number = 0; number < part_; ++number) {
+        const std::int64_t held = characters_[static_cast<std::size_t>(number)];
+        if (held == full) continue;
+        SetFault short_one{.kind = SetFault::Kind::truncated, .part = number};
+        short_one.count = held;
+        short_one.full = full;
+        faults_.push_back(short_one);
+    }
+}
+
+void SetCheck::check_encoding() {
+    const auto mismatch = text_.mismatch();
+    if (!mismatch) return;
+    const auto after = std::upper_bound(text_starts_.begin() + 1, text_starts_.begin() + part_ + 1,
+                                        mismatch->position);
+    const auto part = static_cast<int>(after - text_starts_.begin()) - 1;
+    SetFault changed{.kind = SetFault::Kind::not_encoder_text, .part = part};
+    changed.position = mismatch->position;
+    changed.offset = mismatch->position - text_starts_[static_cast<std::size_t>(part)];
+    changed.expected = mismatch->expected;
+    changed.found = mismatch->found;
+    faults_.push_back(changed);
+}
+
+bool SetCheck::finish() {
+    if (!text_.finish()) return false;
+    if (behind_.count > 0) faults_.push_back(behind_);
+    for (int number = part_ + 1; number < part_format::kMaxParts; ++number) {
+        if (!strays_[static_cast<std::size_t>(number)]) continue;
+        faults_.push_back(SetFault{.kind = SetFault::Kind::stray, .part = number, .other = part_});
+    }
+    check_lengths();
+    check_encoding();
+    return true;
+}
+
+}  // namespace textparts

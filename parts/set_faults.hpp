@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/checked_text.hpp"
+#include "common/status.hpp"
+
+namespace textparts {
+
+// One thing wrong with a set of parts, and where: what a set check (parts/set_check.hpp)
+// finds and what the front ends put into words.
+struct SetFault {
+    enum class Kind {
+        missing,           // `part` is not there; `other`: the next part that is, or -1
+        ends_early,        // the set stops after `part`, without its end mark (`other` is missing)
+        bad_header,        // `header` says which field of part 00's header, `byte` the byte
+        bad_byte,          // `byte` at `offset` of `part` may stand in no part
+        damaged_text,      // the decoder found an end mark inside a group in `part`
+        no_end_mark,       // `part` is the last a set may have and the set has not ended
+        behind_end,        // `count` characters behind the end mark at `offset` of `part`
+        stray,             // `part` is numbered after `other`, the last part of the set
+        truncated,         // `part` holds `count` characters where the parts before the last
+                           // hold `full`
+        not_encoder_text,  // `part` differs from the encoder's text at `offset` (characters of
+                           // its packed text; `position` of the set's)
+    };
+    enum class HeaderField { magic, set_code, name_length, name_character, cut_short };
+
+    Kind kind = Kind::missing;
+    int part = 0;
+    int other = -1;
+    HeaderField header = HeaderField::cut_short;
+    Status status = status::ok;  // the header reader's answer, for bad_header
+    int byte = -1;               // bad_header, bad_byte
+    std::int64_t offset = 0;
+    std::int64_t first_behind = 0;  // behind_end: the offset of the first of them
+    std::int64_t count = 0;
+    std::int64_t full = 0;
+    std::int64_t position = 0;
+    int expected = -1;  // not_encoder_text: the encoder's character and the one found
+    int found = -1;
+
+    bool operator==(const SetFault&) const = default;
+};
+
+// Part `part` is not there; `later` is the next part that is, or -1. Without a later part,
+// the set ends early in the part before (unless that is part 00's place).
+SetFault missing_part(int part, int later);
+
+// A byte as people read it in a message: 'A' for a printable one, 0x1F otherwise.
+std::string describe_byte(int byte);
+
+// What `fault` says, in the words of tparts: the file it is about and the reason, as in
+// "report_txt07.txt: missing (the set goes on to report_txt11.txt)". `part_name` names a
+// part by its number.
+struct FaultText {
+    std::string file;
+    std::string reason;
+};
+FaultText describe_fault(const SetFault& fault, const std::function<std::string(int)>& part_name);
+
+}  // namespace textparts

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/checked_decoding.hpp"
+#include "parts/header.hpp"
+#include "parts/set_check.hpp"
+#include "testdata/sample_bytes.hpp"
+#include "tests/support/cores.hpp"
+
+namespace textparts {
+namespace {
+
+using Parts = std::vector<std::string>;
+
+// The parts split writes for `input`: the header, then the bodies.
+Parts make_set(const std::string& input, std::int32_t part_size) {
+    const NameText name("set_dat");
+    const HeaderBytes header = make_header("0000", name);
+    const test::Written text = test::encode(input);
+    test::Squeezed squeezed =
+        test::squeeze(text.bytes, part_size, 100, static_cast<std::int64_t>(header.length));
+    squeezed.parts[0].insert(0, reinterpret_cast<const char*>(header.bytes.data()), header.length);
+    return squeezed.parts;
+}
+
+struct Checked {
+    std::vector<SetFault> faults;
+    std::string bytes;
+    int last_part = -1;
+};
+
+// The decoded bytes, kept for comparison.
+struct KeptBytes {
+    std::string& bytes;
+    bool write(OutBuffer& out) {
+        bytes.append(reinterpret_cast<const char*>(out.data.data()),
+                     static_cast<std::size_t>(out.held));
+        out.held = 0;
+        return true;
+    }
+};
+
+// Runs the parts through a check in pieces of `piece` bytes, as the front ends do: part
+// after part up to the end mark's, then a stray part for every one beyond it.
+Checked check_set(const Parts& parts, std::size_t piece) {
+    Checked checked;
+    KeptBytes kept{checked.bytes};
+    const auto decoding = std::make_unique<CheckedDecoding<KeptBytes>>(kept);
+    const auto check = std::make_unique<SetCheck>(*decoding);
+    for (std::size_t number = 0; number < parts.size(); ++number) {
+        if (number > 0) check->next_part();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(parts[number].data());
+        PieceSource source(data, parts[number].size(), piece);
+        SetCheck::Feed fed = SetCheck::Feed::more;
+        while (source.next() && (fed == SetCheck::Feed::more || fed == SetCheck::Feed::ended)) {
+            fed = check->feed(source.begin(), source.end());
+        }
+        if (fed == SetCheck::Feed::fault || !check->part_done()) break;
+        if (check->ended()) {
+            for (std::size_t later = number + 1; later < parts.size(); ++later) {
+                check->stray(static_cast<int>(later));
+            }
+            EXPECT_TRUE(check->finish());
+            checked.last_part = check->part();
+            break;
+        }
+    }
+    checked.faults = check->faults();
+    return checked;
+}
+
+constexpr std::size_t kPieces[] = {1, 5, 4096, test::kWhole};
+
+std::string sample(std::size_t length) {
+    std::string input(length, '\0');
+    testdata::fill_random(reinterpret_cast<std::uint8_t*>(input.data()), input.size(), 3);
+    return input;
+}
+
+TEST(SetCheck, ASoundSetDecodesWhole) {
+    const std::string input = sample(100000);
+    Parts parts = make_set(input, 30000);
+    ASSERT_EQ(parts.size(), 5U);
+    parts[1].insert(100, "\r\n");  // line breaks a channel added don't matter
+    parts[4] += "\r\n";
+    for (const std::size_t piece : kPieces) {
+        SCOPED_TRACE(piece);
+        const Checked checked = check_set(parts, piece);
+        EXPECT_TRUE(checked.faults.empty());
+        EXPECT_EQ(checked.last_part, 4);
+        EXPECT_TRUE(checked.bytes == input);
+    }
+}
+
+// Each damage is found at the same place whatever pieces the parts come in, and named in the
+// part and at the offset where it stands: header bytes are told apart by field, a changed
+// character by the part whose packed text holds it.
+TEST(SetCheck, FindsEachFaultWhereItStandsWhateverThePieces) {
+    using Kind = SetFault::Kind;
+    using Field = SetFault::HeaderField;
+    struct Damage {
+        const char* name;
+        void (*apply)(Parts&);
+        Kind kind;
+        int part;
+        Field header = Field::cut_short;
+    };
+    const Damage kDamages[] = {
+        {"magic", [](Parts& p) { p[0][3] = 'X'; }, Kind::bad_header, 0, Field::magic},
+        {"set code", [](Parts& p) { p[0][5] = ' '; }, Kind::bad_header, 0, Field::set_code},
+        {"name length", [](Parts& p) { p[0].insert(8, "\r\n"), p[0][10] = 'H'; }, Kind::bad_header,
+         0, Field::name_length},
+        {"name character", [](Parts& p) { p[0][11] = '/'; }, Kind::bad_header, 0,
+         Field::name_character},
+        {"header cut short", [](Parts& p) { p.resize(1), p[0].resize(12); }, Kind::bad_header, 0},
+        {"foreign byte", [](Parts& p) { p[2][777] = ' '; }, Kind::bad_byte, 2},
+        {"changed character", [](Parts& p) { p[3][p[3].find_first_of("0123456789")] = 'p'; },
+         Kind::not_encoder_text, 3},
+        // Named as truncated before the text that no longer matches.
+        {"truncated", [](Parts& p) { p[1].resize(p[1].size() - 3); }, Kind::truncated, 1},
+        {"behind the end mark", [](Parts& p) { p[4] += "\r\nmore"; }, Kind::behind_end, 4},
+        {"stray", [](Parts& p) { p.push_back("ZZ"); }, Kind::stray, 5},
+    };
+    const Parts sound = make_set(sample(100000), 30000);
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        Parts parts = sound;
+        d.apply(parts);
+        const Checked whole = check_set(parts, test::kWhole);
+        ASSERT_FALSE(whole.faults.empty());
+        const SetFault& fault = whole.faults[0];
+        EXPECT_EQ(fault.kind, d.kind);
+        EXPECT_EQ(fault.part, d.part);
+        EXPECT_EQ(fault.header, d.header);
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(check_set(parts, piece).faults, whole.faults);
+        }
+    }
+}
+
+TEST(SetCheck, SaysWhereTheBytesAndCharactersStand) {
+    const Parts sound = make_set(sample(100000), 30000);
+    Parts parts = sound;
+    parts[2][777] = ' ';
+    const SetFault foreign = check_set(parts, 1).faults.at(0);
+    EXPECT_EQ(foreign.offset, 777);
+    EXPECT_EQ(foreign.byte, ' ');
+
+    parts = sound;
+    parts[1].resize(parts[1].size() - 3);
+    const SetFault cut = check_set(parts, 1).faults.at(0);
+    EXPECT_EQ(cut.count, 29997);
+    EXPECT_EQ(cut.full, 30000);
+
+    parts = sound;
+    parts[4] += "\r\nmore";
+    const SetFault behind = check_set(parts, 3).faults.at(0);
+    EXPECT_EQ(behind.count, 4);
+    EXPECT_EQ(behind.offset, static_cast<std::int64_t>(sound[4].size()) - 1);  // the end mark
+    EXPECT_EQ(behind.first_behind, static_cast<std::int64_t>(sound[4].size()) + 2);
+
+    // A character the decoder takes as 64 spills into the one before it, so the first
+    // difference from the encoder's text may stand a character or two ahead of the change:
+    // in the same part, in the middle of it.
+    parts = sound;
+    parts[3][parts[3].find_first_of("0123456789", 5000)] = 'p';
+    const SetFault changed = check_set(parts, 1).faults.at(0);
+    EXPECT_EQ(changed.kind, SetFault::Kind::not_encoder_text);
+    EXPECT_EQ(changed.part, 3);
+    EXPECT_GT(changed.offset, 5000);
+    EXPECT_NE(changed.expected, changed.found);
+}
+
+}  // namespace
+}  // namespace textparts

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace textparts::web {
+
+// A name for a file the page offers: `name` without the bytes of a UTF-8 character it holds
+// only in part. A set name is cut to 39 bytes wherever that falls, as in textparts, and the
+// header keeps those bytes; but a browser names a file with text, where such bytes could
+// only stand as a replacement character.
+std::string whole_characters(std::string_view name);
+
+}  // namespace textparts::web
