@@ -1,10 +1,7 @@
 #include "cli/core_streams.hpp"
 
-#include <algorithm>
 #include <array>
-#include <vector>
 
-#include "cli/text_comparison.hpp"
 #include "codec/decoder_driver.hpp"
 #include "codec/encoder_driver.hpp"
 #include "common/chunk.hpp"
@@ -25,10 +22,6 @@ bool hand_over(ByteSink& sink, OutBuffer& out) {
         out.held == 0 || sink.write(Bytes(out.data.data(), static_cast<std::size_t>(out.held)));
     out.held = 0;
     return taken;
-}
-
-Bytes held_bytes(const OutBuffer& out) {
-    return {out.data.data(), static_cast<std::size_t>(out.held)};
 }
 
 // The squeezer's writes, cuts and closing characters, into the parts of a set.
@@ -120,29 +113,14 @@ SplitOutcome SqueezeStream::finish() {
 
 namespace {
 
-// Packed text goes to the decoder in pieces this long when it is checked, so that the
-// decoded bytes reach the second encoder soon and little text waits for comparison.
-constexpr std::size_t kCheckedPiece = 4096;
-
 // Tells header fields apart by how many header bytes (line breaks left out) came before.
 constexpr std::size_t kSetCodeAt = part_format::kMagic.size();
 constexpr std::size_t kNameLengthAt = kSetCodeAt + kSetCodeLength;
 
-// What the second encoder writes goes to the comparison.
-struct ExpectedSink {
-    TextComparison& comparison;
-    bool write(OutBuffer& encoded) {
-        comparison.add(TextComparison::Side::expected, held_bytes(encoded));
-        encoded.held = 0;
-        return true;
-    }
-};
-
 }  // namespace
 
 struct JoinStream::State {
-    // The expander writes to the decoder, the decoder to the output and, when checked, to
-    // the second encoder.
+    // The expander writes to the decoder, the decoder to the output.
     struct PackedSink {
         State& state;
         bool write(OutBuffer& packed);
@@ -154,10 +132,9 @@ struct JoinStream::State {
     using Decoder = DecoderDriver<DecodedSink>;
     using Expander = ExpanderDriver<PackedSink>;
 
-    State(ByteSink& output_sink, bool check) : output(output_sink), check_encoding(check) {}
+    explicit State(ByteSink& output_sink) : output(output_sink) {}
 
     ByteSink& output;
-    bool check_encoding;
 
     HeaderReader header;
     bool header_done = false;
@@ -167,15 +144,8 @@ struct JoinStream::State {
 
     OutBuffer packed;
     OutBuffer bytes;
-    OutBuffer encoded;
     std::int64_t packed_count = 0;
     std::int64_t decoded_count = 0;
-
-    TextComparison comparison;
-    ExpectedSink expected_sink{comparison};
-    EncoderDriver<ExpectedSink> encoder{encoded, expected_sink};
-    bool encoder_finished = false;
-    std::vector<std::int64_t> part_starts{0};
 
     DecodedSink decoded_sink{*this};
     Decoder decoder{bytes, decoded_sink};
@@ -183,7 +153,6 @@ struct JoinStream::State {
     Expander expander{packed, packed_sink};
 
     bool feed_header(const std::uint8_t*& next, const std::uint8_t* end);
-    void finish_encoding();
 };
 
 // The header goes through the reader a byte at a time, so that the field a refused byte
@@ -224,48 +193,18 @@ bool JoinStream::State::DecodedSink::write(OutBuffer& decoded) {
     State& s = state;
     if (decoded.held == 0) return true;
     s.decoded_count += decoded.held;
-    if (s.check_encoding) {
-        s.encoder.take(decoded.data.data(), decoded.data.data() + decoded.held);
-        // What the encoder holds goes to the comparison now, not with its next write.
-        s.expected_sink.write(s.encoded);
-    }
     return hand_over(s.output, decoded);
 }
 
 bool JoinStream::State::PackedSink::write(OutBuffer& packed) {
     State& s = state;
-    const std::uint8_t* next = packed.data.data();
-    const std::uint8_t* const end = next + packed.held;
     s.packed_count += packed.held;
+    s.decoder.take(packed.data.data(), packed.data.data() + packed.held);
     packed.held = 0;
-    const std::size_t piece =
-        s.check_encoding ? kCheckedPiece : static_cast<std::size_t>(kChunkSize);
-    while (next < end && !s.decoder.failed()) {
-        const std::uint8_t* const piece_end =
-            next + std::min(piece, static_cast<std::size_t>(end - next));
-        if (s.check_encoding) {
-            s.comparison.add(TextComparison::Side::actual, Bytes(next, piece_end));
-        }
-        s.decoder.take(next, piece_end);
-        // Complete records only: taking them now changes nothing the decoder keeps.
-        if (s.check_encoding && s.decoder.end() == State::Decoder::End::ran_out &&
-            !s.decoded_sink.write(s.bytes)) {
-            return false;
-        }
-        next = piece_end;
-    }
     return !s.decoder.failed();
 }
 
-void JoinStream::State::finish_encoding() {
-    if (!check_encoding || encoder_finished) return;
-    encoder_finished = true;
-    (void)encoder.finish();
-    comparison.expected_ended();
-}
-
-JoinStream::JoinStream(ByteSink& output, bool check_encoding)
-    : state_(std::make_unique<State>(output, check_encoding)) {}
+JoinStream::JoinStream(ByteSink& output) : state_(std::make_unique<State>(output)) {}
 
 JoinStream::~JoinStream() = default;
 
@@ -301,18 +240,11 @@ JoinOutcome JoinStream::feed(Bytes bytes, std::size_t& taken) {
                                                            : JoinOutcome::sink_failed;
 }
 
-void JoinStream::next_part() {
-    state_->part_starts.push_back(state_->packed_count + state_->packed.held);
-}
-
 bool JoinStream::finish() {
     State& s = *state_;
     // A text the decoder has not seen the end of ends with its complete records; a damaged
     // one drops them, as the join job does.
-    if (s.decoder.finish() == State::Decoder::End::sink_failed) return false;
-    s.finish_encoding();
-    if (s.check_encoding) s.comparison.finish();
-    return true;
+    return s.decoder.finish() != State::Decoder::End::sink_failed;
 }
 
 bool JoinStream::header_complete() const {
@@ -341,20 +273,6 @@ std::int64_t JoinStream::packed_length() const {
 
 std::int64_t JoinStream::decoded_length() const {
     return state_->decoded_count;
-}
-
-std::optional<TextDifference> JoinStream::difference() const {
-    const auto& mismatch = state_->comparison.mismatch();
-    if (!mismatch) return std::nullopt;
-    TextDifference d;
-    d.position = mismatch->position;
-    d.expected = mismatch->expected;
-    d.found = mismatch->found;
-    const auto& starts = state_->part_starts;
-    const auto after = std::upper_bound(starts.begin(), starts.end(), d.position);
-    d.part = static_cast<std::int64_t>(after - starts.begin()) - 1;
-    d.position_in_part = d.position - starts[static_cast<std::size_t>(d.part)];
-    return d;
 }
 
 }  // namespace textparts::cli

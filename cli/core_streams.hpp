@@ -92,30 +92,17 @@ struct HeaderProblem {
     Status status = status::ok;
 };
 
-// The first place where the packed text of a set differs from what the encoder writes for
-// the bytes it decodes to. A character of -1 stands for the end of the text.
-struct TextDifference {
-    std::int64_t position = 0;  // characters of packed text before it
-    std::int64_t part = 0;      // the part that holds it
-    std::int64_t position_in_part = 0;
-    int expected = -1;
-    int found = -1;
-};
-
 // The parts of a set, in number order, into the bytes of the file: header reader, expander,
-// decoder. With `check_encoding`, the decoded bytes are also encoded again and compared with
-// the text they came from.
+// decoder.
 class JoinStream {
   public:
-    explicit JoinStream(ByteSink& output, bool check_encoding = false);
+    explicit JoinStream(ByteSink& output);
     ~JoinStream();
     JoinStream(const JoinStream&) = delete;
     JoinStream& operator=(const JoinStream&) = delete;
 
     // Bytes of the current part; `taken` says how many were used.
     JoinOutcome feed(Bytes bytes, std::size_t& taken);
-    // The next part begins.
-    void next_part();
     // After the end mark: the last decoded bytes go out. False when the sink fails.
     bool finish();
 
@@ -125,8 +112,6 @@ class JoinStream {
     [[nodiscard]] const NameText& set_name() const;
     [[nodiscard]] std::int64_t packed_length() const;
     [[nodiscard]] std::int64_t decoded_length() const;
-    // After finish(), with `check_encoding`.
-    [[nodiscard]] std::optional<TextDifference> difference() const;
 
   private:
     struct State;

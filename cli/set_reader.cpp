@@ -213,7 +213,6 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
                 complain_fault(prefix, missing_part(number, next_existing(prefix, number)));
             return ScanResult::set_problem;
         }
-        if (number > 0) stream.next_part();
         scan.part_characters.push_back(0);
         std::int64_t offset = 0;
         bool ended = false;
