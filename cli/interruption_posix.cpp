@@ -1,6 +1,8 @@
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <utility>
 
 #include "cli/interruption.hpp"
 
@@ -21,6 +23,19 @@ void catch_interruptions() {
     action.sa_flags = 0;  // no SA_RESTART
     (void)sigaction(SIGINT, &action, nullptr);
     (void)sigaction(SIGTERM, &action, nullptr);
+}
+
+std::thread start_uninterrupted_thread(std::function<void()> work) {
+    // A new thread starts with the mask of the one that makes it.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    (void)pthread_sigmask(SIG_BLOCK, &all, &previous);
+    struct Restore {
+        const sigset_t& mask;
+        ~Restore() { (void)pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{previous};
+    return std::thread(std::move(work));
 }
 
 void die_of_interruption() {

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "cli/interruption.hpp"
 
 namespace textparts::cli {
@@ -18,6 +20,11 @@ BOOL WINAPI note_console_event(DWORD event) {
 
 void catch_interruptions() {
     (void)SetConsoleCtrlHandler(note_console_event, TRUE);
+}
+
+// The console handler runs on a thread of Windows' own; no other thread of ours sees it.
+std::thread start_uninterrupted_thread(std::function<void()> work) {
+    return std::thread(std::move(work));
 }
 
 void die_of_interruption() {
