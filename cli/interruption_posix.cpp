@@ -23,6 +23,9 @@ void catch_interruptions() {
     action.sa_flags = 0;  // no SA_RESTART
     (void)sigaction(SIGINT, &action, nullptr);
     (void)sigaction(SIGTERM, &action, nullptr);
+    // A write beyond a file-size limit (ulimit -f) then fails as on a full disk, so the join
+    // removes its temporary file instead of being ended with it left behind.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::thread start_uninterrupted_thread(std::function<void()> work) {
