@@ -19,7 +19,7 @@ namespace {
 // time). A caller that finds it full sleeps until half of it is free: waking a thread costs
 // tens of microseconds on a busy machine, and the half left to hash covers that.
 constexpr std::size_t kSlots = 8;
-constexpr std::size_t kSlotSize = 128 * 1024;
+constexpr std::size_t kSlotSize = std::size_t{128} * 1024;
 constexpr std::size_t kRefillAt = kSlots / 2;
 
 }  // namespace
@@ -29,7 +29,7 @@ struct BackgroundHash::Ring {
     std::array<std::array<std::uint8_t, kSlotSize>, kSlots> slots;
     std::array<std::size_t, kSlots> held{};
 
-    std::mutex lock;  // guards what follows, up to the caller's own fields
+    std::mutex lock;                // guards what follows, up to the caller's own fields
     std::condition_variable work;   // the thread waits for a filled slot
     std::condition_variable space;  // the caller waits for a free one
     std::size_t first = 0;          // the oldest filled slot: the one being hashed

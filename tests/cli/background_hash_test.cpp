@@ -55,7 +55,8 @@ struct Feeding {
     std::vector<std::size_t> pieces;  // repeated until `total` bytes are given
 };
 
-constexpr std::size_t kSlot = 128 * 1024;
+constexpr std::size_t kSlot = std::size_t{128} * 1024;
+constexpr std::size_t kRing = 8 * kSlot;
 
 const Feeding kFeedings[] = {
     {"one_byte", 1, {1}},
@@ -64,8 +65,8 @@ const Feeding kFeedings[] = {
     {"one_slot_and_one", kSlot + 1, {kSlot + 1}},
     {"decoder_writes", 3000000, {200000}},
     {"odd_pieces_across_slots", 2500000, {1, 7, 65535, 131073, 99999}},
-    {"byte_by_byte_then_more_than_the_ring", 2 * 8 * kSlot + 5, {1, 1, 1, 8 * kSlot + 1}},
-    {"the_ring_twice_over_at_once", 2 * 8 * kSlot + 3, {2 * 8 * kSlot + 3}},
+    {"byte_by_byte_then_more_than_the_ring", 2 * kRing + 5, {1, 1, 1, kRing + 1}},
+    {"the_ring_twice_over_at_once", 2 * kRing + 3, {2 * kRing + 3}},
 };
 
 void PrintTo(const Feeding& feeding, std::ostream* out) {
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, Feedings, ::testing::ValuesIn(kFeedings),
 // A join that fails or is interrupted drops its hash with the ring full and the thread
 // busy: the destructor must stop the thread, not wait for bytes that never come.
 TEST(BackgroundHash, AnAbandonedHashStopsItsThread) {
-    const std::string text = random_bytes(4 * 1024 * 1024, 32);
+    const std::string text = random_bytes(4 * kRing, 32);
     for (const std::size_t given : {std::size_t{0}, std::size_t{1}, kSlot, text.size()}) {
         std::promise<void> dropped;
         std::future<void> done = dropped.get_future();

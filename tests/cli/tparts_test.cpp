@@ -729,9 +729,9 @@ TEST_P(ChecksumVerdicts, JoinAndVerifySayWhetherTheFileMatches) {
     write_file("a_bin.sha256", sha256_of(other) + "  a.bin\n");
     const TpartsRun refused = run_tparts({"join", "a_bin00.txt"});
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.err,
-              "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " + right +
-                  "\n");
+    EXPECT_EQ(
+        refused.err,
+        "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " + right + "\n");
     const TpartsRun unsound = run_tparts({"verify", "a_bin00.txt"});
     EXPECT_EQ(unsound.exit_code, 1);
     EXPECT_EQ(unsound.err,
@@ -741,7 +741,7 @@ TEST_P(ChecksumVerdicts, JoinAndVerifySayWhetherTheFileMatches) {
     EXPECT_EQ(list_files(), set);
 }
 
-constexpr std::size_t kSlot = 128 * 1024;
+constexpr std::size_t kSlot = std::size_t{128} * 1024;
 INSTANTIATE_TEST_SUITE_P(Sizes, ChecksumVerdicts,
                          ::testing::Values(0, 1, kSlot - 1, kSlot, kSlot + 1, 8 * kSlot,
                                            8 * kSlot + 1, 3000001));
