@@ -677,15 +677,11 @@ TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
     EXPECT_EQ(list_files(), with(expected));
 }
 
-TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
-    write_file("a.bin", random_bytes(5000, 5));
-    ASSERT_EQ(run_tparts({"split", "--checksum", "a.bin"}).exit_code, 0);
-    const std::string wrong = sha256_of("something else");
-    write_file("a_bin.sha256", wrong + "  a.bin\n");
-    fs::remove("a.bin");
+// Join and verify of the set a_bin refuse it against a_bin.sha256, whose digest is not that
+// of the bytes the set rebuilds (`right`).
+void expect_checksum_refused(const std::string& right) {
     const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
     EXPECT_EQ(join.exit_code, 1);
-    const std::string right = sha256_of(random_bytes(5000, 5));
     EXPECT_EQ(join.err, "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " +
                             right + "\n");
     const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
@@ -694,6 +690,15 @@ TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
               "tparts: a_bin.sha256: the set does not match: it rebuilds a file "
               "whose SHA-256 is " +
                   right + "\n");
+}
+
+TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
+    write_file("a.bin", random_bytes(5000, 5));
+    ASSERT_EQ(run_tparts({"split", "--checksum", "a.bin"}).exit_code, 0);
+    const std::string wrong = sha256_of("something else");
+    write_file("a_bin.sha256", wrong + "  a.bin\n");
+    fs::remove("a.bin");
+    expect_checksum_refused(sha256_of(random_bytes(5000, 5)));
     EXPECT_EQ(list_files(), with({"a_bin.sha256", "a_bin00.txt"}));
 }
 
@@ -727,17 +732,7 @@ TEST_P(ChecksumVerdicts, JoinAndVerifySayWhetherTheFileMatches) {
     if (other.empty()) other.push_back('x');
     other.back() = static_cast<char>(other.back() ^ 1);
     write_file("a_bin.sha256", sha256_of(other) + "  a.bin\n");
-    const TpartsRun refused = run_tparts({"join", "a_bin00.txt"});
-    EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(
-        refused.err,
-        "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " + right + "\n");
-    const TpartsRun unsound = run_tparts({"verify", "a_bin00.txt"});
-    EXPECT_EQ(unsound.exit_code, 1);
-    EXPECT_EQ(unsound.err,
-              "tparts: a_bin.sha256: the set does not match: it rebuilds a file whose SHA-256 "
-              "is " +
-                  right + "\n");
+    expect_checksum_refused(right);
     EXPECT_EQ(list_files(), set);
 }
 
