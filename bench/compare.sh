@@ -10,7 +10,8 @@
 # --size     the random input file (binary units: 64M, 1G)
 # --exe      a textparts executable; by default the release preset builds one
 # --tparts   a tparts executable; by default the one beside textparts in the build
-# --dir      where the scratch directory goes (/tmp); it is removed at the end
+# --dir      where the scratch directory goes (/tmp, or a path relative to here); it is
+#            removed at the end
 # --rounds   hyperfine sessions per job; each round runs every command --runs times after
 #            --warmup runs, and every other round takes the commands in reverse order
 # --json-out keep hyperfine's JSON exports there
@@ -34,13 +35,13 @@ while (($#)); do
     shift 2
 done
 require_tools hyperfine jq numfmt base64 split cmp
+# The script works in its scratch directory: paths given relative to here go in whole.
+[[ -z $json_out ]] || json_out=$(realpath -m "$json_out")
 bytes=$(parse_size "$size")
 exe=$(textparts_executable "$exe")
-tparts=${tparts:-$(dirname "$exe")/cli/tparts}
-[[ -x $tparts ]] || die "no tparts executable at $tparts (build it, or give --tparts)"
-tparts=$(realpath "$tparts")
+tparts=$(tparts_executable "$tparts" "$exe")
 
-scratch=$(mktemp -d "$parent/textparts-compare.XXXXXX")
+scratch=$(make_scratch "$parent" textparts-compare)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts

@@ -34,6 +34,23 @@ textparts_executable() {
     printf '%s\n' "$bench_root/build/release/textparts"
 }
 
+# The tparts executable given as $1, or the one beside textparts $2 in its build.
+tparts_executable() {
+    local tparts=${1:-$(dirname "$2")/cli/tparts}
+    [[ -x $tparts ]] || die "no tparts executable at $tparts (build it, or give --tparts)"
+    realpath "$tparts"
+}
+
+# A new scratch directory named $2.XXXXXX under directory $1, by its absolute path: the jobs
+# run in directories of their own, so a relative one would lead elsewhere.
+make_scratch() {
+    local parent
+    if ! parent=$(realpath "$1" 2>/dev/null) || [[ ! -d $parent ]]; then
+        die "no directory $1 for the scratch files"
+    fi
+    mktemp -d "$parent/$2.XXXXXX"
+}
+
 # Settings of a split job in directory $1: size level $2, part limit $3, output directory
 # $4, input file $5 (paths in the program's backslash form).
 write_split_settings() {
@@ -58,6 +75,15 @@ size_level_for() {
     local groups=$((($1 + 2) / 3))
     local packed=$((groups * 4 + 1))
     if ((packed / 5000000 < 99)); then echo 7; else echo 9; fi
+}
+
+# What tparts takes for size level $1 in -s: a level up to 7, the number of characters
+# beyond (level 9 is 500000000).
+tparts_size_for() {
+    case $1 in
+        9) echo 500M ;;
+        *) echo "$1" ;;
+    esac
 }
 
 file_size() {

@@ -2,12 +2,13 @@
 
 #include <optional>
 
+#include "cli/background_hash.hpp"
 #include "cli/core_streams.hpp"
-#include "platform/sha256.hpp"
 
 namespace textparts::cli {
 
-// Passes bytes on and, when `hashing`, takes their SHA-256 on the way.
+// Passes bytes on and, when `hashing`, takes their SHA-256 on the way, on a thread of its
+// own while the bytes go on.
 class HashingSink : public ByteSink {
   public:
     // The library is set up only for a hash that is asked for.
@@ -15,14 +16,14 @@ class HashingSink : public ByteSink {
         if (hashing) hash_.emplace();
     }
     bool write(Bytes bytes) override {
-        if (hash_) hash_->update(bytes.data(), bytes.size());
+        if (hash_) hash_->update(bytes);
         return next_.write(bytes);
     }
     platform::Sha256::Digest finish() { return hash_->finish(); }
 
   private:
     ByteSink& next_;
-    std::optional<platform::Sha256> hash_;
+    std::optional<BackgroundHash> hash_;
 };
 
 }  // namespace textparts::cli

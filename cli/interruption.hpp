@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <thread>
+
 namespace textparts::cli {
 
 // An interruption (SIGINT and SIGTERM; Ctrl-C and Ctrl-Break on Windows) only raises a flag:
@@ -14,6 +17,10 @@ bool interrupted();
 void hold_back_interruptions(bool hold);
 // Ends the process the way the interruption would have, so that callers see why.
 [[noreturn]] void die_of_interruption();
+
+// Runs `work` on a new thread that interruptions never land on, so that they break the main
+// thread's blocked reads and writes, which then notice them.
+std::thread start_uninterrupted_thread(std::function<void()> work);
 
 // For the catching side: the signal (or console event) that arrived, 0 for none.
 void note_interruption(int cause);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <utility>
 
 #include "cli/interruption.hpp"
 
@@ -22,6 +23,22 @@ void catch_interruptions() {
     action.sa_flags = 0;  // no SA_RESTART
     (void)sigaction(SIGINT, &action, nullptr);
     (void)sigaction(SIGTERM, &action, nullptr);
+    // A write beyond a file-size limit (ulimit -f) then fails as on a full disk, so the join
+    // removes its temporary file instead of being ended with it left behind.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::thread start_uninterrupted_thread(std::function<void()> work) {
+    // A new thread starts with the mask of the one that makes it.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    (void)pthread_sigmask(SIG_BLOCK, &all, &previous);
+    struct Restore {
+        const sigset_t& mask;
+        ~Restore() { (void)pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{previous};
+    return std::thread(std::move(work));
 }
 
 void hold_back_interruptions(bool hold) {

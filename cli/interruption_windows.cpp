@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "cli/interruption.hpp"
 
 namespace textparts::cli {
@@ -20,8 +22,13 @@ void catch_interruptions() {
     (void)SetConsoleCtrlHandler(note_console_event, TRUE);
 }
 
-// The console's handler runs on a thread of its own; nothing to hold back.
+// The console handler runs on a thread of Windows' own; no other thread of ours sees it, so
+// there is nothing to hold back.
 void hold_back_interruptions(bool /*hold*/) {}
+
+std::thread start_uninterrupted_thread(std::function<void()> work) {
+    return std::thread(std::move(work));
+}
 
 void die_of_interruption() {
     // What Windows reports for a console program ended by Ctrl-C.

@@ -9,7 +9,7 @@ declare -A groups=(
     [demo]="cmake ninja-build g++"                                   # building textparts
     [tparts]="libcli11-dev libssl-dev help2man"                      # building tparts, its man page
     [test]="libgtest-dev clang-format clang-tidy"                    # the tests and their checks
-    [bench]="libbenchmark-dev hyperfine jq"                          # the benchmarks, bench/compare.sh
+    [bench]="libbenchmark-dev hyperfine jq time"                     # the benchmarks, compare.sh, peak_memory.sh
     [windows]="g++-mingw-w64-x86-64-posix wine wine64"               # the Windows build, under Wine
     [vm]="bochs bochsbios vgabios isolinux syslinux-common xorriso"  # the avx512 path, emulated
     # libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -752,15 +753,11 @@ TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
     EXPECT_EQ(list_files(), with(expected));
 }
 
-TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
-    write_file("a.bin", random_bytes(5000, 5));
-    ASSERT_EQ(run_tparts({"split", "--checksum", "a.bin"}).exit_code, 0);
-    const std::string wrong = sha256_of("something else");
-    write_file("a_bin.sha256", wrong + "  a.bin\n");
-    fs::remove("a.bin");
+// Join and verify of the set a_bin refuse it against a_bin.sha256, whose digest is not that
+// of the bytes the set rebuilds (`right`).
+void expect_checksum_refused(const std::string& right) {
     const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
     EXPECT_EQ(join.exit_code, 1);
-    const std::string right = sha256_of(random_bytes(5000, 5));
     EXPECT_EQ(join.err, "tparts: a_bin.sha256: the rebuilt file does not match: its SHA-256 is " +
                             right + "\n");
     const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
@@ -769,7 +766,95 @@ TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
               "tparts: a_bin.sha256: the set does not match: it rebuilds a file "
               "whose SHA-256 is " +
                   right + "\n");
+}
+
+TEST_F(Tparts, AChecksumThatDoesNotMatchStopsTheJoin) {
+    write_file("a.bin", random_bytes(5000, 5));
+    ASSERT_EQ(run_tparts({"split", "--checksum", "a.bin"}).exit_code, 0);
+    const std::string wrong = sha256_of("something else");
+    write_file("a_bin.sha256", wrong + "  a.bin\n");
+    fs::remove("a.bin");
+    expect_checksum_refused(sha256_of(random_bytes(5000, 5)));
     EXPECT_EQ(list_files(), with({"a_bin.sha256", "a_bin00.txt"}));
+}
+
+// The join and verify hash on a thread of their own, through a ring of eight 128 KiB
+// slots: sizes around one slot and the whole ring, and a file of several parts, each
+// checked against a checksum that matches and one of the same bytes with the last one
+// changed, which only a hash of every byte, the last slot's included, tells apart.
+class ChecksumVerdicts : public Tparts, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ChecksumVerdicts, JoinAndVerifySayWhetherTheFileMatches) {
+    const std::size_t size = GetParam();
+    const std::string bytes = random_bytes(size, 40);
+    write_file("a.bin", bytes);
+    ASSERT_EQ(run_tparts({"split", "--checksum", "-s", "4", "a.bin"}).exit_code, 0);
+    fs::remove("a.bin");
+    const Files set = list_files();
+    const std::string right = sha256_of(bytes);
+    EXPECT_EQ(read_file("a_bin.sha256"), right + "  a.bin\n");
+
+    const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.out, "a_bin00.txt: sound, " + std::to_string(set.size() - 1) + " parts, " +
+                              std::to_string(size) + " bytes, matches a_bin.sha256\n");
+    const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
+    EXPECT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_EQ(join.err, "tparts: a.bin: matches a_bin.sha256\n");
+    EXPECT_TRUE(read_file("a.bin") == bytes);
+    fs::remove("a.bin");
+
+    std::string other = bytes;
+    if (other.empty()) other.push_back('x');
+    other.back() = static_cast<char>(other.back() ^ 1);
+    write_file("a_bin.sha256", sha256_of(other) + "  a.bin\n");
+    expect_checksum_refused(right);
+    EXPECT_EQ(list_files(), set);
+}
+
+constexpr std::size_t kSlot = std::size_t{128} * 1024;
+INSTANTIATE_TEST_SUITE_P(Sizes, ChecksumVerdicts,
+                         ::testing::Values(0, 1, kSlot - 1, kSlot, kSlot + 1, 8 * kSlot,
+                                           8 * kSlot + 1, 3000001));
+
+#ifndef _WIN32
+// A limit on the size of files the process may write (ulimit -f), for the test's children.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+#endif
+
+// A write that fails a megabyte into the rebuilt file, while the thread hashes what came
+// before: the join stops the hash, removes its temporary file and exits 1.
+TEST_F(Tparts, AJoinWhoseWriteFailsWithAChecksumLeavesNothing) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("Windows has no file-size limit for a process");
+#else
+    write_file("a.bin", random_bytes(3000000, 41));
+    ASSERT_EQ(run_tparts({"split", "--checksum", "-s", "4", "a.bin"}).exit_code, 0);
+    fs::remove("a.bin");
+    const Files set = list_files();
+    TpartsRun join;
+    {
+        const FileSizeLimit limit(1 << 20);
+        join = run_tparts({"join", "a_bin00.txt"});
+    }
+    EXPECT_EQ(join.exit_code, 1);
+    EXPECT_EQ(join.err, "tparts: a.bin: File too large\n");
+    EXPECT_EQ(list_files(), set);
+#endif
 }
 
 TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
@@ -849,6 +934,28 @@ TEST_F(Tparts, ProgressCanBeForced) {
     const TpartsRun run = run_tparts({"split", "--progress", "a.bin"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err.rfind("\rtparts: a.bin  ", 0), 0u) << run.err;
+}
+
+// A FIFO as the rebuilt file holds the join, with the checksum's thread at work, until the
+// signal comes: the process ends of it, and every file stays as it was.
+TEST_F(Tparts, AnInterruptedJoinWithAChecksumEndsOfTheSignal) {
+    SKIP_ON_WINDOWS("Windows has no POSIX signals, nor FIFOs to hold the join");
+    write_file("a.bin", random_bytes(3000000, 42));
+    ASSERT_EQ(run_tparts({"split", "--checksum", "-s", "4", "a.bin"}).exit_code, 0);
+    ASSERT_EQ(make_fifo("held"), 0);
+    const Files files = list_files();
+    TpartsProcess join({"join", "--output", "held", "a_bin00.txt"});
+    std::ifstream fifo("held", std::ios::binary);
+    std::string start(300000, '\0');
+    fifo.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_TRUE(start == read_file("a.bin").substr(0, start.size()));
+    // What the pipe holds is not enough for the rest: the join waits in a write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    join.send(SIGINT);
+    const TpartsRun run = join.wait();
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.err, "tparts: held: Interrupted system call\n");
+    EXPECT_EQ(list_files(), files);
 }
 
 // A FIFO under the second part's name holds the split there, with part 00 written, until

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "cli/core_streams.hpp"
+#include "platform/sha256.hpp"
+
+namespace textparts::cli {
+
+// SHA-256 on a thread of its own. update() copies the bytes into a small ring of fixed
+// buffers and returns, so that decoding and writing go on while the thread hashes; it waits
+// only when the ring is full. Memory is the ring's, whatever the length hashed. Where no
+// thread can be started, the bytes are hashed in update() itself.
+class BackgroundHash {
+  public:
+    BackgroundHash();
+    // Stops the thread without hashing what is still queued: nothing waits on an abandoned
+    // hash.
+    ~BackgroundHash();
+    BackgroundHash(const BackgroundHash&) = delete;
+    BackgroundHash& operator=(const BackgroundHash&) = delete;
+
+    // Throws what the library threw on the thread, as an inline hash would have.
+    void update(Bytes bytes);
+    // The digest of all bytes given, once the thread has hashed them; the object is spent
+    // afterwards.
+    platform::Sha256::Digest finish();
+
+  private:
+    struct Ring;
+    std::unique_ptr<Ring> ring_;
+};
+
+}  // namespace textparts::cli
