@@ -46,6 +46,9 @@ class CheckedDecoding final : public CheckedTextSink {
         bool write(OutBuffer& bytes) {
             check.decoded_ += bytes.held;
             check.encoder_.take(bytes.data.data(), bytes.data.data() + bytes.held);
+            // Matched now rather than when the encoder's buffer fills: the text read then
+            // waits for at most the decoder's buffer.
+            check.matcher_.write(check.reencoded_);
             return check.output_.write(bytes);
         }
     };

@@ -80,7 +80,8 @@ class PendingText {
 
   private:
     static constexpr std::uint8_t kMark = '}';
-    static constexpr std::size_t kBytes = 4u << 20;
+    // The text read waits for the decoder's buffer and the piece being read: under 600 KB.
+    static constexpr std::size_t kBytes = 1u << 20;
     static constexpr std::size_t kSegments = 256;
 
     struct Segment {
@@ -160,7 +161,7 @@ class PendingText {
         return i;
     }
 
-    std::array<std::uint8_t, kBytes> bytes_{};
+    std::array<std::uint8_t, kBytes> bytes_;  // only what was written is read
     std::size_t read_ = 0;
     std::size_t write_ = 0;
     std::array<Segment, kSegments> list_{};
