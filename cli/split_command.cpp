@@ -223,10 +223,11 @@ int split_one(const std::string& argument, const SplitOptions& options) {
                        "the split made another number of parts than counted; the set is "
                        "removed");
         written = false;
+    } else if (interrupted()) {
+        // Whichever thread the interruption cut short, and even once the last part is out.
+        complain_about(shown, "interrupted; the parts written are removed");
     } else if (!written && !sink.error().path.empty()) {
         complain_about(sink.error().path, sink.error().reason);
-    } else if (!written && interrupted()) {
-        complain_about(shown, "interrupted; the parts written are removed");
     }
     if (!written || interrupted()) {
         sink.remove_all();

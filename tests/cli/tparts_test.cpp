@@ -975,7 +975,7 @@ TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
     split.send(SIGINT);
     const TpartsRun run = split.wait();
     EXPECT_EQ(run.signal, SIGINT);
-    EXPECT_EQ(run.err, "tparts: set_dat01.txt: Interrupted system call\n");
+    EXPECT_EQ(run.err, "tparts: set.dat: interrupted; the parts written are removed\n");
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat01.txt"}));
 }
 
