@@ -34,7 +34,7 @@ while (($#)); do
     esac
     shift 2
 done
-require_tools hyperfine jq numfmt base64 split cmp
+require_tools hyperfine jq numfmt base64 split cmp taskset
 # The script works in its scratch directory: paths given relative to here go in whole.
 [[ -z $json_out ]] || json_out=$(realpath -m "$json_out")
 bytes=$(parse_size "$size")
@@ -44,7 +44,8 @@ tparts=$(tparts_executable "$tparts" "$exe")
 scratch=$(make_scratch "$parent" textparts-compare)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts
+mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts \
+    tone/parts tcount/parts
 echo "generating $size ($bytes bytes) of random input in $scratch" >&2
 head -c "$bytes" /dev/urandom >input.bin
 
@@ -91,7 +92,8 @@ floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" 
 
 # tparts moves no work file: split reads N twice (the count before any part is written, then
 # the parts) and writes P; join reads P and writes N. Its floor reads N once and writes P,
-# or reads P and writes N.
+# or reads P and writes N; a second split floor reads N twice, as the count makes it. tparts
+# also runs held to one core (taskset -c 0), its speed without the threads.
 (cd tsplit && "$tparts" split -q -s 7 -c BNCH -o parts ../input.bin) || die "tparts split failed"
 for part in split/parts/*; do
     cmp -s "$part" "tsplit/parts/${part##*/}" || die "tparts split differs from textparts"
@@ -101,6 +103,7 @@ done
 cmp -s input.bin tjoin/input_.bin || die "tparts join did not rebuild the input"
 (cd tsumjoin && "$tparts" join -q ../tsum/parts) || die "tparts join with a checksum failed"
 tfloor_split="$(copy ../input.bin) >/dev/null && $(copy /dev/zero count="$parts_bytes") >parts/all"
+tfloor_count_split="$(copy ../input.bin) >/dev/null && $tfloor_split"
 tfloor_join="cat ../split/parts/* >/dev/null && $(copy /dev/zero count="$input_bytes") >out"
 
 # One run of each floor, checked to write the byte counts it stands for.
@@ -116,7 +119,8 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
 # the writeback of the one before it.
 # shellcheck disable=SC2034 # run_round reads these through namerefs
 {
-    names_split=(textparts peer floor tparts tparts_checksum tparts_floor)
+    names_split=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core
+        tparts_count_floor)
     prepare_split=(
         "cd $q_scratch/split && rm -rf parts _temp_ && mkdir parts && printf 8 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -rf parts tmp && mkdir parts && sync"
@@ -124,6 +128,8 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tsplit && rm -rf parts && mkdir parts && sync"
         "cd $q_scratch/tsum && rm -rf parts && mkdir parts && sync"
         "cd $q_scratch/tfloor && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/tone && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/tcount && rm -rf parts && mkdir parts && sync"
     )
     commands_split=(
         "cd $q_scratch/split && $q_exe"
@@ -132,8 +138,10 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tsplit && $q_tparts split -q -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tsum && $q_tparts split -q --checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tfloor && $tfloor_split"
+        "cd $q_scratch/tone && taskset -c 0 $q_tparts split -q -s 7 -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tcount && $tfloor_count_split"
     )
-    names_join=(textparts peer floor tparts tparts_checksum tparts_floor)
+    names_join=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core)
     prepare_join=(
         "cd $q_scratch/join && rm -rf rebuilt _temp_ && mkdir rebuilt && printf 9 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -f joined out && sync"
@@ -141,6 +149,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tjoin && rm -f input_.bin && sync"
         "cd $q_scratch/tsumjoin && rm -f input.bin && sync"
         "cd $q_scratch/tfloor && rm -f out && sync"
+        "cd $q_scratch/tone && rm -f input_.bin && sync"
     )
     commands_join=(
         "cd $q_scratch/join && $q_exe"
@@ -149,6 +158,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tjoin && $q_tparts join -q ../split/parts/input_bin00.txt"
         "cd $q_scratch/tsumjoin && $q_tparts join -q ../tsum/parts"
         "cd $q_scratch/tfloor && $tfloor_join"
+        "cd $q_scratch/tone && taskset -c 0 $q_tparts join -q ../split/parts/input_bin00.txt"
     )
 }
 
@@ -198,14 +208,19 @@ for job in split join; do
     awk -v job="$job" -v t="$t" -v p="$p" -v f="$f" \
         'BEGIN { printf "%-6s %10.3f %10.3f %10.3f %9.2f %10.2f\n", job, t, p, f, t / p, t / f }'
 done
-printf '\n%-6s %10s %10s %10s %13s %12s %12s\n' job tparts +checksum floor textparts/tp tp/floor \
-    sum/tparts
+printf '\n%-6s %10s %10s %10s %10s %13s %12s %12s\n' job tparts +checksum 'one core' floor \
+    textparts/tp tp/floor sum/tparts
 for job in split join; do
     t=$(median "$job" textparts) n=$(median "$job" tparts) c=$(median "$job" tparts_checksum)
-    f=$(median "$job" tparts_floor)
-    awk -v job="$job" -v t="$t" -v n="$n" -v c="$c" -v f="$f" 'BEGIN {
-        printf "%-6s %10.3f %10.3f %10.3f %13.2f %12.2f %12.2f\n", job, n, c, f, t / n, n / f, c / n }'
+    o=$(median "$job" tparts_one_core) f=$(median "$job" tparts_floor)
+    awk -v job="$job" -v t="$t" -v n="$n" -v c="$c" -v o="$o" -v f="$f" 'BEGIN {
+        printf "%-6s %10.3f %10.3f %10.3f %10.3f %13.2f %12.2f %12.2f\n",
+            job, n, c, o, f, t / n, n / f, c / n }'
 done
+f=$(median split tparts_count_floor) n=$(median split tparts)
+awk -v n="$n" -v f="$f" 'BEGIN {
+    printf "split floor reading the input twice, as the count does: %.3f s, tparts/floor %.2f\n",
+        f, n / f }'
 if [[ -n $json_out ]]; then
     mkdir -p "$json_out"
     cp results/*.json "$json_out/"

@@ -14,7 +14,8 @@ namespace textparts::cli {
 
 class SetMeasurer {
   public:
-    explicit SetMeasurer(Bytes header);
+    // On threads of its own unless `one_thread`, or the machine gives it one processor only.
+    explicit SetMeasurer(Bytes header, bool one_thread = false);
 
     // Where to read the next bytes of the file into; feed() hands them over without a copy.
     Chunk* space() { return pipeline_.space(); }

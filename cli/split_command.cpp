@@ -194,8 +194,9 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     bool written = sink.open_first();
     if (written) {
         try {
-            SplitPipeline split(static_cast<std::int32_t>(part_size), options.max_parts,
-                                header_bytes, sink, SplitPipeline::Writing::on_own_thread);
+            SplitPipeline split(
+                static_cast<std::int32_t>(part_size), options.max_parts, header_bytes, sink,
+                SplitPipeline::with_threads_if_they_pay(SplitPipeline::Writing::on_own_thread));
             const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
             written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
             written = written && split.finish() == SplitOutcome::ok;

@@ -1,6 +1,7 @@
 #include "cli/split_pipeline.hpp"
 
 #include "cli/interruption.hpp"
+#include "cli/system_files.hpp"
 
 namespace textparts::cli {
 
@@ -23,9 +24,60 @@ Bytes bytes_of(const Relay::Slot& slot) {
 
 }  // namespace
 
+// Encoder to squeezer to parts, each write passed on at once.
+struct SplitPipeline::OneThread {
+    class ToSqueezer : public ByteSink {
+      public:
+        explicit ToSqueezer(SqueezeStream& squeezer) : squeezer_(squeezer) {}
+        bool write(Bytes text) override {
+            outcome = squeezer_.feed(text);
+            return outcome == SplitOutcome::ok;
+        }
+        SplitOutcome outcome = SplitOutcome::ok;
+
+      private:
+        SqueezeStream& squeezer_;
+    };
+
+    OneThread(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts)
+        : squeezer(part_size, part_limit, static_cast<std::int64_t>(header.size()), parts),
+          to_squeezer(squeezer),
+          encoder(to_squeezer),
+          header_written(parts.write(header)) {}
+
+    bool feed(Bytes bytes) {
+        if (!header_written || !encoder.feed(bytes)) return false;
+        taken += static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    SplitOutcome finish() {
+        if (!header_written) return SplitOutcome::sink_failed;
+        if (!encoder.finish()) {
+            return to_squeezer.outcome == SplitOutcome::ok ? SplitOutcome::sink_failed
+                                                           : to_squeezer.outcome;
+        }
+        return squeezer.finish();
+    }
+
+    Chunk input;
+    SqueezeStream squeezer;
+    ToSqueezer to_squeezer;
+    EncodeStream encoder;
+    bool header_written;
+    std::int64_t taken = 0;
+};
+
+SplitPipeline::Writing SplitPipeline::with_threads_if_they_pay(Writing writing) {
+    return system::processors_to_run_on() > 1 ? writing : Writing::all_on_callers_thread;
+}
+
 SplitPipeline::SplitPipeline(std::int32_t part_size, std::int32_t part_limit, Bytes header,
                              PartSink& parts, Writing writing)
     : writing_(writing) {
+    if (writing == Writing::all_on_callers_thread) {
+        one_thread_ = std::make_unique<OneThread>(part_size, part_limit, header, parts);
+        return;
+    }
     // The writing thread takes the interruptions while it lives: an open or a write of a
     // part can block (a FIFO, a full pipe), the caller's reads of a plain file can't.
     if (writing == Writing::on_own_thread) hold_back_interruptions(true);
@@ -125,7 +177,19 @@ void SplitPipeline::write(PartSink& parts) {
     }
 }
 
+Chunk* SplitPipeline::space() {
+    return one_thread_ ? &one_thread_->input : sender_.space();
+}
+
+bool SplitPipeline::feed(Bytes bytes) {
+    if (!one_thread_) return sender_.send(bytes.data(), bytes.size());
+    if (!one_thread_->feed(bytes)) return false;
+    taken_.store(one_thread_->taken, std::memory_order_relaxed);
+    return true;
+}
+
 SplitOutcome SplitPipeline::finish() {
+    if (one_thread_) return one_thread_->finish();
     input_.close();
     join_all();
     if (write_failed_) return SplitOutcome::sink_failed;

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -125,6 +127,13 @@ int standard_output() {
 
 bool standard_error_is_terminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+int processors_to_run_on() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
 }  // namespace textparts::cli::system

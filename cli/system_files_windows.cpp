@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -87,7 +89,9 @@ int open_for_reading(const std::string& path) {
 }
 
 int open_again_for_reading(int fd) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    // The C runtime gives the handle as an integer.
+    const auto handle = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+        _get_osfhandle(fd));
     // A handle of its own on the same file, however it is named by now; the spool is shared
     // for deletion, which every handle on it must allow.
     HANDLE again =
@@ -196,6 +200,13 @@ int standard_output() {
 
 bool standard_error_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+int processors_to_run_on() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return 1;
+    return std::max(1, std::popcount(static_cast<std::uint64_t>(process)));
 }
 
 }  // namespace textparts::cli::system

@@ -95,28 +95,43 @@ struct Cut {
     std::int32_t part_limit;
 };
 
+// On threads, read into the relay's slots or copied there; or all on the caller's thread.
+struct Way {
+    const char* name;
+    bool one_thread;
+    bool into_space;
+};
+constexpr Way kWays[] = {
+    {"threads, read", false, true}, {"threads, copied", false, false}, {"one thread", true, true}};
+
+SplitPipeline::Writing writing_for(const Way& way) {
+    return way.one_thread ? SplitPipeline::Writing::all_on_callers_thread
+                          : SplitPipeline::Writing::on_own_thread;
+}
+
 TEST(SplitPipeline, WritesWhatTheCoresWriteOnOneThread) {
     const Cut cuts[] = {{5'000'000, 100}, {30'000, 100}, {1'000, 3}};
     for (const Input& input : inputs()) {
         const std::string text = test::encode(input.bytes).bytes;
         for (const Cut cut : cuts) {
-            for (const bool into_space : {true, false}) {
+            for (const Way& way : kWays) {
+                const bool into_space = way.into_space;
                 SCOPED_TRACE(std::string(input.name) + " part size " +
-                             std::to_string(cut.part_size) + (into_space ? " read" : " copied"));
+                             std::to_string(cut.part_size) + ", " + way.name);
                 test::Squeezed expected = test::squeeze(text, cut.part_size, cut.part_limit,
                                                         static_cast<std::int64_t>(kHeader.size()));
                 expected.parts.front().insert(0, kHeader);
                 RecordedParts parts;
                 {
                     SplitPipeline split(cut.part_size, cut.part_limit, bytes_of(kHeader), parts,
-                                        SplitPipeline::Writing::on_own_thread);
+                                        writing_for(way));
                     ASSERT_TRUE(
                         feed_all(split, input.bytes, into_space ? kChunkSize : 65'537, into_space));
                     ASSERT_EQ(split.finish(), SplitOutcome::ok);
                 }
                 EXPECT_EQ(parts.parts, expected.parts);
 
-                SetMeasurer measure(bytes_of(kHeader));
+                SetMeasurer measure(bytes_of(kHeader), way.one_thread);
                 ASSERT_TRUE(feed_all(measure, input.bytes, 99'999, into_space));
                 ASSERT_TRUE(measure.finish());
                 if (expected.parts.size() < static_cast<std::size_t>(cut.part_limit)) {
@@ -131,14 +146,15 @@ TEST(SplitPipeline, WritesWhatTheCoresWriteOnOneThread) {
 TEST(SplitPipeline, AFailedWriteStopsTheSplit) {
     const std::string random = made(5'000'000, testdata::fill_random, 3);
     // The header, the first body write, a cut, and a write far into the text.
-    for (const int fail_at : {1, 2, 4, 40}) {
-        SCOPED_TRACE("failing call " + std::to_string(fail_at));
-        RecordedParts parts(fail_at);
-        SplitPipeline split(30'000, 100, bytes_of(kHeader), parts,
-                            SplitPipeline::Writing::on_own_thread);
-        // Feeding may stop early once the failure has come back.
-        (void)feed_all(split, random, kChunkSize, true);
-        EXPECT_EQ(split.finish(), SplitOutcome::sink_failed);
+    for (const Way& way : kWays) {
+        for (const int fail_at : {1, 2, 4, 40}) {
+            SCOPED_TRACE("failing call " + std::to_string(fail_at) + ", " + way.name);
+            RecordedParts parts(fail_at);
+            SplitPipeline split(30'000, 100, bytes_of(kHeader), parts, writing_for(way));
+            // Feeding may stop early once the failure is back; finish() says it all the same.
+            (void)feed_all(split, random, kChunkSize, way.into_space);
+            EXPECT_EQ(split.finish(), SplitOutcome::sink_failed);
+        }
     }
 }
 
