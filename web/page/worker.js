@@ -10,6 +10,9 @@ import { textToBytes } from './text_bytes.js';
 
 const engineReady = loadEngine(createTextparts);
 
+// Bytes of output gathered in memory before they move into a Blob of their own.
+const kBlobStep = 16 << 20;
+
 let progress = { phase: '', done: 0, total: 0, last: 0 };
 function startPhase(phase, total) {
   progress = { phase, done: 0, total, last: 0 };
@@ -132,8 +135,6 @@ function blobSource(blobs, onBytes) {
         bytes = new Uint8Array(0);
       }
       if (onBytes) onBytes(bytes);
-      const room = writerOf.room();
-      if (room !== null) await room;
       progress.done += bytes.length;
       report(false);
       return bytes;
@@ -167,130 +168,35 @@ function unreadable(source) {
   return { type: 'done', ok: false, message: `${name || 'The file'} can't be read any more: was it moved or changed? Choose it again.` };
 }
 
-// The output leaves the module in pieces of this size, each one copy into a buffer of the
-// worker's. The Blob of each piece (a copy of its own, at about 1 GB/s) is made in a worker of
-// its own, so that the module goes on meanwhile.
-const kPieceSize = 4 << 20;
-// Pieces whose bytes the browser may not hold yet. The module waits at its next read while
-// there are this many (and a piece that comes before then becomes a Blob here), so that the
-// output the tab holds stays bounded: with 8 the peak grew with the file.
-const kPiecesAhead = 2;
-
-// Makes a Blob of each buffer it is sent and sends both back once the browser holds the
-// Blob's bytes (a read of a Blob waits for that), the buffer to be filled again.
-function writerMain() {
-  onmessage = ({ data: { id, buffer, length } }) => {
-    const blob = new Blob([new Uint8Array(buffer, 0, length)]);
-    const back = () => postMessage({ id, buffer, blob }, [buffer]);
-    blob.slice(0, 1).arrayBuffer().then(back, back);
-  };
-}
-
-function startWriter() {
-  try {
-    const url = URL.createObjectURL(new Blob([`(${writerMain})()`], { type: 'text/javascript' }));
-    const writer = new Worker(url);
-    const waiting = new Map();
-    const free = [];
-    let roomMade = null;
-    let next = 0;
-    writer.onmessage = ({ data: { id, buffer, blob } }) => {
-      free.push(buffer);
-      waiting.get(id)(blob);
-      waiting.delete(id);
-      if (roomMade !== null && waiting.size < kPiecesAhead) roomMade();
-    };
-    return {
-      buffer: () => (free.length > 0 ? free.pop() : new ArrayBuffer(kPieceSize)),
-      // A Blob of the piece's bytes, made in the writer, or here while it is behind.
-      blob(buffer, length) {
-        if (waiting.size >= kPiecesAhead) {
-          const blob = new Blob([new Uint8Array(buffer, 0, length)]);
-          free.push(buffer);
-          return blob;
-        }
-        const id = next++;
-        const made = new Promise((resolve) => waiting.set(id, resolve));
-        writer.postMessage({ id, buffer, length }, [buffer]);
-        return made;
-      },
-      // Settles once fewer than kPiecesAhead pieces are on their way.
-      room() {
-        if (waiting.size < kPiecesAhead) return null;
-        return new Promise((resolve) => {
-          roomMade = () => {
-            roomMade = null;
-            resolve();
-          };
-        });
-      },
-    };
-  } catch {
-    return blobsHere; // no workers within workers: make the Blobs here
-  }
-}
-const blobsHere = {
-  spare: null,
-  buffer() {
-    const buffer = this.spare || new ArrayBuffer(kPieceSize);
-    this.spare = null;
-    return buffer;
-  },
-  blob(buffer, length) {
-    this.spare = buffer;
-    return new Blob([new Uint8Array(buffer, 0, length)]);
-  },
-  room: () => null,
-};
-const writerOf = typeof Worker === 'function' ? startWriter() : blobsHere;
-
-// Gathers the files the module writes; each one goes to `done` as a Blob once complete, in
-// the order they were written. `finished()` settles once every file has gone to `done`.
+// Gathers the files the module writes; each one goes to `done` as a Blob once complete.
 class FileCollector {
   constructor(done, onBytes) {
     this.done = done;
     this.onBytes = onBytes;
     this.file = null;
-    this.piece = null;
-    this.held = 0;
-    this.closed = Promise.resolve();
   }
   open(index, nameBytes) {
     this.close();
-    this.file = { index, name: nameOf(nameBytes), blobs: [], size: 0 };
+    this.file = { index, name: nameOf(nameBytes), pieces: [], blobs: [], held: 0, size: 0 };
   }
-  // `view` lies in the module's memory, valid only until the module goes on.
   write(view) {
     const f = this.file;
-    if (this.onBytes) this.onBytes(view);
-    f.size += view.length;
-    for (let at = 0; at < view.length; ) {
-      if (this.piece === null) this.piece = new Uint8Array(writerOf.buffer());
-      const n = Math.min(view.length - at, kPieceSize - this.held);
-      this.piece.set(view.subarray(at, at + n), this.held);
-      this.held += n;
-      at += n;
-      if (this.held === kPieceSize) this.flush();
+    const copy = view.slice();
+    if (this.onBytes) this.onBytes(copy);
+    f.pieces.push(copy);
+    f.held += copy.length;
+    f.size += copy.length;
+    if (f.held >= kBlobStep) {
+      f.blobs.push(new Blob(f.pieces));
+      f.pieces = [];
+      f.held = 0;
     }
-  }
-  flush() {
-    if (this.held > 0) this.file.blobs.push(writerOf.blob(this.piece.buffer, this.held));
-    this.piece = null;
-    this.held = 0;
   }
   close() {
     const f = this.file;
     if (f === null) return;
-    this.flush();
     this.file = null;
-    const blobs = Promise.all(f.blobs);
-    this.closed = Promise.all([this.closed, blobs]).then(([, list]) => {
-      this.done({ index: f.index, name: f.name, size: f.size, blob: new Blob(list) });
-    });
-  }
-  finished() {
-    this.close();
-    return this.closed;
+    this.done({ index: f.index, name: f.name, size: f.size, blob: new Blob([...f.blobs, ...f.pieces]) });
   }
 }
 
@@ -312,7 +218,7 @@ async function split({ file, partSize, code, checksum }) {
   const early = new FileCollector((part) => madeEarly.push(part));
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
   const plan = await engine.planAndSplit(checking, early, file.name, partSize, codeBytes(code), file.size);
-  await early.finished();
+  early.close();
   if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
@@ -327,7 +233,7 @@ async function split({ file, partSize, code, checksum }) {
     const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
     result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
-    await collector.finished();
+    collector.close();
     if (unreadable(reading)) return postMessage(unreadable(reading));
     if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
   }
@@ -362,7 +268,7 @@ async function join({ files, text }) {
   const collector = new FileCollector((f) => (output = f), hash && ((b) => hash.update(b)));
   const source = fromText ? textSource(text) : blobSource(parts);
   const result = await engine.join(source, collector, fromText ? [] : [...parts.keys()]);
-  await collector.finished();
+  collector.close();
   if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
