@@ -373,7 +373,7 @@ describe('the page itself', () => {
     await context.close();
   });
 
-  test("a 256 MiB file splits and joins without the tab's memory growing with the file", async (t) => {
+  test("files of 256 and 512 MiB split and join without the tab's memory growing with the file", async (t) => {
     const cdp = await browser.newBrowserCDPSession();
     const residentMib = (pid) => {
       try {
@@ -399,7 +399,7 @@ describe('the page itself', () => {
     };
     const one = randomBytes(1 << 20, 17);
     const peaks = [];
-    for (const mib of [16, 256]) {
+    for (const mib of [16, 256, 512]) {
       const file = path.join(dir, `memory${mib}.bin`);
       const fd = fs.openSync(file, 'w');
       for (let i = 0; i < mib; i++) fs.writeSync(fd, one);
@@ -424,12 +424,15 @@ describe('the page itself', () => {
       await context.close();
       for (const p of [file, ...parts]) fs.rmSync(p);
     }
-    const [small, large] = peaks;
+    const [small, ...large] = peaks;
     const report = JSON.stringify(peaks);
     t.diagnostic(`peak resident MiB of the tab's processes: ${report}`);
-    // Holding the file, or the parts, in the tab would add 256 MiB or more.
-    assert.ok(large.split - small.split < 128, `split: ${report}`);
-    assert.ok(large.join - small.join < 128, `join: ${report}`);
+    // Holding the file, or the parts, in the tab would add 256 MiB or more. What piles up
+    // more slowly, until the worker collects its garbage, shows only at 512 MiB.
+    for (const { mib, split, join } of large) {
+      assert.ok(split - small.split < 128, `split of ${mib} MiB: ${report}`);
+      assert.ok(join - small.join < 128, `join of ${mib} MiB: ${report}`);
+    }
   });
 
   test('the page works from a static web server as from disk', async () => {
