@@ -73,6 +73,18 @@ export function sampleBytes(size, seed = 1, onlyRandom = false) {
   return bytes;
 }
 
+// The parts in `dir`/out by name, and `dir` removed. Names are taken as bytes: a set name cut
+// inside a character is no UTF-8, and reads as U+FFFD.
+function takeParts(dir) {
+  const out = Buffer.from(`${path.join(dir, 'out')}/`);
+  const parts = new Map();
+  for (const name of fs.readdirSync(out, { encoding: 'buffer' }).sort(Buffer.compare)) {
+    parts.set(name.toString(), new Uint8Array(fs.readFileSync(Buffer.concat([out, name]))));
+  }
+  fs.rmSync(dir, { recursive: true });
+  return parts;
+}
+
 // Splits `file` with the real textparts in a fresh directory; answers the parts by name.
 export function textpartsSplit(file, level, code) {
   const dir = scratch();
@@ -89,14 +101,7 @@ export function textpartsSplit(file, level, code) {
   execFileSync(textparts, [], { cwd: dir });
   const flag = fs.readFileSync(path.join(dir, '_123flag_'), 'latin1');
   if (flag !== '0\r\n') throw new Error(`textparts answered status ${JSON.stringify(flag)}`);
-  // Names as bytes: a set name cut inside a character is no UTF-8, and reads as U+FFFD.
-  const out = Buffer.from(`${path.join(dir, 'out')}/`);
-  const parts = new Map();
-  for (const name of fs.readdirSync(out, { encoding: 'buffer' }).sort(Buffer.compare)) {
-    parts.set(name.toString(), new Uint8Array(fs.readFileSync(Buffer.concat([out, name]))));
-  }
-  fs.rmSync(dir, { recursive: true });
-  return parts;
+  return takeParts(dir);
 }
 
 // Splits `file` with the real tparts at a size level; answers the parts by name. The set
@@ -108,14 +113,7 @@ export function tpartsSplit(file, level, code) {
   const octal = [...Buffer.from(code, 'latin1')].map((b) => `\\${b.toString(8).padStart(3, '0')}`).join('');
   execFileSync('sh', ['-c', 'exec "$0" split -q -s "$1" -c "$(printf "$2")" -o out "$3"',
     tparts, String(level), octal, file], { cwd: dir });
-  // Names as bytes: a set name cut inside a character is no UTF-8, and reads as U+FFFD.
-  const out = Buffer.from(`${path.join(dir, 'out')}/`);
-  const parts = new Map();
-  for (const name of fs.readdirSync(out, { encoding: 'buffer' }).sort(Buffer.compare)) {
-    parts.set(name.toString(), new Uint8Array(fs.readFileSync(Buffer.concat([out, name]))));
-  }
-  fs.rmSync(dir, { recursive: true });
-  return parts;
+  return takeParts(dir);
 }
 
 export function latin1(bytes) {

@@ -261,7 +261,10 @@ $('split-start').addEventListener('click', () => {
     }
     setName = data.setName;
     $('split-result').hidden = false;
-    say('split-status', `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made in ${((performance.now() - began) / 1000).toFixed(1)} s.`, 'ok');
+    const seconds = (performance.now() - began) / 1000;
+    // A tenth of a second or less reads better as "at once" than as "0.0 s".
+    const took = seconds < 0.05 ? 'at once' : `in ${seconds.toFixed(1)} s`;
+    say('split-status', `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made ${took}.`, 'ok');
   });
 });
 
