@@ -12,7 +12,7 @@ bool InputHash::start(const InputFile& input) {
         complain_about(error_.path, "can't be opened once more for its checksum: " + error_.reason);
         return false;
     }
-    thread_ = std::thread([this] { hash(); });
+    thread_ = start_uninterrupted_thread([this] { hash(); });
     return true;
 }
 
@@ -22,7 +22,6 @@ InputHash::~InputHash() {
 }
 
 void InputHash::hash() {
-    hold_back_interruptions(true);
     platform::Sha256 sha;
     const auto chunk = std::make_unique_for_overwrite<Chunk>();
     for (;;) {

@@ -104,14 +104,13 @@ void Progress::draw(Clock::time_point now) {
 }
 
 ProgressTicker::ProgressTicker(Progress& progress, std::function<std::int64_t()> position)
-    : thread_([this, &progress, position = std::move(position)] {
-          hold_back_interruptions(true);
+    : thread_(start_uninterrupted_thread([this, &progress, position = std::move(position)] {
           std::unique_lock lock(mutex_);
           while (!stopping_.wait_for(lock, kRedrawEvery, [&] { return stop_; })) {
               progress.reach(position());
           }
           progress.reach(position());
-      }) {}
+      })) {}
 
 ProgressTicker::~ProgressTicker() {
     {

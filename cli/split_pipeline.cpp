@@ -93,13 +93,13 @@ SplitPipeline::SplitPipeline(std::int32_t part_size, std::int32_t part_limit, By
 
 void SplitPipeline::start(std::int32_t part_size, std::int32_t part_limit, Bytes header,
                           PartSink& parts) {
-    encoder_ = std::thread([this] { encode(); });
+    encoder_ = start_uninterrupted_thread([this] { encode(); });
     if (writing_ == Writing::by_squeezer) {
-        squeezer_ =
-            std::thread([=, this, &parts] { squeeze(part_size, part_limit, header, parts); });
+        squeezer_ = start_uninterrupted_thread(
+            [=, this, &parts] { squeeze(part_size, part_limit, header, parts); });
         return;
     }
-    squeezer_ = std::thread([=, this] {
+    squeezer_ = start_uninterrupted_thread([=, this] {
         RelayedBytes relayed(output_);
         squeeze(part_size, part_limit, header, relayed);
         if (squeezed_ == SplitOutcome::ok) output_.close();
@@ -126,7 +126,6 @@ void SplitPipeline::stop_all() {
 }
 
 void SplitPipeline::encode() {
-    hold_back_interruptions(true);
     RelayedBytes relayed(packed_);
     EncodeStream encoder(relayed);
     bool going = true;
@@ -148,7 +147,6 @@ void SplitPipeline::encode() {
 
 void SplitPipeline::squeeze(std::int32_t part_size, std::int32_t part_limit, Bytes header,
                             PartSink& parts) {
-    hold_back_interruptions(true);
     SqueezeStream squeezer(part_size, part_limit, static_cast<std::int64_t>(header.size()), parts);
     SplitOutcome outcome = parts.write(header) ? SplitOutcome::ok : SplitOutcome::sink_failed;
     while (outcome == SplitOutcome::ok) {
