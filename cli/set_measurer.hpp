@@ -9,6 +9,7 @@
 
 #include "cli/core_streams.hpp"
 #include "cli/split_pipeline.hpp"
+#include "common/packed_text.hpp"
 
 namespace textparts::cli {
 
@@ -30,6 +31,13 @@ class SetMeasurer {
     // A cut falls due each time the count reaches another multiple of the part size.
     [[nodiscard]] std::int64_t parts_for(std::int64_t part_size) const {
         return 1 + counted() / part_size;
+    }
+
+    // The most parts a file of `bytes` bytes can take, from its size alone: squeezing never
+    // adds characters, and the end mark is not counted.
+    [[nodiscard]] static std::int64_t most_parts_for(std::int64_t header_length,
+                                                     std::int64_t bytes, std::int64_t part_size) {
+        return 1 + (header_length + packed::longest_text_for(bytes) - 1) / part_size;
     }
 
   private:

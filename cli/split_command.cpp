@@ -81,20 +81,43 @@ std::int64_t choose_part_size(const std::string& file, const SplitOptions& optio
     return 0;
 }
 
-// Every name the set will take, checked before the first is written.
-bool names_are_free(const std::vector<std::string>& names, const std::string& input, bool force) {
+// Every name the set will take, checked before the first is written: the reason the first
+// one taken can't be, or nothing.
+std::optional<FileError> name_taken(const std::vector<std::string>& names,
+                                    const std::string& input, bool force) {
     for (const std::string& path : names) {
         std::error_code ignored;
         if (input != "-" && fs::equivalent(to_path(path), to_path(input), ignored)) {
-            complain_about(path, "is the file being split");
-            return false;
+            return FileError{path, "is the file being split"};
         }
         if (!force && path_exists(path)) {
-            complain_about(path, "exists already (use --force to replace it)");
-            return false;
+            return FileError{path, "exists already (use --force to replace it)"};
         }
     }
-    return true;
+    return std::nullopt;
+}
+
+// The names of the first `parts` parts, and of the checksum file when there is one.
+std::vector<std::string> names_of(const std::string& prefix, std::int64_t parts, bool checksum) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(parts) + 1);
+    for (int number = 0; number < parts; ++number) names.push_back(part_path(prefix, number));
+    if (checksum) names.push_back(checksum_path(prefix));
+    return names;
+}
+
+// The part size, when the size of the file alone shows that its set fits: then the count
+// can be left out and the file is read once. 0 when only the count can tell.
+std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_length,
+                                   const SplitOptions& options) {
+    if (file_size < 0) return 0;
+    // Sizes chosen by themselves take the smallest level that fits, which only the count
+    // finds unless it is the smallest of all.
+    const std::int64_t size =
+        options.size.automatic ? part_size_for_level(0) : options.size.part_size;
+    return SetMeasurer::most_parts_for(header_length, file_size, size) <= options.max_parts
+               ? size
+               : 0;
 }
 
 // The input, opened for the first pass; standard input is copied aside for the second.
@@ -143,17 +166,31 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     InputHash hash;
     if (options.checksum && !input.spool && !hash.start(input.file)) return kExitSetProblem;
 
-    // Nothing is written before the whole set is known to fit.
-    FileError error;
-    // Both passes read the input: the count, then the writing.
+    // Nothing is written before the whole set is known to fit: from the file's size where
+    // that shows it, or else by a count over the whole input, which then is read twice.
+    const std::string prefix =
+        from_path(to_path(options.output_directory) / to_path(set_name.view()));
     const std::int64_t size = input.file.size();
-    std::optional<Progress> progress;
-    progress.emplace(shown, size < 0 ? -1 : 2 * size);
-    std::int64_t part_size = 0;
+    const auto header_length = static_cast<std::int64_t>(header_bytes.size());
+    // Standard input is counted as it is copied aside.
+    std::int64_t part_size =
+        input.spool ? 0 : size_that_surely_fits(size, header_length, options);
+    // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
-    {
+    if (part_size > 0) {
+        parts = SetMeasurer::most_parts_for(header_length, size, part_size);
+        // A name the bound takes in but the set may not need: the count says which it needs.
+        if (name_taken(names_of(prefix, parts, options.checksum), argument, options.force)) {
+            part_size = 0;
+        }
+    }
+    const bool counting = part_size == 0;
+    std::optional<Progress> progress;
+    progress.emplace(shown, size < 0 ? -1 : (counting ? 2 : 1) * size);
+    if (counting) {
         // The measurer's buffers go before the writing's come.
         SetMeasurer measure(header_bytes);
+        FileError error;
         const bool measured = stream_input(input.file, measure, [&](Bytes bytes) {
             progress->advance(static_cast<std::int64_t>(bytes.size()));
             if (input.spool && !input.spool->write(bytes, error)) {
@@ -166,23 +203,21 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         part_size = choose_part_size(shown, options, measure);
         if (part_size == 0) return kExitSetProblem;
         parts = measure.parts_for(part_size);
+        if (const auto taken = name_taken(names_of(prefix, parts, options.checksum), argument,
+                                          options.force)) {
+            complain_about(taken->path, taken->reason);
+            return kExitSetProblem;
+        }
+        const bool rewound =
+            input.spool ? input.spool->read_back(input.file, error) : input.file.rewind(error);
+        if (!rewound) {
+            complain_about(error.path, error.reason);
+            return kExitSetProblem;
+        }
     }
-
-    const std::string prefix =
-        from_path(to_path(options.output_directory) / to_path(set_name.view()));
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(parts) + 1);
-    for (int number = 0; number < parts; ++number) names.push_back(part_path(prefix, number));
-    if (options.checksum) names.push_back(checksum_path(prefix));
-    if (!names_are_free(names, argument, options.force)) return kExitSetProblem;
-    const bool rewound =
-        input.spool ? input.spool->read_back(input.file, error) : input.file.rewind(error);
-    if (!rewound) {
-        complain_about(error.path, error.reason);
-        return kExitSetProblem;
-    }
-    // The second pass shows how far the encoding has got, which the writing follows closely.
-    std::int64_t first_pass = size;
+    // The writing shows how far the encoding has got, which the writing follows closely;
+    // after a count, the second half of the way.
+    std::int64_t first_pass = counting ? size : 0;
     if (size < 0) {
         progress.emplace(shown, input.file.size());
         first_pass = 0;
@@ -218,8 +253,13 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     }
-    if (written && sink.parts_opened() != parts + (options.checksum ? 1 : 0)) {
-        // The count and the split disagree: a fault of tparts itself, never a result.
+    const std::int64_t parts_written = sink.parts_opened() - (options.checksum ? 1 : 0);
+    if (written && !counting && parts_written > parts) {
+        complain_about(shown, "grew while it was split; the set is removed");
+        written = false;
+    } else if (written && counting && parts_written != parts) {
+        // The count and the split disagree: a fault of tparts itself, or a file changed
+        // between the two passes; never a result.
         complain_about(shown,
                        "the split made another number of parts than counted; the set is "
                        "removed");
@@ -237,7 +277,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     // With --force the set replaces an older one entirely: no part or checksum of that one
     // stays behind.
     if (options.force) {
-        for (int number = static_cast<int>(parts); number < kMostParts; ++number) {
+        for (int number = static_cast<int>(parts_written); number < kMostParts; ++number) {
             std::error_code ignored;
             fs::remove(to_path(part_path(prefix, number)), ignored);
         }

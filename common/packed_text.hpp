@@ -25,6 +25,13 @@ constexpr bool ends_text(std::uint8_t c) {
     return c == kEndMark || c == kEndByte;
 }
 
+// The most characters packed text of `bytes` bytes can take, end mark included: a group
+// takes 4 characters for 3 bytes, a run record at most 5 for 4, and an end record at most
+// 4/3 of its bytes and 5/3 more (3 for a one-byte tail, 5 for a final run of 3).
+constexpr std::int64_t longest_text_for(std::int64_t bytes) {
+    return (4 * bytes + 5) / 3;
+}
+
 }  // namespace packed
 
 }  // namespace textparts

@@ -138,6 +138,11 @@ TEST(SplitPipeline, WritesWhatTheCoresWriteOnOneThread) {
                     EXPECT_EQ(measure.parts_for(cut.part_size),
                               static_cast<std::int64_t>(expected.parts.size()));
                 }
+                // The bound that lets a split leave the count out holds for every input.
+                EXPECT_LE(measure.parts_for(cut.part_size),
+                          SetMeasurer::most_parts_for(static_cast<std::int64_t>(kHeader.size()),
+                                                      static_cast<std::int64_t>(input.bytes.size()),
+                                                      cut.part_size));
             }
         }
     }

@@ -557,6 +557,22 @@ TEST_F(Tparts, ForceReplacesAWholeSet) {
     EXPECT_EQ(read_file("set_.dat"), "other");
 }
 
+// A file whose size alone shows that its set fits is read once, and the names within that
+// size's reach are checked first; one the set turns out not to need is no reason to refuse,
+// and stays as it was.
+TEST_F(Tparts, ANameOnlyTheSizeReachesIsLeftAlone) {
+    const std::string zeros(100000, '\0');  // one final run: a single part
+    write_file("set.dat", zeros);
+    write_file("set_dat02.txt", "older");
+    const TpartsRun run = run_tparts({"split", "-s", "0", "set.dat"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat02.txt"}));
+    EXPECT_EQ(read_file("set_dat02.txt"), "older");
+    ASSERT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 0);
+    EXPECT_TRUE(read_file("set_.dat") == zeros);
+}
+
 TEST_F(Tparts, AFailedSplitRemovesTheParts) {
     SKIP_ON_WINDOWS("Windows has no /dev/full to fill");
     write_file("set.dat", random_bytes(100000, 21));
@@ -910,7 +926,8 @@ TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
     // One line, rewritten in place and wiped at the end.
     EXPECT_EQ(run.err.rfind("\rtparts: set.dat  ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("% "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" of 1.9 MiB  "), std::string::npos) << run.err;
+    // Read once: the file's size alone shows that its set fits, so nothing is counted first.
+    EXPECT_NE(run.err.find(" of 976.6 KiB  "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), std::string::npos);
     EXPECT_EQ(run.err.back(), '\r');
 }

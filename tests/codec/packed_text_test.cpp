@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+
+#include "common/packed_text.hpp"
 
 #include "tests/support/cores.hpp"
 #include "tests/support/files.hpp"
@@ -72,6 +76,29 @@ TEST(PackedText, PiecesOfAnySizeGiveTheSameText) {
         const test::Decoded decoded = test::decode(whole, piece);
         EXPECT_EQ(decoded.last, PackedDecoder::Step::done);
         EXPECT_EQ(decoded.output.bytes, bytes) << piece;
+    }
+}
+
+// Bytes with no two equal in a row make the longest text their size allows, whatever is left
+// for the tail; runs, and the final run of three, stay within it.
+TEST(PackedText, NoTextIsLongerThanItsSizeAllows) {
+    for (std::int64_t size = 0; size <= 60; ++size) {
+        std::string distinct;
+        std::string runs_of_three;  // run records of three and their carried byte
+        for (std::int64_t i = 0; i < size; ++i) {
+            distinct += static_cast<char>(i * 37 + 1);
+            runs_of_three += static_cast<char>(i % 4 == 3 ? 0x5B : 0x5A);
+        }
+        const std::int64_t longest = packed::longest_text_for(size);
+        SCOPED_TRACE(size);
+        EXPECT_EQ(static_cast<std::int64_t>(test::encode(distinct).bytes.size()), longest);
+        for (const std::string& bytes :
+             {runs_of_three, std::string(static_cast<std::size_t>(size), '\x07'),
+              distinct.substr(0, distinct.size() - std::min<std::size_t>(3, distinct.size())) +
+                  std::string(std::min<std::size_t>(3, distinct.size()), '\x07')}) {
+            EXPECT_LE(static_cast<std::int64_t>(test::encode(bytes).bytes.size()), longest)
+                << hex(bytes);
+        }
     }
 }
 
