@@ -45,7 +45,7 @@ scratch=$(make_scratch "$parent" textparts-compare)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts \
-    tone/parts tcount/parts
+    tone/parts tcount/parts tauto/parts
 echo "generating $size ($bytes bytes) of random input in $scratch" >&2
 head -c "$bytes" /dev/urandom >input.bin
 
@@ -90,13 +90,18 @@ floor_split="{ $(copy ../input.bin); $(copy /dev/zero count="$(gap "$work_bytes"
 floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" "$parts_bytes")"); } >joined &&
  $(copy joined count="$input_bytes") >out && $(copy joined skip="$input_bytes") >/dev/null"
 
-# tparts moves no work file: split reads N twice (the count before any part is written, then
-# the parts) and writes P; join reads P and writes N. Its floor reads N once and writes P,
-# or reads P and writes N; a second split floor reads N twice, as the count makes it. tparts
-# also runs held to one core (taskset -c 0), its speed without the threads.
+# tparts moves no work file: split reads N and writes P; join reads P and writes N. Its floor
+# reads N once and writes P, or reads P and writes N. With -s 7 the size of the input alone
+# shows that the set fits; with the size left to tparts it counts first, reading N twice,
+# against a second floor that reads N twice. tparts also runs held to one core
+# (taskset -c 0), its speed without the threads.
 (cd tsplit && "$tparts" split -q -s 7 -c BNCH -o parts ../input.bin) || die "tparts split failed"
 for part in split/parts/*; do
     cmp -s "$part" "tsplit/parts/${part##*/}" || die "tparts split differs from textparts"
+done
+(cd tauto && "$tparts" split -q -c BNCH -o parts ../input.bin) || die "tparts split (auto) failed"
+for part in split/parts/*; do
+    cmp -s "$part" "tauto/parts/${part##*/}" || die "tparts split with the size left to it differs"
 done
 (cd tsum && "$tparts" split -q --checksum -s 7 -c BNCH -o parts ../input.bin) || die "tparts --checksum failed"
 (cd tjoin && "$tparts" join -q ../split/parts/input_bin00.txt) || die "tparts join failed"
@@ -120,7 +125,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
 # shellcheck disable=SC2034 # run_round reads these through namerefs
 {
     names_split=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core
-        tparts_count_floor)
+        tparts_count_floor tparts_auto)
     prepare_split=(
         "cd $q_scratch/split && rm -rf parts _temp_ && mkdir parts && printf 8 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -rf parts tmp && mkdir parts && sync"
@@ -130,6 +135,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tfloor && rm -rf parts && mkdir parts && sync"
         "cd $q_scratch/tone && rm -rf parts && mkdir parts && sync"
         "cd $q_scratch/tcount && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/tauto && rm -rf parts && mkdir parts && sync"
     )
     commands_split=(
         "cd $q_scratch/split && $q_exe"
@@ -140,6 +146,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tfloor && $tfloor_split"
         "cd $q_scratch/tone && taskset -c 0 $q_tparts split -q -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tcount && $tfloor_count_split"
+        "cd $q_scratch/tauto && $q_tparts split -q -c BNCH -o parts ../input.bin"
     )
     names_join=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core)
     prepare_join=(
@@ -217,10 +224,10 @@ for job in split join; do
         printf "%-6s %10.3f %10.3f %10.3f %10.3f %13.2f %12.2f %12.2f\n",
             job, n, c, o, f, t / n, n / f, c / n }'
 done
-f=$(median split tparts_count_floor) n=$(median split tparts)
-awk -v n="$n" -v f="$f" 'BEGIN {
-    printf "split floor reading the input twice, as the count does: %.3f s, tparts/floor %.2f\n",
-        f, n / f }'
+f=$(median split tparts_count_floor) a=$(median split tparts_auto)
+awk -v a="$a" -v f="$f" 'BEGIN {
+    printf "split with the size left to tparts, which counts first: %.3f s; against a floor\n", a
+    printf "reading the input twice, as the count does: %.3f s, tparts/floor %.2f\n", f, a / f }'
 if [[ -n $json_out ]]; then
     mkdir -p "$json_out"
     cp results/*.json "$json_out/"

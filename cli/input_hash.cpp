@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cli/background_hash.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 
@@ -22,7 +23,9 @@ InputHash::~InputHash() {
 }
 
 void InputHash::hash() {
-    platform::Sha256 sha;
+    // The reads go on while another thread hashes: one thread doing both would leave the
+    // hash behind the split.
+    BackgroundHash sha;
     const auto chunk = std::make_unique_for_overwrite<Chunk>();
     for (;;) {
         if (stop_) return;
@@ -32,7 +35,7 @@ void InputHash::hash() {
             return;
         }
         if (got == 0) break;
-        sha.update(chunk->data(), static_cast<std::size_t>(got));
+        sha.update(Bytes(chunk->data(), static_cast<std::size_t>(got)));
     }
     digest_ = sha.finish();
 }

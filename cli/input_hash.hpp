@@ -1,8 +1,8 @@
 #pragma once
 
-// The SHA-256 of the file being split, taken on a thread of its own that reads the file
-// through a descriptor of its own: the hash goes on beside both passes of the split
-// instead of holding one of them up.
+// The SHA-256 of the file being split, taken on threads of their own, one that reads the file
+// through a descriptor of its own and one that hashes: the hash goes on beside the split
+// (beside both passes, where it counts first) instead of holding it up.
 
 #include <atomic>
 #include <optional>

@@ -35,8 +35,8 @@ class SetMeasurer {
 
     // The most parts a file of `bytes` bytes can take, from its size alone: squeezing never
     // adds characters, and the end mark is not counted.
-    [[nodiscard]] static std::int64_t most_parts_for(std::int64_t header_length,
-                                                     std::int64_t bytes, std::int64_t part_size) {
+    [[nodiscard]] static std::int64_t most_parts_for(std::int64_t header_length, std::int64_t bytes,
+                                                     std::int64_t part_size) {
         return 1 + (header_length + packed::longest_text_for(bytes) - 1) / part_size;
     }
 

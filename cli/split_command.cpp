@@ -83,8 +83,8 @@ std::int64_t choose_part_size(const std::string& file, const SplitOptions& optio
 
 // Every name the set will take, checked before the first is written: the reason the first
 // one taken can't be, or nothing.
-std::optional<FileError> name_taken(const std::vector<std::string>& names,
-                                    const std::string& input, bool force) {
+std::optional<FileError> name_taken(const std::vector<std::string>& names, const std::string& input,
+                                    bool force) {
     for (const std::string& path : names) {
         std::error_code ignored;
         if (input != "-" && fs::equivalent(to_path(path), to_path(input), ignored)) {
@@ -115,9 +115,8 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     // finds unless it is the smallest of all.
     const std::int64_t size =
         options.size.automatic ? part_size_for_level(0) : options.size.part_size;
-    return SetMeasurer::most_parts_for(header_length, file_size, size) <= options.max_parts
-               ? size
-               : 0;
+    return SetMeasurer::most_parts_for(header_length, file_size, size) <= options.max_parts ? size
+                                                                                            : 0;
 }
 
 // The input, opened for the first pass; standard input is copied aside for the second.
@@ -173,8 +172,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     const std::int64_t size = input.file.size();
     const auto header_length = static_cast<std::int64_t>(header_bytes.size());
     // Standard input is counted as it is copied aside.
-    std::int64_t part_size =
-        input.spool ? 0 : size_that_surely_fits(size, header_length, options);
+    std::int64_t part_size = input.spool ? 0 : size_that_surely_fits(size, header_length, options);
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
     if (part_size > 0) {
@@ -203,8 +201,8 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         part_size = choose_part_size(shown, options, measure);
         if (part_size == 0) return kExitSetProblem;
         parts = measure.parts_for(part_size);
-        if (const auto taken = name_taken(names_of(prefix, parts, options.checksum), argument,
-                                          options.force)) {
+        if (const auto taken =
+                name_taken(names_of(prefix, parts, options.checksum), argument, options.force)) {
             complain_about(taken->path, taken->reason);
             return kExitSetProblem;
         }
