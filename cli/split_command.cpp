@@ -225,14 +225,19 @@ int split_one(const std::string& argument, const SplitOptions& options) {
 
     PartFiles sink(prefix, options.force);
     bool written = sink.open_first();
+    bool grew = false;
     if (written) {
         try {
+            // Without a count, no part goes past the names checked, even for a file that
+            // grows meanwhile; its last part would take the rest, and the set is refused.
+            const auto part_limit = static_cast<std::int32_t>(counting ? options.max_parts : parts);
             SplitPipeline split(
-                static_cast<std::int32_t>(part_size), options.max_parts, header_bytes, sink,
+                static_cast<std::int32_t>(part_size), part_limit, header_bytes, sink,
                 SplitPipeline::with_threads_if_they_pay(SplitPipeline::Writing::on_own_thread));
             const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
             written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
             written = written && split.finish() == SplitOutcome::ok;
+            grew = !counting && split.taken() > size;
         } catch (...) {
             // Such as a thread the system would not start: no part stays behind.
             sink.remove_all();
@@ -252,7 +257,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     }
     const std::int64_t parts_written = sink.parts_opened() - (options.checksum ? 1 : 0);
-    if (written && !counting && parts_written > parts) {
+    if (written && grew) {
         complain_about(shown, "grew while it was split; the set is removed");
         written = false;
     } else if (written && counting && parts_written != parts) {

@@ -917,6 +917,35 @@ TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool o
     return split.wait();
 }
 
+// A file read once, because its size showed that the set fits, and grown meanwhile: the
+// set would need names never checked, so it is refused and removed.
+TEST_F(Tparts, AFileThatGrowsWhileItIsSplitIsRefused) {
+    SKIP_ON_WINDOWS("Wine offers no FIFOs to hold the split");
+    write_file("set.dat", random_bytes(10000000, 5));
+    ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
+    TpartsProcess split({"split", "-f", "-s", "3", "set.dat"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size("set_dat00.txt", ignored) != 500000u &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        // The split holds at the FIFO with a few MB read: the rest comes from the grown file.
+        std::ofstream more("set.dat", std::ios::binary | std::ios::app);
+        const std::string bytes = random_bytes(10000000, 6);
+        more.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream fifo("set_dat01.txt", std::ios::binary);
+    const std::string second((std::istreambuf_iterator<char>(fifo)),
+                             std::istreambuf_iterator<char>());
+    const TpartsRun run = split.wait();
+    EXPECT_EQ(second.size(), 500000u);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tparts: set.dat: grew while it was split; the set is removed\n");
+    EXPECT_EQ(list_files(), Files{"set.dat"});
+}
+
 TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
     SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor FIFOs to hold the split");
     std::string second;
