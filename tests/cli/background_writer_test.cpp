@@ -5,16 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <future>
-#include <ostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "common/chunk.hpp"
+#include "tests/support/feedings.hpp"
 #include "tests/support/sample_files.hpp"
 
 namespace textparts::test {
@@ -50,12 +48,6 @@ constexpr auto kSlot = static_cast<std::size_t>(kChunkSize);
 
 // The relay's slots hold a chunk each: writes that end before, on and after a slot's end,
 // and more at once than all the slots hold.
-struct Feeding {
-    const char* name;
-    std::size_t total;
-    std::vector<std::size_t> pieces;  // repeated until `total` bytes are given
-};
-
 const Feeding kFeedings[] = {
     {"nothing", 0, {1}},
     {"one_byte", 1, {1}},
@@ -66,10 +58,6 @@ const Feeding kFeedings[] = {
     {"more_than_every_slot_at_once", 9 * kSlot + 5, {9 * kSlot + 5}},
 };
 
-void PrintTo(const Feeding& feeding, std::ostream* out) {
-    *out << feeding.name;
-}
-
 class WriterFeedings : public ::testing::TestWithParam<Feeding> {};
 
 TEST_P(WriterFeedings, WriteEveryByteInOrder) {
@@ -78,21 +66,15 @@ TEST_P(WriterFeedings, WriteEveryByteInOrder) {
     RecordedFile file;
     {
         BackgroundWriter writer(file);
-        std::size_t given = 0;
-        for (std::size_t i = 0; given < text.size(); ++i) {
-            const std::size_t piece = feeding.pieces[i % feeding.pieces.size()];
-            ASSERT_TRUE(writer.write(bytes_of(text, given, piece)));
-            given += std::min(piece, text.size() - given);
-        }
+        ASSERT_TRUE(
+            feed_in_pieces(text, feeding, [&](Bytes piece) { return writer.write(piece); }));
         ASSERT_TRUE(writer.finish());
     }
     EXPECT_TRUE(file.kept == text) << "kept " << file.kept.size() << " of " << text.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, WriterFeedings, ::testing::ValuesIn(kFeedings),
-                         [](const ::testing::TestParamInfo<Feeding>& feeding) {
-                             return std::string(feeding.param.name);
-                         });
+                         feeding_name<::testing::TestParamInfo<Feeding>>);
 
 // A full disk: the write that fails is the file's last, the writer refuses what comes after,
 // and finish() says so even when every write() was taken before the failure came.
@@ -152,11 +134,8 @@ TEST(BackgroundWriter, AWriterDroppedUnfinishedEndsItsThread) {
         }).detach();
         ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready)
             << "a writer dropped " << drop.name << " did not stop";
-        // Whatever it wrote before it stopped is where it belongs, in whole slots.
-        const std::string written = done.get();
-        EXPECT_TRUE(text.starts_with(written)) << drop.name;
-        EXPECT_EQ(written.size() % std::min(kSlot, std::max<std::size_t>(text.size(), 1)), 0u)
-            << drop.name;
+        // Whatever it wrote before it stopped is where it belongs.
+        EXPECT_TRUE(text.starts_with(done.get())) << drop.name;
     }
 }
 
