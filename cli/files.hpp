@@ -105,6 +105,8 @@ class OutputFile : public ByteSink {
 
     [[nodiscard]] const FileError& error() const { return error_; }
     [[nodiscard]] const std::string& target() const { return target_; }
+    // Standard output, a FIFO or a device, whose writes may block for good.
+    [[nodiscard]] bool direct() const { return direct_; }
 
   private:
     int fd_ = -1;

@@ -1,6 +1,8 @@
 #include <memory>
 #include <optional>
+#include <system_error>
 
+#include "cli/background_writer.hpp"
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/each_argument.hpp"
@@ -10,6 +12,7 @@
 #include "cli/messages.hpp"
 #include "cli/paths.hpp"
 #include "cli/set_reader.hpp"
+#include "cli/system_files.hpp"
 #include "codec/output_name.hpp"
 
 namespace textparts::cli {
@@ -23,7 +26,7 @@ class JoinTarget : public ByteSink {
         : options_(options), restored_name_(std::move(restored_name)) {}
 
     void set_stream(const JoinStream& stream) { stream_ = &stream; }
-    bool write(Bytes bytes) override { return open() && file_.write(bytes); }
+    bool write(Bytes bytes) override { return open() && output_->write(bytes); }
 
     // Opens the output when the header is complete, even before any byte comes.
     bool open() {
@@ -42,16 +45,45 @@ class JoinTarget : public ByteSink {
             target = from_path(to_path(options_.output_directory) / to_path(name));
         }
         failed_ = !file_.open(target, options_.force);
+        if (!failed_) write_on_own_thread();
         return !failed_;
+    }
+    // Waits for every write handed over; false when one failed, which the file's error()
+    // then tells.
+    bool finish_writing() {
+        const bool written = !writer_ || writer_->finish();
+        stop_writing();
+        return written;
+    }
+    // The writing thread ends without writing what is still queued; the file is the
+    // caller's again, error() included.
+    void stop_writing() {
+        writer_.reset();
+        output_ = &file_;
     }
     OutputFile& file() { return file_; }
     [[nodiscard]] bool failed() const { return failed_; }
 
   private:
+    // A plain file's writes never block for good, so a thread of their own may take them
+    // while the caller's thread decodes, and the caller's thread still takes interruptions.
+    // A FIFO, a device or standard output is written where the signal lands.
+    void write_on_own_thread() {
+        if (file_.direct() || system::processors_to_run_on() <= 1) return;
+        try {
+            output_ = &writer_.emplace(file_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller's thread writes.
+        }
+    }
+
     const JoinOptions& options_;
     std::string restored_name_;
     const JoinStream* stream_ = nullptr;
     OutputFile file_;
+    // After the file: the thread that writes into it ends first.
+    std::optional<BackgroundWriter> writer_;
+    ByteSink* output_ = &file_;
     bool opened_ = false;
     bool failed_ = false;
 };
@@ -78,7 +110,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     target.set_stream(stream);
     SetScan scan;
     const ScanResult result = scan_set(prefix, stream, chunk, scan);
-    if (result == ScanResult::ok && target.open()) {
+    if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
             if (rebuilt != checksum->hex_digest) {
@@ -93,9 +125,14 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
             return kExitOk;
         }
     }
+    target.stop_writing();
+    const FileError& error = target.file().error();
+    // An interruption is told once: the writing thread may have come upon it too, after a
+    // read of the parts had stopped on it.
+    const bool told_already = result == ScanResult::set_problem && interrupted();
     if (result != ScanResult::set_problem || target.failed() ||
-        !target.file().error().path.empty()) {
-        complain_about(target.file().error().path, target.file().error().reason);
+        (!error.path.empty() && !told_already)) {
+        complain_about(error.path, error.reason);
     }
     target.file().discard();
     return kExitSetProblem;

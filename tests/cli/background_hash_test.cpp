@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <ostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/sha256.hpp"
+#include "tests/support/feedings.hpp"
 #include "tests/support/sample_files.hpp"
 
 namespace textparts::test {
@@ -49,12 +47,6 @@ TEST(BackgroundHash, GivesTheDigestsOfTheStandard) {
 // The ring's slots are 128 KiB and it holds eight; pieces that end just before, on and
 // just after a slot's end, and more than the whole ring at once, must all come through in
 // order.
-struct Feeding {
-    const char* name;
-    std::size_t total;
-    std::vector<std::size_t> pieces;  // repeated until `total` bytes are given
-};
-
 constexpr std::size_t kSlot = std::size_t{128} * 1024;
 constexpr std::size_t kRing = 8 * kSlot;
 
@@ -69,29 +61,21 @@ const Feeding kFeedings[] = {
     {"the_ring_twice_over_at_once", 2 * kRing + 3, {2 * kRing + 3}},
 };
 
-void PrintTo(const Feeding& feeding, std::ostream* out) {
-    *out << feeding.name;
-}
-
 class Feedings : public ::testing::TestWithParam<Feeding> {};
 
 TEST_P(Feedings, GiveTheDigestOfAllBytesInOrder) {
     const Feeding& feeding = GetParam();
     const std::string text = random_bytes(feeding.total, 31);
     BackgroundHash hash;
-    std::size_t given = 0;
-    for (std::size_t i = 0; given < text.size(); ++i) {
-        const std::size_t piece = feeding.pieces[i % feeding.pieces.size()];
-        hash.update(bytes_of(text, given, piece));
-        given += std::min(piece, text.size() - given);
-    }
+    feed_in_pieces(text, feeding, [&](cli::Bytes piece) {
+        hash.update(piece);
+        return true;
+    });
     EXPECT_EQ(hex(hash.finish()), inline_digest(text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, Feedings, ::testing::ValuesIn(kFeedings),
-                         [](const ::testing::TestParamInfo<Feeding>& feeding) {
-                             return std::string(feeding.param.name);
-                         });
+                         feeding_name<::testing::TestParamInfo<Feeding>>);
 
 // A join that fails or is interrupted drops its hash with the ring full and the thread
 // busy: the destructor must stop the thread, not wait for bytes that never come.

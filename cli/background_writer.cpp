@@ -1,0 +1,46 @@
+#include "cli/background_writer.hpp"
+
+#include "cli/interruption.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+// Chunk-sized slots: the decoder hands over a chunk at a time.
+constexpr std::uint32_t kSlots = 4;
+
+}  // namespace
+
+BackgroundWriter::BackgroundWriter(ByteSink& sink)
+    : sink_(sink), relay_(kSlots), thread_(start_uninterrupted_thread([this] { drain(); })) {}
+
+BackgroundWriter::~BackgroundWriter() {
+    relay_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool BackgroundWriter::write(Bytes bytes) {
+    return sender_.send(bytes.data(), bytes.size());
+}
+
+bool BackgroundWriter::finish() {
+    relay_.close();
+    if (thread_.joinable()) thread_.join();
+    return !failed_;
+}
+
+void BackgroundWriter::drain() {
+    while (Relay::Slot* slot = relay_.received()) {
+        const bool written =
+            sink_.write(Bytes(slot->bytes.data(), static_cast<std::size_t>(slot->length)));
+        relay_.done();
+        if (!written) {
+            failed_ = true;
+            // The sender's next write finds the relay stopped and fails.
+            relay_.stop();
+            return;
+        }
+    }
+}
+
+}  // namespace textparts::cli
