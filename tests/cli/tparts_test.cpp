@@ -897,6 +897,16 @@ TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
     EXPECT_TRUE(out.out == bytes);
 }
 
+// Waits (up to 20 s) until part 00 of a split held at a FIFO under part 01's name is whole.
+void wait_for_first_part(std::uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size("set_dat00.txt", ignored) != size &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // A FIFO under the second part's name holds the split there, part 00 written, until the
 // test reads it; meanwhile the second goes by after which progress may show.
 TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool on_terminal,
@@ -905,12 +915,7 @@ TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool o
     write_file("set.dat", random_bytes(1000000, 21));
     if (make_fifo("set_dat01.txt") != 0) throw std::runtime_error("no FIFO");
     TpartsProcess split(arguments, on_terminal);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ignored;
-    while (fs::file_size("set_dat00.txt", ignored) != 30000u &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    wait_for_first_part(30000);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     std::ifstream fifo("set_dat01.txt", std::ios::binary);
     second_part.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
@@ -924,12 +929,7 @@ TEST_F(Tparts, AFileThatGrowsWhileItIsSplitIsRefused) {
     write_file("set.dat", random_bytes(10000000, 5));
     ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
     TpartsProcess split({"split", "-f", "-s", "3", "set.dat"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ignored;
-    while (fs::file_size("set_dat00.txt", ignored) != 500000u &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    wait_for_first_part(500000);
     {
         // The split holds at the FIFO with a few MB read: the rest comes from the grown file.
         std::ofstream more("set.dat", std::ios::binary | std::ios::app);
@@ -1011,12 +1011,7 @@ TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
     write_file("set.dat", random_bytes(100000, 21));
     ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
     TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ignored;
-    while (fs::file_size("set_dat00.txt", ignored) != 30000u &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    wait_for_first_part(30000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     split.send(SIGINT);
     const TpartsRun run = split.wait();
