@@ -21,6 +21,10 @@ class EncoderDriver {
     };
 
     EncoderDriver(OutBuffer& out, Sink& sink) : out_(out), sink_(sink) {}
+    // Goes on from `from`, an encoder() taken during a write, with the input from that write's
+    // next_input() on: what follows is what the first driver went on to write.
+    EncoderDriver(OutBuffer& out, Sink& sink, const PackedEncoder& from)
+        : encoder_(from), out_(out), sink_(sink) {}
 
     template <PieceSourceFor Source>
     [[nodiscard]] End drive(Source& source) {
@@ -34,12 +38,14 @@ class EncoderDriver {
     // when the sink failed.
     const std::uint8_t* take(const std::uint8_t* in, const std::uint8_t* end) {
         while (!failed_ && encoder_.encode(in, end, out_) == PackedEncoder::Step::flush) {
+            next_input_ = in;
             failed_ = !sink_.write(out_);
         }
         return in;
     }
     // After the last piece: the end record and the last write. False when the sink failed.
     [[nodiscard]] bool finish() {
+        next_input_ = nullptr;
         while (!failed_ && encoder_.finish(out_) == PackedEncoder::Step::flush) {
             failed_ = !sink_.write(out_);
         }
@@ -48,8 +54,14 @@ class EncoderDriver {
     }
     [[nodiscard]] bool failed() const { return failed_; }
 
+    // While the sink takes a write of take(): the encoder as it stands, and the first byte of
+    // the piece it has not taken yet; during the writes of finish(), null.
+    [[nodiscard]] const PackedEncoder& encoder() const { return encoder_; }
+    [[nodiscard]] const std::uint8_t* next_input() const { return next_input_; }
+
   private:
     PackedEncoder encoder_;
+    const std::uint8_t* next_input_ = nullptr;
     OutBuffer& out_;
     Sink& sink_;
     bool failed_ = false;

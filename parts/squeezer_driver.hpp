@@ -37,6 +37,11 @@ class SqueezerDriver {
     SqueezerDriver(std::int32_t part_size, std::int32_t part_limit, std::int64_t header_length,
                    OutBuffer& out, Sink& sink)
         : squeezer_(part_size, part_limit, header_length), out_(out), sink_(sink) {}
+    // Goes on from `from`, a squeezer() taken between two pieces, with the text that followed
+    // them: the part it was in goes on after the characters it had put out by then, and the
+    // later parts come whole.
+    SqueezerDriver(OutBuffer& out, Sink& sink, const PairSqueezer& from)
+        : squeezer_(from), out_(out), sink_(sink) {}
 
     template <PieceSourceFor Source>
     [[nodiscard]] End drive(Source& source) {
@@ -85,6 +90,7 @@ class SqueezerDriver {
     [[nodiscard]] bool failed() const {
         return state_ == State::bad_pair || state_ == State::sink_failed;
     }
+    [[nodiscard]] const PairSqueezer& squeezer() const { return squeezer_; }
 
   private:
     enum class State { running, ended, closed, bad_pair, sink_failed };
