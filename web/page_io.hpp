@@ -38,6 +38,7 @@ inline void expect_source(std::string_view name) {
 class PageSource {
   public:
     bool next() {
+        read_before_ += end_ - begin_;
         const std::int32_t length = tp_source_read(slice_.data(), kSliceSize);
         begin_ = slice_.data();
         end_ = begin_ + (length > 0 ? length : 0);
@@ -46,6 +47,10 @@ class PageSource {
     [[nodiscard]] const std::uint8_t* begin() const { return begin_; }
     [[nodiscard]] const std::uint8_t* end() const { return end_; }
     [[nodiscard]] static bool failed() { return false; }
+    // Where `at`, within the slice, is in the file.
+    [[nodiscard]] std::int64_t offset_of(const std::uint8_t* at) const {
+        return read_before_ + (at - begin_);
+    }
 
   private:
     // A few buffers of the cores per slice, so that each wait for the page pays off.
@@ -54,6 +59,7 @@ class PageSource {
 
     const std::uint8_t* begin_ = nullptr;
     const std::uint8_t* end_ = nullptr;
+    std::int64_t read_before_ = 0;
 };
 
 inline void sink_open(std::int32_t index, std::string_view name) {

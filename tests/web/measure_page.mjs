@@ -1,13 +1,14 @@
 // The page's speed on one large file of random bytes: a split through its controls (fit
-// check included) and a join of the parts textparts makes, each timed in the page from the
-// click to the answer, with the peak resident memory of the tab's processes meanwhile. Not
-// a test; bench/README.md has its figures.
+// check included), a copy of its last part and Download all, and a join of the parts
+// textparts makes, each timed in the page from the click to the answer (Download all until
+// the zip is saved), with the peak resident memory of the tab's processes meanwhile. Not a
+// test; bench/README.md has its figures.
 //   node tests/web/measure_page.mjs [MiB]
 
 import { randomFillSync } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, openPage, scratch, textpartsSplit } from './support.mjs';
+import { download, launch, openPage, scratch, textpartsSplit } from './support.mjs';
 
 const mib = Number(process.argv[2] || 256);
 const dir = scratch();
@@ -32,31 +33,47 @@ try {
   const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
   // Timed in the page, from the click to the status that answers it, so that the figure
   // holds no polling of the test driver.
-  const timed = async (section) => {
+  const sampled = async (work) => {
     let peak = 0;
     const sampler = setInterval(() => {
       for (const pid of renderers) peak = Math.max(peak, residentMib(pid));
     }, 50);
-    const seconds = await page.evaluate(
-      (id) =>
-        new Promise((resolve) => {
-          const status = document.getElementById(`${id}-status`);
-          const started = performance.now();
-          new MutationObserver((changes, observer) => {
-            if (!status.classList.contains('ok') && !status.classList.contains('error')) return;
-            observer.disconnect();
-            resolve((performance.now() - started) / 1000);
-          }).observe(status, { attributes: true, childList: true, subtree: true });
-          document.getElementById(`${id}-start`).click();
-        }),
-      section,
+    try {
+      return { seconds: await work(), peak };
+    } finally {
+      clearInterval(sampler);
+    }
+  };
+  const timed = async (what, section, button) => {
+    const { seconds, peak } = await sampled(() =>
+      page.evaluate(
+        ([id, selector]) =>
+          new Promise((resolve) => {
+            const status = document.getElementById(`${id}-status`);
+            const started = performance.now();
+            new MutationObserver((changes, observer) => {
+              if (!status.classList.contains('ok') && !status.classList.contains('error')) return;
+              observer.disconnect();
+              resolve((performance.now() - started) / 1000);
+            }).observe(status, { attributes: true, childList: true, subtree: true });
+            document.querySelector(selector).click();
+          }),
+        [section, button],
+      ),
     );
-    clearInterval(sampler);
     const rate = ((mib * 1.048576) / seconds).toFixed(0);
-    console.log(`${section}: ${seconds.toFixed(2)} s, ${rate} MB/s, renderer peak ${peak.toFixed(0)} MiB (${await page.textContent(`#${section}-status`)})`);
+    console.log(`${what}: ${seconds.toFixed(2)} s, ${rate} MB/s, renderer peak ${peak.toFixed(0)} MiB (${await page.textContent(`#${section}-status`)})`);
   };
   await page.setInputFiles('#split-file', file);
-  await timed('split');
+  await timed('split', 'split', '#split-start');
+  const last = await page.$$eval('#part-list .name', (nodes) => nodes.at(-1).textContent);
+  await timed(`copy ${last}`, 'split', `button[aria-label="Copy ${last}"]`);
+  const all = await sampled(async () => {
+    const started = performance.now();
+    const zip = await download(page, () => page.click('#download-all'));
+    return { took: (performance.now() - started) / 1000, size: zip.bytes.length };
+  });
+  console.log(`download all: ${all.seconds.took.toFixed(2)} s for a zip of ${(all.seconds.size / 1e6).toFixed(0)} MB, renderer peak ${all.peak.toFixed(0)} MiB`);
 
   const parts = textpartsSplit(file, 6, '0000');
   const names = [];
@@ -65,7 +82,7 @@ try {
     names.push(path.join(dir, name));
   }
   await page.setInputFiles('#join-files', names);
-  await timed('join');
+  await timed('join', 'join', '#join-start');
 } finally {
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });

@@ -124,6 +124,46 @@ describe('split', () => {
     });
   }
 
+  // A part is made when it is asked for, from where the split stood before it: each one made
+  // alone through its own Copy button is tparts' part, with parts shorter than the stretch
+  // between two such points and runs across them. (Copy, since the browser holds back a
+  // page's downloads after ten in a row.)
+  const aloneCases = [
+    { what: 'bytes with runs, parts of 30,000', make: sampleBytes, level: 0 },
+    { what: 'random bytes, parts of 50,000', make: randomBytes, level: 1 },
+  ];
+  for (const c of aloneCases) {
+    test(`every part made alone is tparts' part: ${c.what}`, async () => {
+      const file = writeSample('alone.bin', 2_600_000, 8, c.make);
+      const expected = tpartsSplit(file, c.level, '0000');
+      assert.ok(expected.size > 20, `${expected.size} parts`);
+      const { context, page, errors } = await openPage(browser);
+      await splitThroughControls(page, file, { level: c.level });
+      for (const [name, bytes] of shuffled([...expected], 5)) {
+        await page.click(`button[aria-label="Copy ${name}"]`);
+        await page.waitForSelector(`#split-status.ok >> text=Copied ${name}`);
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), latin1(bytes), name);
+      }
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  test('a file changed after its split: a part asked for then is refused, saying what to do', async () => {
+    const file = writeSample('moving.bin', 300000, 9);
+    const { context, page } = await openPage(browser);
+    await splitThroughControls(page, file, { level: 0 });
+    const names = await partNames(page);
+    fs.writeFileSync(file, randomBytes(300001, 10));
+    await page.click(`button[aria-label="Copy ${names.at(-1)}"]`);
+    await page.waitForSelector('#split-status.error');
+    assert.equal(
+      await page.textContent('#split-status'),
+      "moving.bin can't be read any more: was it moved or changed since it was split? Choose it and split it again.",
+    );
+    await context.close();
+  });
+
   test('a file that needs more than 100 parts: nothing is made, the smallest size is offered', async () => {
     const file = writeSample('big.bin', 2_600_000, 3, randomBytes);
     const { context, page } = await openPage(browser);

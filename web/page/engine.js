@@ -95,6 +95,21 @@ export async function loadEngine(createTextparts) {
       const code = await call('tp_split', source, sink, [baseName, partSize, m._tp_max_parts(), codeBytes]);
       return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };
     },
+    // After split(), or planAndSplit() with `written`: where part `index` is made again from,
+    // as { offset, point }: the file from `offset` on and the split's state there (null for
+    // the file's start).
+    resumePoint(index) {
+      const p = m._tp_resume_point(index);
+      const point = p === 0 ? null : m.HEAPU8.slice(p, p + m._tp_resume_point_size());
+      return { offset: m._tp_resume_point_offset(p), point };
+    },
+    // Part `index` of that split alone, from `source` reading the file from the point's
+    // offset on.
+    async splitPart(source, sink, baseName, partSize, codeBytes, index, point) {
+      const args = [baseName, partSize, m._tp_max_parts(), codeBytes, index, point === null ? 0 : point];
+      const code = await call('tp_split_part', source, sink, args);
+      return { ok: code === 0, message: message() };
+    },
     // `names`: the part files' names; none for one pasted text.
     async join(source, sink, names) {
       const code = await call('tp_join', source, sink, [names.join('\n')]);

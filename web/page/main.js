@@ -2,7 +2,6 @@
 // in the worker (worker.js); this side only sends it files and shows what comes back.
 
 /* global WORKER_SOURCE, PAGE_LEVELS, PAGE_MIN_PART_SIZE */
-import { Zip, ZipPassThrough } from 'fflate';
 import { bytesToText } from './text_bytes.js';
 
 const $ = (id) => document.getElementById(id);
@@ -14,6 +13,7 @@ let job = null; // what runs: { kind, started, onMessage }
 let splitFile = null;
 let joinFiles = [];
 let parts = [];
+let splitMade = null; // what the parts are made from: { file, partSize, code }
 let setName = '';
 let joined = null;
 
@@ -168,6 +168,7 @@ function chosenPartSize() {
 
 function clearParts() {
   parts = [];
+  splitMade = null;
   $('part-list').replaceChildren();
   $('split-result').hidden = true;
 }
@@ -200,7 +201,13 @@ function partRow(part) {
   download.type = 'button';
   download.textContent = 'Download';
   download.setAttribute('aria-label', `Download ${part.name}`);
-  download.addEventListener('click', () => offer(part.blob, part.name));
+  download.addEventListener('click', async () => {
+    try {
+      offer(await partBlob(part), part.name);
+    } catch (error) {
+      say('split-status', error.message, 'error');
+    }
+  });
   row.append(name, size, copy, download);
   return row;
 }
@@ -224,8 +231,52 @@ async function copyText(text) {
   }
 }
 
+// ----- parts, made when asked for ---------------------------------------------------------
+
+// A split keeps only each part's name, size and resume point. A part is made again when it
+// is copied or downloaded, in a worker of its own, one request at a time, so that a job and
+// its Cancel never get in the way.
+let maker = null;
+let makerQueue = Promise.resolve();
+
+function askMaker(message, onProgress) {
+  const run = () =>
+    new Promise((resolve, reject) => {
+      if (maker === null) maker = new Worker(workerUrl);
+      maker.onmessage = ({ data }) => {
+        if (data.type === 'progress' && onProgress) onProgress(data);
+        else if (data.type === 'done') {
+          if (data.ok) resolve(data);
+          else reject(new Error(data.message));
+        }
+      };
+      maker.onerror = (event) => {
+        maker.terminate();
+        maker = null;
+        reject(new Error(`The page failed: ${event.message}. Reload it and try again.`));
+      };
+      maker.postMessage(message);
+    });
+  const result = makerQueue.then(run, run);
+  makerQueue = result.catch(() => {});
+  return result;
+}
+
+async function partBlob(part) {
+  if (part.blob) return part.blob;
+  const { file, partSize, code } = splitMade;
+  const made = await askMaker({ type: 'part', file, partSize, code, index: part.index, resume: part.resume });
+  return made.blob;
+}
+
 async function copyPart(part) {
-  const text = bytesToText(new Uint8Array(await part.blob.arrayBuffer()));
+  let text;
+  try {
+    text = bytesToText(new Uint8Array(await (await partBlob(part)).arrayBuffer()));
+  } catch (error) {
+    say('split-status', error.message, 'error');
+    return;
+  }
   if (await copyText(text)) {
     say('split-status', `Copied ${part.name} (${numbers.format(part.size)} characters) to the clipboard. Paste it where it goes.`, 'ok');
   } else {
@@ -260,6 +311,7 @@ $('split-start').addEventListener('click', () => {
       return;
     }
     setName = data.setName;
+    splitMade = { file: message.file, partSize: data.partSize, code: message.code };
     $('split-result').hidden = false;
     const seconds = (performance.now() - began) / 1000;
     // A tenth of a second or less reads better as "at once" than as "0.0 s".
@@ -279,32 +331,30 @@ function offerSize(size) {
   $('split-status').append(button);
 }
 
-async function zipOf(files) {
-  const pieces = [];
-  let failure = null;
-  const zip = new Zip((error, data) => {
-    if (error) failure = error;
-    else pieces.push(data);
-  });
-  const step = 4 << 20;
-  for (const file of files) {
-    const entry = new ZipPassThrough(file.name);
-    zip.add(entry);
-    for (let at = 0; at < file.blob.size; at += step) {
-      entry.push(new Uint8Array(await file.blob.slice(at, at + step).arrayBuffer()), false);
-    }
-    entry.push(new Uint8Array(0), true);
-  }
-  zip.end();
-  if (failure) throw failure;
-  return new Blob(pieces, { type: 'application/zip' });
+// One zip of the set, made in the maker's worker: the parts made again in one pass, and the
+// files the split holds itself (the checksum).
+async function zipOfSet(list) {
+  const { file, partSize, code } = splitMade;
+  const held = list.filter((f) => f.blob).map(({ name, blob }) => ({ name, blob }));
+  // In tens, so that a screen reader is not told every step.
+  let told = 0;
+  const packing = ({ done, total }) => {
+    const tens = total > 0 ? Math.floor((10 * done) / total) * 10 : 0;
+    if (tens === told) return;
+    told = tens;
+    $('split-status').firstChild.textContent = `Packing the parts into one zip… ${tens} %`;
+  };
+  return (await askMaker({ type: 'zip', file, partSize, code, held }, packing)).blob;
 }
 
 $('download-all').addEventListener('click', async () => {
   $('download-all').disabled = true;
   say('split-status', 'Packing the parts into one zip…', '');
+  const list = parts;
   try {
-    offer(await zipOf(parts), `${setName}.zip`);
+    const zip = await zipOfSet(list);
+    if (list !== parts) return; // split again meanwhile
+    offer(zip, `${setName}.zip`);
     say('split-status', `${setName}.zip holds all ${parts.length} files.`, 'ok');
   } catch (error) {
     say('split-status', `The zip could not be made: ${error.message}. Download the parts one by one.`, 'error');

@@ -1,8 +1,11 @@
 // The page's worker: reads the chosen files in slices (File.slice), runs the module's split
 // or join over them and posts each finished file back as a Blob. It never holds a whole
-// file; the page ends it (terminate) to cancel.
+// file; the page ends it (terminate) to cancel. A split posts only each part's name, size and
+// resume point: a part is made when the page asks for it (makePart, makeAll), so that the
+// text of a set is never held.
 
 import createTextparts from 'textparts-wasm';
+import { Zip, ZipPassThrough } from 'fflate';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex } from '@noble/hashes/utils.js';
 import { loadEngine, nameOf } from './engine.js';
@@ -200,6 +203,72 @@ class FileCollector {
   }
 }
 
+// Packs the files the module writes into one zip as they come, its bytes gathered into Blobs
+// a step at a time, so that the set's text is never held whole. Entries are stored: the text
+// of parts hardly packs any further.
+class ZipCollector {
+  constructor() {
+    this.blobs = [];
+    this.pieces = [];
+    this.held = 0;
+    this.failure = null;
+    this.entry = null;
+    this.zip = new Zip((error, data) => {
+      if (error) this.failure = error;
+      else this.keep(data);
+    });
+  }
+  keep(data) {
+    this.pieces.push(data);
+    this.held += data.length;
+    if (this.held >= kBlobStep) {
+      this.blobs.push(new Blob(this.pieces));
+      this.pieces = [];
+      this.held = 0;
+    }
+  }
+  open(index, nameBytes) {
+    this.startEntry(nameOf(nameBytes));
+  }
+  write(view) {
+    this.entry.push(view.slice(), false);
+  }
+  // A file the page holds itself, whole.
+  add(name, bytes) {
+    this.startEntry(name);
+    this.entry.push(bytes, false);
+  }
+  startEntry(name) {
+    this.endEntry();
+    this.entry = new ZipPassThrough(name);
+    this.zip.add(this.entry);
+  }
+  endEntry() {
+    if (this.entry === null) return;
+    this.entry.push(new Uint8Array(0), true);
+    this.entry = null;
+  }
+  end() {
+    this.endEntry();
+    this.zip.end();
+    if (this.failure) throw this.failure;
+    return new Blob([...this.blobs, ...this.pieces], { type: 'application/zip' });
+  }
+}
+
+// The split's sink: counts the characters of each part and keeps none of them.
+class PartCounter {
+  constructor() {
+    this.parts = [];
+  }
+  open(index, nameBytes) {
+    this.parts.push({ index, name: nameOf(nameBytes), size: 0 });
+  }
+  write(view) {
+    this.parts[this.parts.length - 1].size += view.length;
+  }
+}
+
 function codeBytes(code) {
   const bytes = new Uint8Array(code.length * 4 + 4);
   const [, put] = textToBytes(code, 0, bytes);
@@ -212,30 +281,27 @@ async function split({ file, partSize, code, checksum }) {
   if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
   startPhase('check', file.size);
-  // The parts made alongside the fit check go to the page once it has chosen their size.
+  // The parts counted alongside the fit check stand once it has chosen their size.
   let hash = checksum ? sha256.create() : null;
-  const madeEarly = [];
-  const early = new FileCollector((part) => madeEarly.push(part));
+  let counter = new PartCounter();
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
-  const plan = await engine.planAndSplit(checking, early, file.name, partSize, codeBytes(code), file.size);
-  early.close();
+  const plan = await engine.planAndSplit(checking, counter, file.name, partSize, codeBytes(code), file.size);
   if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
   }
   let result = { ok: true, parts: plan.parts, message: plan.message };
-  if (plan.written) {
-    for (const part of madeEarly) postMessage({ type: 'part', ...part });
-  } else {
-    madeEarly.length = 0;
+  if (!plan.written) {
     startPhase('split', file.size);
     hash = checksum ? sha256.create() : null;
-    const collector = new FileCollector((part) => postMessage({ type: 'part', ...part }));
+    counter = new PartCounter();
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
-    result = await engine.split(reading, collector, file.name, plan.partSize, codeBytes(code));
-    collector.close();
+    result = await engine.split(reading, counter, file.name, plan.partSize, codeBytes(code));
     if (unreadable(reading)) return postMessage(unreadable(reading));
     if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  }
+  for (const part of counter.parts) {
+    postMessage({ type: 'part', ...part, resume: engine.resumePoint(part.index) });
   }
   const setName = engine.setName(file.name);
   if (hash) {
@@ -245,6 +311,39 @@ async function split({ file, partSize, code, checksum }) {
   }
   report(true);
   postMessage({ type: 'done', ok: true, parts: result.parts, partSize: plan.partSize, setName });
+}
+
+function changedSince(file) {
+  return `${file.name} can't be read any more: was it moved or changed since it was split? Choose it and split it again.`;
+}
+
+// One part of a split, made again from its resume point: the file from the point on, as far
+// as the part's end.
+async function makePart({ file, partSize, code, index, resume }) {
+  const engine = await engineReady;
+  startPhase('part', 0);
+  const source = blobSource(new Map([['', file.slice(resume.offset)]]));
+  let made = null;
+  const collector = new FileCollector((part) => (made = part));
+  const result = await engine.splitPart(source, collector, file.name, partSize, codeBytes(code), index, resume.point);
+  collector.close();
+  if (source.failed.size > 0) return postMessage({ type: 'done', ok: false, message: changedSince(file) });
+  if (!result.ok || made === null) return postMessage({ type: 'done', ok: false, message: result.message || 'The part could not be made.' });
+  postMessage({ type: 'done', ok: true, ...made });
+}
+
+// One zip of a split's parts, made again in one pass, and of the files the page holds
+// beside them (`held`: the checksum).
+async function makeZip({ file, partSize, code, held }) {
+  const engine = await engineReady;
+  startPhase('parts', file.size);
+  const source = blobSource(new Map([['', file]]));
+  const zip = new ZipCollector();
+  const result = await engine.split(source, zip, file.name, partSize, codeBytes(code));
+  if (source.failed.size > 0) return postMessage({ type: 'done', ok: false, message: changedSince(file) });
+  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  for (const { name, blob } of held) zip.add(name, new Uint8Array(await blob.arrayBuffer()));
+  postMessage({ type: 'done', ok: true, blob: zip.end() });
 }
 
 // A line of `sha256sum`: the hash, a space, a space or '*', the name.
@@ -289,6 +388,6 @@ async function join({ files, text }) {
 
 onmessage = (event) => {
   const job = event.data;
-  const run = job.type === 'split' ? split : join;
+  const run = { split, join, part: makePart, zip: makeZip }[job.type];
   run(job).catch((error) => postMessage({ type: 'done', ok: false, message: `The page failed: ${error.message}` }));
 };
