@@ -83,6 +83,42 @@ try {
   }
   await page.setInputFiles('#join-files', names);
   await timed('join', 'join', '#join-start');
+
+  // The floor of a join in the page: the parts read alone in a worker through
+  // File.arrayBuffer(), six at a time, as the page's reader takes them.
+  await page.evaluate(() => {
+    const probe = document.createElement('input');
+    probe.type = 'file';
+    probe.multiple = true;
+    probe.id = 'read-probe';
+    document.body.append(probe);
+  });
+  await page.setInputFiles('#read-probe', names);
+  for (let round = 0; round < 3; round++) {
+    const seconds = await page.evaluate(() => {
+      const reader = () => {
+        onmessage = async ({ data: files }) => {
+          const started = performance.now();
+          let next = 0;
+          const lane = async () => {
+            while (next < files.length) await files[next++].arrayBuffer();
+          };
+          await Promise.all(Array.from({ length: 6 }, lane));
+          postMessage((performance.now() - started) / 1000);
+        };
+      };
+      const url = URL.createObjectURL(new Blob([`(${reader})()`], { type: 'text/javascript' }));
+      const worker = new Worker(url);
+      return new Promise((resolve) => {
+        worker.onmessage = ({ data }) => {
+          worker.terminate();
+          resolve(data);
+        };
+        worker.postMessage([...document.getElementById('read-probe').files]);
+      });
+    });
+    console.log(`reading the parts alone: ${seconds.toFixed(2)} s`);
+  }
 } finally {
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });
