@@ -265,8 +265,14 @@ function askMaker(message, onProgress) {
 async function partBlob(part) {
   if (part.blob) return part.blob;
   const { file, partSize, code } = splitMade;
-  const made = await askMaker({ type: 'part', file, partSize, code, index: part.index, resume: part.resume });
-  return made.blob;
+  // Said only when making the part takes long enough to notice (a large part, a slow disk).
+  const notice = setTimeout(() => say('split-status', `Making ${part.name}…`, ''), 300);
+  try {
+    const made = await askMaker({ type: 'part', file, partSize, code, index: part.index, resume: part.resume });
+    return made.blob;
+  } finally {
+    clearTimeout(notice);
+  }
 }
 
 async function copyPart(part) {
