@@ -385,7 +385,7 @@ describe('join', () => {
 });
 
 describe('the page itself', () => {
-  test('Cancel stops the split of a large file in the middle and keeps nothing', async () => {
+  test('Cancel stops the split of a large file in the middle and keeps nothing, and a zip of its parts', async () => {
     const file = path.join(dir, 'large.bin');
     fs.writeFileSync(file, sampleBytes(1 << 20, 9));
     // 192 MiB: copies of one random mebibyte, too long to finish before the click.
@@ -407,6 +407,21 @@ describe('the page itself', () => {
       assert.equal(await page.isVisible('#work'), false);
       assert.equal(await page.locator('#part-list li').count(), 0);
     }
+    // Download all is a job too: cancelled, it leaves the parts as they were.
+    await page.click('#split-start');
+    assert.match(await finished(page, 'split'), /^\d+ parts of up to/);
+    const names = await partNames(page);
+    await page.click('#download-all');
+    await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
+    assert.equal(await page.textContent('#progress-label'), 'Packing the parts into one zip');
+    await page.click('#cancel');
+    assert.equal(await page.textContent('#split-status'), 'Cancelled. No zip was made; the parts are still here.');
+    assert.equal(await page.isVisible('#work'), false);
+    assert.deepEqual(await partNames(page), names);
+    await page.click(`button[aria-label="Copy ${names[0]}"]`);
+    await page.waitForSelector(`#split-status.ok >> text=Copied ${names[0]}`);
+    const listed = await page.textContent('#part-list li .size');
+    assert.equal(`${(await page.evaluate(() => navigator.clipboard.readText())).length.toLocaleString('en-US')} characters`, listed);
     // The page goes on working after a cancel.
     await splitThroughControls(page, writeSample('small.txt', 5000, 2), { level: 0 });
     assert.deepEqual(await partNames(page), ['small_txt00.txt']);

@@ -50,7 +50,14 @@ function offer(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-const phases = { check: 'Checking that the file fits', split: 'Making the parts', join: 'Checking and joining the parts' };
+const phases = {
+  check: 'Checking that the file fits',
+  split: 'Making the parts',
+  parts: 'Packing the parts into one zip',
+  join: 'Checking and joining the parts',
+};
+// Where each kind of job answers: a zip of the parts under the split.
+const sections = { split: 'split', zip: 'split', join: 'join' };
 
 function showProgress({ phase, done, total }) {
   if (phase !== job.phase) {
@@ -74,7 +81,7 @@ function showProgress({ phase, done, total }) {
 
 function setBusy(busy) {
   $('work').hidden = !busy;
-  for (const id of ['split-start', 'join-start', 'split-file', 'join-files']) $(id).disabled = busy;
+  for (const id of ['split-start', 'join-start', 'split-file', 'join-files', 'download-all']) $(id).disabled = busy;
   if (!busy) updateButtons();
 }
 
@@ -87,7 +94,7 @@ function start(kind, message, onMessage) {
   };
   worker.onerror = (event) => {
     finish();
-    say(`${kind}-status`, `The page failed: ${event.message}. Reload it and try again.`, 'error');
+    say(`${sections[kind]}-status`, `The page failed: ${event.message}. Reload it and try again.`, 'error');
   };
   $('progress').value = 0;
   $('progress-text').textContent = '';
@@ -112,9 +119,10 @@ $('cancel').addEventListener('click', () => {
   worker = null;
   finish();
   if (kind === 'split') clearParts();
-  else clearJoined();
-  say(`${kind}-status`, 'Cancelled. Nothing was kept.', '');
-  $(kind === 'split' ? 'split-start' : 'join-start').focus();
+  else if (kind === 'join') clearJoined();
+  const said = kind === 'zip' ? 'Cancelled. No zip was made; the parts are still here.' : 'Cancelled. Nothing was kept.';
+  say(`${sections[kind]}-status`, said, '');
+  $({ split: 'split-start', zip: 'download-all', join: 'join-start' }[kind]).focus();
 });
 
 function dropZone(zone, input, take) {
@@ -239,13 +247,12 @@ async function copyText(text) {
 let maker = null;
 let makerQueue = Promise.resolve();
 
-function askMaker(message, onProgress) {
+function askMaker(message) {
   const run = () =>
     new Promise((resolve, reject) => {
       if (maker === null) maker = new Worker(workerUrl);
       maker.onmessage = ({ data }) => {
-        if (data.type === 'progress' && onProgress) onProgress(data);
-        else if (data.type === 'done') {
+        if (data.type === 'done') {
           if (data.ok) resolve(data);
           else reject(new Error(data.message));
         }
@@ -337,36 +344,21 @@ function offerSize(size) {
   $('split-status').append(button);
 }
 
-// One zip of the set, made in the maker's worker: the parts made again in one pass, and the
-// files the split holds itself (the checksum).
-async function zipOfSet(list) {
+// One zip of the set, as a job with its progress and Cancel: the parts made again in one
+// pass, and the files the split holds itself (the checksum).
+$('download-all').addEventListener('click', () => {
   const { file, partSize, code } = splitMade;
-  const held = list.filter((f) => f.blob).map(({ name, blob }) => ({ name, blob }));
-  // In tens, so that a screen reader is not told every step.
-  let told = 0;
-  const packing = ({ done, total }) => {
-    const tens = total > 0 ? Math.floor((10 * done) / total) * 10 : 0;
-    if (tens === told) return;
-    told = tens;
-    $('split-status').firstChild.textContent = `Packing the parts into one zip… ${tens} %`;
-  };
-  return (await askMaker({ type: 'zip', file, partSize, code, held }, packing)).blob;
-}
-
-$('download-all').addEventListener('click', async () => {
-  $('download-all').disabled = true;
-  say('split-status', 'Packing the parts into one zip…', '');
-  const list = parts;
-  try {
-    const zip = await zipOfSet(list);
-    if (list !== parts) return; // split again meanwhile
-    offer(zip, `${setName}.zip`);
+  const held = parts.filter((f) => f.blob).map(({ name, blob }) => ({ name, blob }));
+  say('split-status', '', '');
+  start('zip', { type: 'zip', file, partSize, code, held }, (data) => {
+    finish();
+    if (!data.ok) {
+      say('split-status', data.message, 'error');
+      return;
+    }
+    offer(data.blob, `${setName}.zip`);
     say('split-status', `${setName}.zip holds all ${parts.length} files.`, 'ok');
-  } catch (error) {
-    say('split-status', `The zip could not be made: ${error.message}. Download the parts one by one.`, 'error');
-  } finally {
-    $('download-all').disabled = false;
-  }
+  });
 });
 
 // ----- join -------------------------------------------------------------------------------
