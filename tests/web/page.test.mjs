@@ -482,11 +482,14 @@ describe('the page itself', () => {
     const [small, ...large] = peaks;
     const report = JSON.stringify(peaks);
     t.diagnostic(`peak resident MiB of the tab's processes: ${report}`);
-    // Holding the file, or the parts, in the tab would add 256 MiB or more. What piles up
-    // more slowly, until the worker collects its garbage, shows only at 512 MiB.
+    // Holding the file, or the parts, in the tab would add 256 MiB or more. Beyond a few tens
+    // of MiB the tab also holds what is on its way (parts read ahead, output going into Blobs)
+    // and garbage the worker collects late: 70 to 130 MiB more than for 16 MiB in a join,
+    // whatever the size. What piles up more slowly shows at 512 MiB: a quarter of the file
+    // kept would add 128 MiB to that.
     for (const { mib, split, join } of large) {
-      assert.ok(split - small.split < 128, `split of ${mib} MiB: ${report}`);
-      assert.ok(join - small.join < 128, `join of ${mib} MiB: ${report}`);
+      assert.ok(split - small.split < 160, `split of ${mib} MiB: ${report}`);
+      assert.ok(join - small.join < 160, `join of ${mib} MiB: ${report}`);
     }
   });
 
