@@ -1,7 +1,7 @@
 // The page's worker: reads the chosen files in slices (File.slice), runs the module's split
 // or join over them and posts each finished file back as a Blob. It never holds a whole
 // file; the page ends it (terminate) to cancel. A split posts only each part's name, size and
-// resume point: a part is made when the page asks for it (makePart, makeAll), so that the
+// resume point: a part is made when the page asks for it (makePart, makeZip), so that the
 // text of a set is never held.
 
 import createTextparts from 'textparts-wasm';
@@ -281,7 +281,7 @@ async function split({ file, partSize, code, checksum }) {
   if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
   startPhase('check', file.size);
-  // The parts counted alongside the fit check stand once it has chosen their size.
+  // The parts counted alongside the fit check are the set's when the check chose their size.
   let hash = checksum ? sha256.create() : null;
   let counter = new PartCounter();
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
