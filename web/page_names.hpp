@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/fixed_string.hpp"
 
 namespace textparts::web {
 
@@ -10,5 +13,8 @@ namespace textparts::web {
 // header keeps those bytes; but a browser names a file with text, where such bytes could
 // only stand as a replacement character.
 std::string whole_characters(std::string_view name);
+
+// The name of part `index` (from 0) of the set `set_name`, as the page offers it.
+std::string part_name(const NameText& set_name, std::int32_t index);
 
 }  // namespace textparts::web

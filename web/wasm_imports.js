@@ -1,4 +1,4 @@
-// The page's side of the C interface (web/wasm_api.cpp): the worker passes an object with
+// The page's side of the C interface (web/*_api.cpp): the worker passes an object with
 // `source` and `sink` when it creates the module, and these imports forward to it. The
 // source answers with promises; the module waits for them (Asyncify), so a file is read
 // without blocking the worker and the next slice can be on its way while one is worked on.

@@ -1,5 +1,5 @@
 // The worker's handle on the WebAssembly module: strings in and out, and the source and
-// sink that the C interface (web/wasm_api.cpp) reads from and writes to. Knows nothing of
+// sink that the C interface (web/*_api.cpp) reads from and writes to. Knows nothing of
 // the format; every name, header, part and message comes from the module.
 
 const utf8 = new TextDecoder();

@@ -1,0 +1,247 @@
+// The page's join: the parts in number order through the set check (expander, decoder and
+// the re-encoding check), the rebuilt file out through the page's sink as it is decoded, and
+// the first fault named in the page's words.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codec/checked_decoding.hpp"
+#include "codec/output_name.hpp"
+#include "common/chunk.hpp"
+#include "common/fixed_string.hpp"
+#include "parts/part_format.hpp"
+#include "parts/part_number.hpp"
+#include "parts/set_check.hpp"
+#include "web/page_answer.hpp"
+#include "web/page_io.hpp"
+#include "web/page_names.hpp"
+#include "web/set_messages.hpp"
+
+namespace textparts::web {
+
+namespace {
+
+// The names the page holds, and which of them are parts of one set.
+class DroppedNames {
+  public:
+    explicit DroppedNames(std::string_view list) {
+        while (!list.empty()) {
+            const std::size_t end = std::min(list.find('\n'), list.size());
+            if (end > 0) names_[count_++] = list.substr(0, end);
+            list.remove_prefix(std::min(end + 1, list.size()));
+            if (count_ == names_.size()) break;
+        }
+    }
+    [[nodiscard]] bool has(std::string_view name) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (names_[i] == name) return true;
+        }
+        return false;
+    }
+    // The first parts among them: names that end in the first part's number.
+    [[nodiscard]] std::size_t first_parts(std::array<std::string_view, 2>& found) const {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (names_[i].ends_with(part_format::kFirstPartSuffix)) {
+                if (n < found.size()) found[n] = names_[i];
+                ++n;
+            }
+        }
+        return n;
+    }
+    // Some name that looks like a part ("NN.txt" at its end), for telling what to add.
+    [[nodiscard]] std::string_view some_part() const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (messages::looks_like_part(names_[i])) return names_[i];
+        }
+        return {};
+    }
+    [[nodiscard]] std::size_t size() const { return count_; }
+
+  private:
+    std::array<std::string_view, 1000> names_{};
+    std::size_t count_ = 0;
+};
+
+// A part's name with its number moved on by one, as a join job goes from part to part.
+using PartPath = FixedString<1024>;
+
+std::int32_t join_failed(const std::string& message) {
+    return answer(kBadSet, message);
+}
+
+// The names of the set's parts: from the dropped files, or none for the pasted text.
+class SetNames {
+  public:
+    explicit SetNames(std::string_view list) : dropped_(list), from_text_(dropped_.size() == 0) {}
+
+    // Finds the first part among the dropped names: kOk, or the answer why there is none.
+    std::int32_t find_first() {
+        if (from_text_) return kOk;
+        std::array<std::string_view, 2> firsts;
+        const std::size_t count = dropped_.first_parts(firsts);
+        if (count == 0) return join_failed(messages::no_first_part(dropped_.some_part()));
+        if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
+        first_ = PartPath(firsts[0]);
+        units_ = first_.size() - part_format::kFirstPartSuffix.size() + 1;
+        return kOk;
+    }
+    [[nodiscard]] bool from_text() const { return from_text_; }
+    [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
+        PartPath name = first_;
+        for (std::int32_t i = 0; i < part && !from_text_; ++i) step_part_number(name, units_);
+        return name;
+    }
+    // The first part of the set numbered after `part` among the files the page holds, or -1.
+    [[nodiscard]] std::int32_t later_part(std::int32_t part) const {
+        if (from_text_) return -1;
+        PartPath name = name_of_part(part);
+        for (std::int32_t i = part + 1; i < part_format::kMaxParts; ++i) {
+            step_part_number(name, units_);
+            if (dropped_.has(name.view())) return i;
+        }
+        return -1;
+    }
+    // The page's sentence for what the check found.
+    [[nodiscard]] std::string sentence(const SetFault& fault) const {
+        return messages::set_fault(
+            fault, [this](int part) { return std::string(name_of_part(part).view()); }, from_text_);
+    }
+
+  private:
+    const DroppedNames dropped_;
+    const bool from_text_;
+    PartPath first_;
+    std::size_t units_ = 0;
+};
+
+// The decoder's sink: the rebuilt file goes to the page, opened under the name the header
+// gives once the first bytes (or the end of an empty file) come.
+class RebuiltFile {
+  public:
+    void reset(const SetCheck& check) {
+        check_ = &check;
+        opened_ = false;
+    }
+    bool write(OutBuffer& bytes) {
+        if (!opened_) {
+            opened_ = true;
+            g_answer.name = whole_characters(output_name_for(check_->set_name().view()).view());
+            sink_open(0, g_answer.name);
+        }
+        return sink_write(bytes);
+    }
+
+  private:
+    const SetCheck* check_ = nullptr;
+    bool opened_ = false;
+};
+
+// The join's state, kept out of the stack: the check holds buffers and the text that waits
+// for the encoder's.
+RebuiltFile g_rebuilt;
+std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
+std::optional<SetCheck> g_check;
+
+// One join of a set: the parts in number order through the set check (expander, decoder and
+// the re-encoding check), then the checks of the whole set.
+class SetJoin {
+  public:
+    explicit SetJoin(std::string_view names) : names_(names) {}
+
+    std::int32_t run() {
+        if (const std::int32_t found = names_.find_first(); found != kOk) return found;
+        PartPath name = names_.name_of_part(0);
+        if (!open_source(name.view()))
+            return answer(kUnreadable, messages::unreadable(name.view()));
+        g_decoding.emplace(g_rebuilt);
+        SetCheck& check = g_check.emplace(*g_decoding);
+        g_rebuilt.reset(check);
+        expect_after(0);
+        PageSource slice;
+        for (;;) {
+            while (slice.next()) {
+                const SetCheck::Feed fed = check.feed(slice.begin(), slice.end());
+                if (fed == SetCheck::Feed::fault || fed == SetCheck::Feed::output_failed) {
+                    return first_fault(check);
+                }
+            }
+            if (!check.part_done()) return first_fault(check);
+            if (check.ended()) break;
+            if (names_.from_text()) return join_failed(messages::text_ends_early());
+            const std::int32_t next = check.part() + 1;
+            if (next >= part_format::kMaxParts) {
+                check.no_end_mark();
+                return first_fault(check);
+            }
+            check.next_part();
+            name = names_.name_of_part(next);
+            if (!open_source(name.view())) {
+                check.missing(next, names_.later_part(next));
+                return first_fault(check);
+            }
+            expect_after(next);
+        }
+        const std::int32_t stray = names_.later_part(check.part());
+        if (stray >= 0) check.stray(stray);
+        (void)check.finish();
+        if (!check.faults().empty()) return first_fault(check);
+        g_answer.size = check.decoded_length();
+        g_answer.parts = check.part() + 1;
+        return answer(kOk, {});
+    }
+
+  private:
+    // Every stop of the check but a failed output (which the page's sink never has) is a
+    // fault it names.
+    std::int32_t first_fault(const SetCheck& check) {
+        if (check.faults().empty()) {
+            return answer(kUnreadable,
+                          messages::unreadable(names_.name_of_part(check.part()).view()));
+        }
+        return join_failed(names_.sentence(check.faults().front()));
+    }
+    // Lets the page read the parts numbered after `part` while that one is worked on: the
+    // next few, in order, since one part is worked on in less time than it takes to read.
+    void expect_after(std::int32_t part) const {
+        constexpr std::int32_t kPartsAhead = 6;
+        if (names_.from_text()) return;
+        const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
+        for (std::int32_t next = part + 1; next <= last; ++next) {
+            expect_source(names_.name_of_part(next).view());
+        }
+    }
+
+    SetNames names_;
+};
+
+std::int32_t join_set(std::string_view names) {
+    g_answer.name.clear();
+    g_answer.size = 0;
+    g_answer.parts = 0;
+    SetJoin join(names);
+    return join.run();
+}
+
+}  // namespace
+
+}  // namespace textparts::web
+
+using namespace textparts;
+using namespace textparts::web;
+
+extern "C" {
+
+// Joins a set from the files the page holds, whose names are given one to a line, or, with
+// `names` empty, from the one text the page holds (the parts pasted one after another). The
+// whole set is checked as it is read and the first fault named (tp_message()); the rebuilt
+// file goes through the sink as it is decoded, under the name a join job gives it
+// (tp_answer_name()), and the page offers it only when the answer is kOk.
+std::int32_t tp_join(const char* names) {
+    return join_set(names);
+}
+
+}  // extern "C"

@@ -1,0 +1,414 @@
+// The page's split: the fit check, the set written in the same pass, and single parts made
+// again from the resume points that pass takes. The cores run through their drivers, chained
+// in memory (encoder to squeezer); the worker hands over the file's slices and takes the
+// parts (web/page_io.hpp).
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "codec/encoder_driver.hpp"
+#include "common/chunk.hpp"
+#include "common/set_code.hpp"
+#include "parts/header.hpp"
+#include "parts/part_format.hpp"
+#include "parts/set_name.hpp"
+#include "parts/squeezer_driver.hpp"
+#include "settings/size_level.hpp"
+#include "web/page_answer.hpp"
+#include "web/page_io.hpp"
+#include "web/page_names.hpp"
+#include "web/set_messages.hpp"
+
+namespace textparts::web {
+
+namespace {
+
+// The sizes the fit check tries when no size is given: the levels, smallest first.
+constexpr std::int32_t kLevels = 9;
+
+OutBuffer g_text;
+OutBuffer g_parts_out;
+
+// The squeezer's sink for the fit check, in a set of one part that never ends: counts what
+// the cut rule counts, header and body characters with the closing ones left out. A cut falls
+// due each time the count reaches another multiple of the part size, so one count gives the
+// number of parts for every size.
+class SetLength {
+  public:
+    explicit SetLength(std::int64_t header_length) : header_length_(header_length) {}
+
+    bool write(OutBuffer& out) {
+        add(out.held);
+        out.held = 0;
+        return true;
+    }
+    static bool next_part(std::int64_t /*index*/) { return true; }
+    bool write_bytes(const std::uint8_t* /*data*/, std::size_t count) {
+        add(static_cast<std::int64_t>(count));
+        return true;
+    }
+    // So far; after the squeezer's finish(), the whole count, the closing characters (its
+    // last write) left out.
+    [[nodiscard]] std::int64_t counted(bool finished) const {
+        return header_length_ + written_ - (finished ? last_write_ : 0);
+    }
+    [[nodiscard]] std::int32_t parts_for(std::int32_t part_size, bool finished) const {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(1 + counted(finished) / part_size, INT32_MAX));
+    }
+
+  private:
+    void add(std::int64_t count) {
+        written_ += count;
+        last_write_ = count;
+    }
+
+    std::int64_t header_length_;
+    std::int64_t written_ = 0;
+    std::int64_t last_write_ = 0;
+};
+
+OutBuffer g_measured;
+
+// Every part of a set, for PageParts.
+constexpr std::int32_t kAllParts = -1;
+
+// The squeezer's sink for the split: each part goes to the page under its name; with `only`
+// a part number, that part alone, and the split stops (a failed sink) once it is whole.
+// `from` is the part the squeezer is in when it starts.
+class PageParts {
+  public:
+    PageParts(const NameText& set_name, std::int32_t only, std::int32_t from)
+        : set_name_(set_name), only_(only), index_(from) {}
+
+    bool write(OutBuffer& out) {
+        if (wanted()) return sink_write(out);
+        out.held = 0;
+        return true;
+    }
+    bool next_part(std::int64_t index) {
+        index_ = static_cast<std::int32_t>(index);
+        if (only_ != kAllParts && index_ > only_) return false;
+        if (wanted()) sink_open(index_, part_name(set_name_, index_));
+        return true;
+    }
+    bool write_bytes(const std::uint8_t* data, std::size_t count) {
+        if (wanted()) sink_write(data, count);
+        return true;
+    }
+    [[nodiscard]] bool wanted() const { return only_ == kAllParts || index_ == only_; }
+    [[nodiscard]] std::int32_t parts() const { return index_ + 1; }
+
+  private:
+    const NameText& set_name_;
+    std::int32_t only_;
+    std::int32_t index_;
+};
+
+using PartWriter = SqueezerDriver<PageParts>;
+
+// Where a split stood at one of its encoder's writes, once the squeezer had taken it: a split
+// that goes on from here with the file from `next_input` on makes the later parts as the
+// whole split made them. The page keeps one point for each part and makes a part only when
+// it is asked for, so that a set's text is never held.
+struct ResumePoint {
+    PackedEncoder encoder;
+    PairSqueezer squeezer;
+    double next_input;
+};
+// The page holds a point's bytes and hands them back, to this module or to another instance
+// of it (its kernels are indices into the same function table).
+static_assert(std::is_trivially_copyable_v<ResumePoint>);
+
+// For each part, the last point taken while the squeezer was in it.
+class ResumePoints {
+  public:
+    void clear() {
+        for (auto& point : points_) point.reset();
+    }
+    void take(const PackedEncoder& encoder, const PairSqueezer& squeezer, std::int64_t next_input) {
+        points_.at(static_cast<std::size_t>(squeezer.part_index()))
+            .emplace(ResumePoint{encoder, squeezer, static_cast<double>(next_input)});
+    }
+    // Where part `index` is made from: the nearest point in a part before it, or none (the
+    // set's start).
+    [[nodiscard]] const ResumePoint* for_part(std::int32_t index) const {
+        for (std::int32_t part = std::min<std::int32_t>(index, part_format::kMaxParts) - 1;
+             part >= 0; --part) {
+            if (const auto& point = points_[static_cast<std::size_t>(part)]) return &*point;
+        }
+        return nullptr;
+    }
+
+  private:
+    std::array<std::optional<ResumePoint>, part_format::kMaxParts> points_{};
+};
+ResumePoints g_resume_points;
+
+// The encoder's sink for a split: its text goes to the set's writer, and once take_points()
+// has set `taking_point` (the encoder is there by then), a resume point is taken after each
+// write.
+class SplitFeed {
+  public:
+    explicit SplitFeed(PartWriter& writer) : writer_(writer) {}
+
+    bool write(OutBuffer& text) {
+        writer_.take(text.data.data(), text.data.data() + text.held);
+        text.held = 0;
+        if (taking_point) taking_point();
+        return !writer_.failed();
+    }
+    [[nodiscard]] PartWriter& writer() { return writer_; }
+
+    std::function<void()> taking_point;
+
+  private:
+    PartWriter& writer_;
+};
+
+template <typename Encoder>
+void take_points(SplitFeed& feed, const Encoder& encoder, const PageSource& source) {
+    feed.taking_point = [&feed, &encoder, &source] {
+        // None while the encoder finishes: no input is left to go on from.
+        if (encoder.next_input() == nullptr) return;
+        g_resume_points.take(encoder.encoder(), feed.writer().squeezer(),
+                             source.offset_of(encoder.next_input()));
+    };
+}
+
+// The encoder's sink for the fit check: each piece of packed text goes to the count, and to
+// the split `split` when there is one. It answers false, which stops the encoder, once
+// not even the largest size `largest` can hold the set in `max_parts` parts, unless the whole
+// count is wanted for a size asked for.
+class MeasuringFeed {
+  public:
+    MeasuringFeed(SqueezerDriver<SetLength>& measure, const SetLength& length, std::int32_t largest,
+                  std::int32_t max_parts, bool count_all, SplitFeed* split)
+        : measure_(measure),
+          length_(length),
+          largest_(largest),
+          max_parts_(max_parts),
+          count_all_(count_all),
+          split_(split) {}
+
+    bool write(OutBuffer& text) {
+        measure_.take(text.data.data(), text.data.data() + text.held);
+        if (split_ != nullptr) (void)split_->write(text);
+        text.held = 0;
+        return !measure_.failed() &&
+               (count_all_ || length_.parts_for(largest_, false) <= max_parts_);
+    }
+
+  private:
+    SqueezerDriver<SetLength>& measure_;
+    const SetLength& length_;
+    std::int32_t largest_;
+    std::int32_t max_parts_;
+    bool count_all_;
+    SplitFeed* split_;
+};
+
+// The fit check's pass, feeding the split `split` as well when there is one, with its
+// resume points taken.
+std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
+                        SplitFeed* split) {
+    const NameText set_name = set_name_for(base_name);
+    const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
+    SetLength length(header_length);
+    g_measured.held = 0;
+    SqueezerDriver<SetLength> measure(INT32_MAX, 1, header_length, g_measured, length);
+    if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
+    g_text.held = 0;
+    const std::int32_t largest = part_size_for_level(kLevels - 1);
+    MeasuringFeed feed(measure, length, largest, max_parts, part_size > 0, split);
+    EncoderDriver encoder(g_text, feed);
+    PageSource source;
+    if (split != nullptr) take_points(*split, encoder, source);
+    // Ends early (the feed's answer) once not even the largest level holds the set.
+    const bool counted = encoder.drive(source) == EncoderDriver<MeasuringFeed>::End::ok &&
+                         measure.finish() == SqueezerDriver<SetLength>::End::ended;
+    const auto parts_of = [&](std::int32_t size) {
+        return counted ? length.parts_for(size, true) : max_parts + 1;
+    };
+    std::int32_t smallest_fit = 0;
+    for (std::int32_t level = 0; level < kLevels && smallest_fit == 0; ++level) {
+        if (parts_of(part_size_for_level(level)) <= max_parts) {
+            smallest_fit = part_size_for_level(level);
+        }
+    }
+    const std::int32_t chosen = part_size > 0 ? part_size : smallest_fit;
+    if (chosen > 0 && parts_of(chosen) <= max_parts) {
+        g_answer.part_size = chosen;
+        g_answer.parts = parts_of(chosen);
+        return answer(kOk, {});
+    }
+    g_answer.part_size = smallest_fit;
+    g_answer.parts = smallest_fit > 0 ? parts_of(smallest_fit) : 0;
+    return answer(kDoesNotFit,
+                  messages::does_not_fit(part_size, chosen > 0 ? parts_of(chosen) : 0, max_parts,
+                                         g_answer.part_size, g_answer.parts));
+}
+
+// The size the fit check will most likely choose: the one asked for, or the smallest level
+// that holds the longest packed text a file of `file_size` bytes can give (four characters
+// for three bytes, runs only shorter), which is the answer for bytes without runs or pairs.
+// 0 when no level does.
+std::int32_t likely_part_size(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
+                              std::int64_t file_size) {
+    if (part_size > 0) return part_size;
+    const auto header_length =
+        static_cast<std::int64_t>(make_header("0000", set_name_for(base_name)).length);
+    const std::int64_t longest_text = header_length + (file_size + 2) / 3 * 4 + 1;
+    for (std::int32_t level = 0; level < kLevels; ++level) {
+        const std::int64_t size = part_size_for_level(level);
+        if ((longest_text + size - 1) / size <= max_parts) return static_cast<std::int32_t>(size);
+    }
+    return 0;
+}
+
+// One set being written, all of it or the part `only`: from its start, where the first
+// part and its header are open, or from a resume point.
+class SetWriter {
+  public:
+    SetWriter(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
+              const std::uint8_t* code, std::int32_t only)
+        : set_name_(set_name_for(base_name)),
+          header_(make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name_)),
+          parts_(set_name_, only, 0),
+          writer_(part_size, part_limit, static_cast<std::int64_t>(header_.length), g_parts_out,
+                  parts_) {
+        g_parts_out.held = 0;
+        if (parts_.wanted()) {
+            sink_open(0, part_name(set_name_, 0));
+            sink_write(header_.bytes.data(), header_.length);
+        }
+    }
+    SetWriter(const char* base_name, const std::uint8_t* code, std::int32_t only,
+              const ResumePoint& from)
+        : set_name_(set_name_for(base_name)),
+          header_(make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name_)),
+          parts_(set_name_, only, static_cast<std::int32_t>(from.squeezer.part_index())),
+          writer_(g_parts_out, parts_, from.squeezer) {
+        g_parts_out.held = 0;
+    }
+    SetWriter(const SetWriter&) = delete;
+    SetWriter& operator=(const SetWriter&) = delete;
+
+    PartWriter& writer() { return writer_; }
+    // After the text: closes the set (or ends the part asked for); the answer, with the number
+    // of parts.
+    std::int32_t finish() {
+        if (writer_.finish() == PartWriter::End::bad_pair) {
+            return answer(kBadSet, "The packed text holds a pair that has no symbol.");
+        }
+        g_answer.parts = parts_.parts();
+        return answer(kOk, {});
+    }
+
+  private:
+    const NameText set_name_;
+    const HeaderBytes header_;
+    PageParts parts_;
+    PartWriter writer_;
+};
+
+// Encodes the file into `set`, the encoder going on from `from`.
+std::int32_t write_set(SetWriter& set, const PackedEncoder& from, bool with_points) {
+    if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
+    g_text.held = 0;
+    SplitFeed feed(set.writer());
+    EncoderDriver encoder(g_text, feed, from);
+    PageSource source;
+    if (with_points) take_points(feed, encoder, source);
+    // Ends early (the feed's answer) when the squeezer met a pair without a symbol, or when
+    // the part asked for is whole.
+    (void)encoder.drive(source);
+    return set.finish();
+}
+
+}  // namespace
+
+}  // namespace textparts::web
+
+using namespace textparts;
+using namespace textparts::web;
+
+extern "C" {
+
+// The fit check: one in-memory pass over the file to split. With `part_size` 0 the answer
+// is the smallest level that fits `max_parts`; otherwise whether `part_size` fits, and the
+// smallest level that does when it does not. tp_answer_part_size() and tp_answer_parts()
+// give the size chosen (or offered) and its number of parts.
+std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::int32_t max_parts) {
+    return plan_split(base_name, part_size, max_parts, nullptr);
+}
+
+// Writes the set: each part through tp_sink_open and tp_sink_write, the same bytes and
+// names as a split job with this part size, part limit and set code. Takes the resume points
+// of tp_resume_point.
+std::int32_t tp_split(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
+                      const std::uint8_t* code) {
+    g_resume_points.clear();
+    SetWriter set(base_name, part_size, part_limit, code, kAllParts);
+    return write_set(set, PackedEncoder(), true);
+}
+
+// Where the last split (tp_split, or tp_plan_and_split with kOk) can make part `index` again
+// from: a point of tp_resume_point_size() bytes, or none (0) for the file's start; and where
+// in the file the source then starts.
+const ResumePoint* tp_resume_point(std::int32_t index) {
+    return g_resume_points.for_part(index);
+}
+std::int32_t tp_resume_point_size() {
+    return sizeof(ResumePoint);
+}
+double tp_resume_point_offset(const ResumePoint* point) {
+    return point == nullptr ? 0 : point->next_input;
+}
+
+// Writes part `index` of the set tp_split writes with these arguments, alone: from `point`,
+// the bytes of a resume point of that split (with the source opened at its offset), or with
+// `point` 0 from the file's start.
+std::int32_t tp_split_part(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
+                           const std::uint8_t* code, std::int32_t index,
+                           const std::uint8_t* point) {
+    if (point == nullptr) {
+        SetWriter set(base_name, part_size, part_limit, code, index);
+        return write_set(set, PackedEncoder(), false);
+    }
+    // Any point, overwritten with the page's bytes (trivially copyable).
+    ResumePoint from{PackedEncoder(), PairSqueezer(part_size, part_limit, 0), 0};
+    std::memcpy(&from, point, sizeof from);
+    SetWriter set(base_name, code, index, from);
+    return write_set(set, from.encoder, false);
+}
+
+// The fit check and, in the same pass, the split at the size it will most likely choose
+// for a file of `file_size` bytes: the answers of tp_split_plan, except that with kOk the set
+// has been written as tp_split writes it with that size, while kSplitAgain says it fits at
+// another size (tp_answer_part_size()): what was written is void, and tp_split makes the set.
+std::int32_t tp_plan_and_split(const char* base_name, std::int32_t part_size,
+                               std::int32_t max_parts, const std::uint8_t* code, double file_size) {
+    const std::int32_t guess =
+        likely_part_size(base_name, part_size, max_parts, static_cast<std::int64_t>(file_size));
+    if (guess == 0) {
+        const std::int32_t plan = plan_split(base_name, part_size, max_parts, nullptr);
+        return plan == kOk ? kSplitAgain : plan;
+    }
+    g_resume_points.clear();
+    SetWriter set(base_name, guess, max_parts, code, kAllParts);
+    SplitFeed split(set.writer());
+    const std::int32_t plan = plan_split(base_name, part_size, max_parts, &split);
+    if (plan != kOk) return plan;
+    if (g_answer.part_size != guess) return kSplitAgain;
+    // With a pair that has no symbol tp_split gives the answer.
+    return set.finish() == kOk ? kOk : kSplitAgain;
+}
+
+}  // extern "C"
