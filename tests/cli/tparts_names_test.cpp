@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sha256.hpp"
@@ -81,16 +83,18 @@ void PrintTo(const RefusedName& c, std::ostream* out) {
 
 // Each leads out of the output directory, into a stream or a device, or into the terminal.
 // The output directory is w/v, so that "../../x" would land in the test's own directory;
-// the names of drives and roots lead into it too, so that a tparts that wrote there is
-// caught without writing anywhere else.
+// the names of drives and roots lead into it too (DRIVE and HERE stand for the drive and
+// the rest of its path, which are known only once the test runs there), so that a tparts
+// that wrote there is caught without writing anywhere else. A name shown as it is has no
+// `shown`.
 std::vector<RefusedName> refused_names() {
     std::vector<RefusedName> names = {
-        {"parent", "../../x.txt", "../../x.txt", "holds a slash"},
-        {"below", "sub/x.txt", "sub/x.txt", "holds a slash"},
-        {"dot_dot", "..", "..", "names the directory above"},
-        {"dot", ".", ".", "names the directory itself"},
-        {"backslashes", "..\\..\\x.txt", "..\\..\\x.txt", "holds a backslash"},
-        {"stream", "x.txt:stream", "x.txt:stream", "holds a colon"},
+        {"parent", "../../x.txt", "", "holds a slash"},
+        {"below", "sub/x.txt", "", "holds a slash"},
+        {"dot_dot", "..", "", "names the directory above"},
+        {"dot", ".", "", "names the directory itself"},
+        {"backslashes", "..\\..\\x.txt", "", "holds a backslash"},
+        {"stream", "x.txt:stream", "", "holds a colon"},
         {"title_escape",
          "a\x1B]0;owned\x07"
          "b",
@@ -99,25 +103,18 @@ std::vector<RefusedName> refused_names() {
         {"delete", "x\x7F", "x\\x7F", "holds the control byte 0x7F"},
     };
     if (kWindows) {
-        const fs::path here = fs::current_path();
-        const std::string drive = here.root_name().string();
-        const std::string absolute = (here / "outside.txt").string();
-        const std::string from_root = "\\" + (here.relative_path() / "outside.txt").string();
-        names.push_back({"drive_path", absolute, absolute, "holds a colon"});
-        names.push_back(
-            {"drive_relative", drive + "outside.txt", drive + "outside.txt", "holds a colon"});
-        names.push_back({"root", from_root, from_root, "holds a backslash"});
-        names.push_back({"device", "CON", "CON", "is a device name on Windows"});
-        names.push_back(
-            {"device_with_extension", "nul.txt", "nul.txt", "is a device name on Windows"});
-        names.push_back(
-            {"numbered_device", "Com1 .bin", "Com1 .bin", "is a device name on Windows"});
-        names.push_back({"final_dot", "x.txt.", "x.txt.", "ends in a dot (Windows drops it)"});
-        names.push_back({"final_space", "x.txt ", "x.txt ", "ends in a space (Windows drops it)"});
+        names.push_back({"drive_path", "DRIVE\\HERE\\outside.txt", "", "holds a colon"});
+        names.push_back({"drive_relative", "DRIVEoutside.txt", "", "holds a colon"});
+        names.push_back({"root", "\\HERE\\outside.txt", "", "holds a backslash"});
+        names.push_back({"device", "CON", "", "is a device name on Windows"});
+        names.push_back({"device_with_extension", "nul.txt", "", "is a device name on Windows"});
+        names.push_back({"numbered_device", "Com1 .bin", "", "is a device name on Windows"});
+        names.push_back({"final_dot", "x.txt.", "", "ends in a dot (Windows drops it)"});
+        names.push_back({"final_space", "x.txt ", "", "ends in a space (Windows drops it)"});
     } else {
-        names.push_back({"drive_path", "Z:\\x.txt", "Z:\\x.txt", "holds a colon"});
-        names.push_back({"drive_relative", "Z:x.txt", "Z:x.txt", "holds a colon"});
-        names.push_back({"root", "\\x.txt", "\\x.txt", "holds a backslash"});
+        names.push_back({"drive_path", "Z:\\x.txt", "", "holds a colon"});
+        names.push_back({"drive_relative", "Z:x.txt", "", "holds a colon"});
+        names.push_back({"root", "\\x.txt", "", "holds a backslash"});
     }
     return names;
 }
@@ -126,11 +123,19 @@ class ChecksumNames : public TpartsNames, public ::testing::WithParamInterface<R
 
 TEST_P(ChecksumNames, AreRefusedByJoinAndVerify) {
     const RefusedName& c = GetParam();
+    std::string name = c.name;
+    const fs::path here = fs::current_path();
+    for (const auto& [mark, text] : {std::pair{"DRIVE", here.root_name().string()},
+                                     std::pair{"HERE", here.relative_path().string()}}) {
+        if (const std::size_t at = name.find(mark); at != std::string::npos) {
+            name.replace(at, std::string_view(mark).size(), text);
+        }
+    }
     make_set();
-    write_file("a_bin.sha256", sha256_of(bytes_) + "  " + c.name + "\n");
+    write_file("a_bin.sha256", sha256_of(bytes_) + "  " + name + "\n");
     fs::create_directories("w/v");
-    const std::string message =
-        "tparts: a_bin.sha256: names the file '" + c.shown + "', which " + c.reason + "\n";
+    const std::string message = "tparts: a_bin.sha256: names the file '" +
+                                (c.shown.empty() ? name : c.shown) + "', which " + c.reason + "\n";
     for (const bool force : {false, true}) {
         std::vector<std::string> arguments = {"join", "-o", "w/v", "a_bin00.txt"};
         if (force) arguments.insert(arguments.begin() + 1, "-f");
