@@ -57,6 +57,8 @@ class File {
     // short count means the end of the file or a read error; a later read may still work
     // after the end, never after an error.
     std::size_t read(void* buffer, std::size_t count);
+    // True once a read has failed: a short count then was no end of the file.
+    [[nodiscard]] bool read_failed() const { return read_failed_; }
     // Writes all `count` bytes; false when they did not all reach the stream.
     bool write(const void* data, std::size_t count);
     // Flushes and closes; false when that fails or any earlier write failed.
@@ -70,6 +72,7 @@ class File {
     OpenMode mode_ = OpenMode::read_binary;
     FileIdentity identity_;
     bool write_failed_ = false;
+    bool read_failed_ = false;
     bool text_ended_ = false;  // a 0x1A ended a text-mode read
 };
 
