@@ -42,6 +42,13 @@ File File::open(std::string_view path, OpenMode mode) {
     return File(stream, mode, identity);
 }
 
+File File::create_plain(std::string_view path, OpenMode mode) {
+    std::FILE* stream = native::create_plain(native::path(path), mode);
+    if (stream == nullptr) return {};
+    (void)std::setvbuf(stream, nullptr, _IONBF, 0);
+    return File(stream, mode, {});
+}
+
 bool File::is_regular() const {
     return stream_ != nullptr && native::is_regular(stream_);
 }

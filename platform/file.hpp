@@ -41,6 +41,10 @@ class File {
     // and without waiting for a writer when the name leads to a pipe. The result is not
     // open on failure.
     [[nodiscard]] static File open(std::string_view path, OpenMode mode);
+    // A writing mode for a name that must lead to a plain file: opened without waiting for
+    // a reader when it leads to a pipe, and not open unless it is a plain file, which is
+    // then truncated or created.
+    [[nodiscard]] static File create_plain(std::string_view path, OpenMode mode);
 
     [[nodiscard]] bool is_open() const { return stream_ != nullptr; }
     // A plain file on disk, not a directory, device or pipe.
