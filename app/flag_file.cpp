@@ -16,7 +16,9 @@ ModeOrStatus read_mode_digit() {
 }
 
 void report_status(Status status) {
-    platform::File flag = platform::File::open(kFlagFileName, platform::OpenMode::write_text);
+    // A pipe or device in its place can't take the status, and must not hold the job up.
+    platform::File flag =
+        platform::File::create_plain(kFlagFileName, platform::OpenMode::write_text);
     if (!flag.is_open()) std::exit(EXIT_FAILURE);
     // Codes are single digits; text mode turns the line end into CR LF.
     const char line[2] = {static_cast<char>('0' + status), '\n'};

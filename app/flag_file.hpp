@@ -17,8 +17,8 @@ using ModeOrStatus = std::int32_t;
 [[nodiscard]] ModeOrStatus read_mode_digit();
 
 // Replaces the flag file's content with the status and a CR LF line end. Ends the process
-// with exit code 1 when the status is not 0 or the flag file can't be written in full;
-// returns otherwise.
+// with exit code 1 when the status is not 0 or the flag file can't be written in full (a
+// pipe or device in its place is never written); returns otherwise.
 void report_status(Status status);
 
 }  // namespace textparts

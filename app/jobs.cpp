@@ -5,6 +5,7 @@
 #include "codec/encoder.hpp"
 #include "parts/joiner.hpp"
 #include "parts/splitter.hpp"
+#include "platform/file.hpp"
 #include "settings/settings.hpp"
 
 namespace textparts {
@@ -22,6 +23,8 @@ Status run_split_job() {
     report_failure(load_split_settings(settings));
     const FieldText input_path = FieldText::from_c_str(settings.input_path());
     report_failure(encode_file(input_path.c_str()));
+    // The splitter reads only the work file: the input it must not replace is named here.
+    const platform::FileIdentity input = platform::identity_of(input_path.view());
     const SetCode set_code = SetCode::from_c_str(settings.set_code());
     const FieldText output_directory = FieldText::from_c_str(settings.output_directory());
     const FieldText base_name = FieldText::from_c_str(settings.base_name());
@@ -29,7 +32,8 @@ Status run_split_job() {
                                 .part_limit = settings.part_limit(),
                                 .set_code = set_code.c_str(),
                                 .output_directory = output_directory.c_str(),
-                                .base_name = base_name.c_str()}));
+                                .base_name = base_name.c_str(),
+                                .input = input}));
     return status::ok;
 }
 
@@ -42,7 +46,7 @@ Status run_join_job() {
     report_failure(join_parts(header, first_part_path));
     const FieldText output_directory = FieldText::from_c_str(settings.output_directory());
     const NameText set_name = NameText::from_c_str(header.name());
-    report_status(decode_file(output_directory.c_str(), set_name.c_str()));
+    report_status(decode_file(output_directory.c_str(), set_name.c_str(), header.parts_read()));
     return status::ok;
 }
 

@@ -1,7 +1,10 @@
 #include "parts/joiner.hpp"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "common/file_names.hpp"
 #include "parts/expander_driver.hpp"
@@ -43,6 +46,7 @@ class PartBodies {
           chunk_(chunk),
           work_file_(work_file) {
         reader_.emplace(part_, size, chunk_);
+        parts_read_[0] = part_.identity();
     }
 
     bool next() {
@@ -66,6 +70,10 @@ class PartBodies {
     [[nodiscard]] bool failed() const { return status_ != status::ok; }
     [[nodiscard]] Status status() const { return status_; }
     [[nodiscard]] const HeaderReader& header() const { return header_; }
+    // The files the parts came from, the first one on, in number order.
+    [[nodiscard]] std::span<const platform::FileIdentity> parts_read() const {
+        return {parts_read_.data(), static_cast<std::size_t>(part_index_) + 1};
+    }
 
   private:
     bool stop(Status why) {
@@ -85,6 +93,7 @@ class PartBodies {
         if (!part_.is_open()) return status::damaged;
         // A part that is the work file itself would be read while it is written.
         if (platform::same_file(part_.identity(), work_file_)) return status::failed;
+        parts_read_[static_cast<std::size_t>(part_index_)] = part_.identity();
         reader_.emplace(part_, size, chunk_);
         return status::ok;
     }
@@ -96,6 +105,7 @@ class PartBodies {
     platform::FileIdentity work_file_;
     std::optional<ChunkReader> reader_;
     int part_index_ = 0;
+    std::array<platform::FileIdentity, part_format::kMaxParts> parts_read_{};
     HeaderReader header_;
     bool header_complete_ = false;
     const std::uint8_t* begin_ = nullptr;
@@ -123,6 +133,9 @@ Status join_parts(HeaderResult& result, FieldText& first_part_path) {
         case ExpanderDriver<FileSink>::End::done:
             if (!work.close()) return status::failed;
             result.name_ = bodies.header().name();
+            result.parts_count_ = bodies.parts_read().size();
+            std::copy(bodies.parts_read().begin(), bodies.parts_read().end(),
+                      result.parts_read_.begin());
             return status::ok;
         case ExpanderDriver<FileSink>::End::bad_byte:
         case ExpanderDriver<FileSink>::End::sink_failed:

@@ -1,18 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <span>
+
 #include "common/fixed_string.hpp"
 #include "common/status.hpp"
+#include "parts/part_format.hpp"
+#include "platform/file.hpp"
 
 namespace textparts {
 
-// What the joiner learns from the first part besides its status: the set name.
+// What the joiner learns besides its status: the set name from the first part's header, and
+// the files it read the parts from.
 class HeaderResult {
   public:
     [[nodiscard]] const char* name() const { return name_.c_str(); }
+    // In number order: the files the rebuilt file must not replace.
+    [[nodiscard]] std::span<const platform::FileIdentity> parts_read() const {
+        return {parts_read_.data(), parts_count_};
+    }
 
   private:
     friend Status join_parts(HeaderResult& result, FieldText& first_part_path);
     NameText name_;
+    std::array<platform::FileIdentity, part_format::kMaxParts> parts_read_{};
+    std::size_t parts_count_ = 0;
 };
 
 // First stage of a join job: the part files, from the first one on, become the packed text

@@ -23,15 +23,20 @@ constexpr std::size_t kUnitsDigitFromEnd = part_format::kFirstPartSuffix.size() 
 // The part file being written and the path that names it: the squeezer's sink.
 class PartWriter {
   public:
-    PartWriter(const BuiltPath& first_path, platform::FileIdentity work_file)
+    PartWriter(const BuiltPath& first_path, platform::FileIdentity work_file,
+               platform::FileIdentity input)
         : path_(first_path),
           units_(first_path.size() - kUnitsDigitFromEnd),
-          work_file_(work_file) {}
+          work_file_(work_file),
+          input_(input) {}
 
-    // Creating a part that is the work file under another name would truncate the text
-    // being read.
+    // Creating a part that is the work file or the input under another name would truncate
+    // the text being read, or the file the set is made of.
     bool open() {
-        if (platform::same_file(platform::identity_of(path_.view()), work_file_)) return false;
+        const platform::FileIdentity target = platform::identity_of(path_.view());
+        if (platform::same_file(target, work_file_) || platform::same_file(target, input_)) {
+            return false;
+        }
         file_ = platform::File::open(path_.view(), platform::OpenMode::write_binary);
         return file_.is_open();
     }
@@ -52,6 +57,7 @@ class PartWriter {
     BuiltPath path_;
     std::size_t units_;
     platform::FileIdentity work_file_;
+    platform::FileIdentity input_;
     platform::File file_;
 };
 
@@ -66,7 +72,7 @@ Status split_parts(const PartSetPlan& plan) {
     const NameText set_name = set_name_for(plan.base_name);
     BuiltPath first_path = join_path(plan.output_directory, set_name.view());
     first_path.append(part_format::kFirstPartSuffix);
-    PartWriter part(first_path, work.identity());
+    PartWriter part(first_path, work.identity(), plan.input);
     if (!part.open()) return status::failed;
     const HeaderBytes header = make_header(plan.set_code, set_name);
     if (!part.file().write(header.bytes.data(), header.length)) return status::failed;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/status.hpp"
+#include "platform/file.hpp"
 
 namespace textparts {
 
@@ -15,12 +16,15 @@ struct PartSetPlan {
     const char* set_code;
     const char* output_directory;
     const char* base_name;
+    // The file the job split, which no part may replace; not known when there is none.
+    platform::FileIdentity input{};
 };
 
 // Second stage of a split job: the packed text in the work file becomes numbered part files
 // in the output directory, the first one headed by the set code and the set name.
-// 0, or 3 when a file can't be opened, created, read or written, when the text holds two
-// equal characters in a row that have no pair symbol, or when a 101st part would be needed.
+// 0, or 3 when a file can't be opened, created, read or written, when a part would replace
+// the work file or the input, when the text holds two equal characters in a row that have
+// no pair symbol, or when a 101st part would be needed.
 [[nodiscard]] Status split_parts(const PartSetPlan& plan);
 
 }  // namespace textparts

@@ -31,16 +31,17 @@ class ChunkReader {
     ChunkReader(platform::File& file, std::int64_t size, Chunk& chunk)
         : file_(file), remaining_(size), chunk_(chunk) {}
 
-    // Reads the next chunk: false when the file is used up, or when a read delivered fewer
-    // bytes than the file should still hold or the file holds more than its measured size
+    // Reads the next chunk: false when the file is used up, or when a read failed, delivered
+    // fewer bytes than the file should still hold or found more than its measured size
     // (then failed() is true).
     bool next() {
         if (failed_ || ended_) return false;
         if (remaining_ <= 0) {
             // A file that grew, or a pseudo-file that measures less than it holds, must not
-            // pass for one read in full: one more read has to find the end.
+            // pass for one read in full: one more read has to find the end, and a read that
+            // fails finds none.
             ended_ = true;
-            failed_ = file_.read(chunk_.data(), 1) != 0;
+            failed_ = file_.read(chunk_.data(), 1) != 0 || file_.read_failed();
             length_ = 0;
             return false;
         }

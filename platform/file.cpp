@@ -17,6 +17,7 @@ File::File(File&& other) noexcept
       mode_(other.mode_),
       identity_(other.identity_),
       write_failed_(other.write_failed_),
+      read_failed_(other.read_failed_),
       text_ended_(other.text_ended_) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -26,6 +27,7 @@ File& File::operator=(File&& other) noexcept {
         mode_ = other.mode_;
         identity_ = other.identity_;
         write_failed_ = other.write_failed_;
+        read_failed_ = other.read_failed_;
         text_ended_ = other.text_ended_;
     }
     return *this;
@@ -38,6 +40,13 @@ File File::open(std::string_view path, OpenMode mode) {
     // Reads and writes come in whole chunks already; a stream buffer would only split them.
     (void)std::setvbuf(stream, nullptr, _IONBF, 0);
     return File(stream, mode, identity);
+}
+
+File File::create_plain(std::string_view path, OpenMode mode) {
+    std::FILE* stream = native::create_plain(native::path(path), mode);
+    if (stream == nullptr) return {};
+    (void)std::setvbuf(stream, nullptr, _IONBF, 0);
+    return File(stream, mode, {});
 }
 
 bool File::is_regular() const {
@@ -71,9 +80,8 @@ std::size_t File::read(void* buffer, std::size_t count) {
     }
     // Past the end of a file later reads and position queries must still work; a read
     // error is left in place so that it shows on every later read.
-    if (got < count && std::feof(stream_) != 0 && std::ferror(stream_) == 0) {
-        std::clearerr(stream_);
-    }
+    if (got < count && std::ferror(stream_) != 0) read_failed_ = true;
+    if (got < count && std::feof(stream_) != 0 && !read_failed_) std::clearerr(stream_);
     return got;
 }
 

@@ -41,6 +41,10 @@ class File {
     // and without waiting for a writer when the name leads to a pipe. The result is not
     // open on failure.
     [[nodiscard]] static File open(std::string_view path, OpenMode mode);
+    // A writing mode for a name that must lead to a plain file: opened without waiting for
+    // a reader when it leads to a pipe, and not open unless it is a plain file, which is
+    // then truncated or created.
+    [[nodiscard]] static File create_plain(std::string_view path, OpenMode mode);
 
     [[nodiscard]] bool is_open() const { return stream_ != nullptr; }
     // A plain file on disk, not a directory, device or pipe.
@@ -57,6 +61,8 @@ class File {
     // short count means the end of the file or a read error; a later read may still work
     // after the end, never after an error.
     std::size_t read(void* buffer, std::size_t count);
+    // True once a read has failed: a short count then was no end of the file.
+    [[nodiscard]] bool read_failed() const { return read_failed_; }
     // Writes all `count` bytes; false when they did not all reach the stream.
     bool write(const void* data, std::size_t count);
     // Flushes and closes; false when that fails or any earlier write failed.
@@ -70,6 +76,7 @@ class File {
     OpenMode mode_ = OpenMode::read_binary;
     FileIdentity identity_;
     bool write_failed_ = false;
+    bool read_failed_ = false;
     bool text_ended_ = false;  // a 0x1A ended a text-mode read
 };
 

@@ -19,6 +19,8 @@ std::string path(std::string_view program_path);
 
 // Reading modes open plain files only, never waiting on a pipe, and fill `identity`.
 std::FILE* open(const std::string& native_path, OpenMode mode, FileIdentity& identity);
+// A writing mode that opens plain files only, never waiting on a pipe, and truncates them.
+std::FILE* create_plain(const std::string& native_path, OpenMode mode);
 bool is_regular(std::FILE* stream);
 FileIdentity identity(std::FILE* stream);
 FileIdentity identity_of(const std::string& native_path);

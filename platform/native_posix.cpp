@@ -16,20 +16,29 @@ FileIdentity identity_from(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
 }
 
-// Opening a FIFO for reading would wait for a writer, so the file is opened without
-// waiting, refused unless it is a plain file, and only then read as usual.
-std::FILE* open_for_reading(const std::string& native_path, FileIdentity& identity) {
-    const int fd = ::open(native_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    const int flags = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
-    std::FILE* stream =
-        flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "rb");
-    if (stream == nullptr) {
+// Opening a FIFO would wait for the other end, so the file is opened without waiting,
+// refused unless it is a plain file, and only then used as usual. The descriptor, or -1.
+int open_plain(const std::string& native_path, int flags, struct stat& info) {
+    const int fd = ::open(native_path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    const int status = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         (void)::close(fd);
-        return nullptr;
+        return -1;
     }
-    identity = identity_from(info);
+    return fd;
+}
+
+std::FILE* stream_of(int fd, const char* mode) {
+    std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, mode);
+    if (stream == nullptr && fd >= 0) (void)::close(fd);
+    return stream;
+}
+
+std::FILE* open_for_reading(const std::string& native_path, FileIdentity& identity) {
+    struct stat info {};
+    std::FILE* stream = stream_of(open_plain(native_path, O_RDONLY, info), "rb");
+    if (stream != nullptr) identity = identity_from(info);
     return stream;
 }
 
@@ -39,6 +48,18 @@ std::FILE* open(const std::string& native_path, OpenMode mode, FileIdentity& ide
     const bool reading = mode == OpenMode::read_binary || mode == OpenMode::read_text;
     return reading ? open_for_reading(native_path, identity)
                    : std::fopen(native_path.c_str(), "wb");
+}
+
+std::FILE* create_plain(const std::string& native_path, OpenMode /*mode*/) {
+    struct stat info {};
+    int fd = open_plain(native_path, O_WRONLY | O_CREAT, info);
+    // Truncated only once it is known to be a plain file.
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        (void)::close(fd);
+        fd = -1;
+    }
+    // Text mode is done in File::write on this side.
+    return stream_of(fd, "wb");
 }
 
 bool is_regular(std::FILE* stream) {

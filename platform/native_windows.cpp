@@ -53,6 +53,18 @@ std::FILE* open(const std::string& native_path, OpenMode mode, FileIdentity& ide
     return stream;
 }
 
+// A name in a directory never waits for the other end on Windows (pipes live under
+// \\.\pipe\), so it is opened as usual and refused unless it is a plain file.
+std::FILE* create_plain(const std::string& native_path, OpenMode mode) {
+    FileIdentity unused;
+    std::FILE* stream = open(native_path, mode, unused);
+    if (stream != nullptr && !is_regular(stream)) {
+        (void)std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 bool is_regular(std::FILE* stream) {
     struct _stat64 info {};
     return ::_fstat64(::_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;

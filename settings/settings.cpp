@@ -44,7 +44,9 @@ template <typename Settings>
     platform::File file = platform::File::open(kSettingsFileName, platform::OpenMode::read_text);
     if (!file.is_open()) return status::bad_settings;
     IniReader reader(file);
-    return read(reader, settings);
+    const Status status = read(reader, settings);
+    // A read that failed is no end of the file: what came before it is not the settings.
+    return file.read_failed() ? status::bad_settings : status;
 }
 
 }  // namespace

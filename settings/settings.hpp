@@ -47,8 +47,8 @@ class JoinSettings {
     FieldText first_part_path_;
 };
 
-// Load `file.ini` from the working directory: 0, or 1 when it can't be opened or (split
-// only) the set code is not four digit-alphabet characters.
+// Load `file.ini` from the working directory: 0, or 1 when it can't be opened or read or
+// (split only) the set code is not four digit-alphabet characters.
 [[nodiscard]] Status load_split_settings(SplitSettings& settings);
 [[nodiscard]] Status load_join_settings(JoinSettings& settings);
 

@@ -137,7 +137,8 @@ TEST_F(FaultInjection, AFullDiskUnderTheFlagFile) {
     environment.set("ASAN_OPTIONS",
                     std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     EXPECT_EQ(split(split_settings("", "in.bin")), 1);
-    EXPECT_EQ(flag(), "8");
+    // Truncated when it was opened, as on a full disk; then the status found no room.
+    EXPECT_EQ(flag(), "");
     EXPECT_EQ(read_file("in_bin00.txt"), "ZQWKABCD&in_binHF9S~");
 }
 

@@ -2,12 +2,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/program_fixture.hpp"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace textparts::test {
@@ -91,6 +95,89 @@ TEST_F(SpecialFiles, APseudoFileIsNotReadUpToItsMeasuredSize) {
     EXPECT_EQ(list_files(), (Files{"_123flag_", "_temp_", "file.ini"}));
     // The surplus shows only once reading has begun, after the work file was created.
     EXPECT_EQ(read_file("_temp_"), "");
+}
+
+// A read that fails is no end of the file. /proc/self/mem measures 0 and fails its first
+// read (nothing is mapped at address 0): as the input, a part or the settings file it must
+// not pass for an empty file, but give the status of a file that can't be read.
+struct FailingRead {
+    const char* name;
+    char mode;
+    std::vector<std::pair<std::string, std::string>> files;  // path, bytes
+    const char* link;  // the name that leads to /proc/self/mem
+    int status;
+    const char* work_file;  // what _temp_ holds afterwards
+};
+
+void PrintTo(const FailingRead& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FailingReads : public SpecialFiles, public ::testing::WithParamInterface<FailingRead> {};
+
+TEST_P(FailingReads, AreNoEndOfTheFile) {
+    const FailingRead& row = GetParam();
+    write_file("_temp_", "older~");
+    Files expected{"_123flag_", "_temp_", "file.ini", row.link};
+    for (const auto& [path, bytes] : row.files) {
+        write_file(path, bytes);
+        expected.push_back(path);
+    }
+    fs::create_symlink("/proc/self/mem", row.link);
+    if (std::string(row.link) != "file.ini") {
+        write_file("file.ini",
+                   row.mode == '8' ? split_settings("", "in.bin") : join_settings("", "s00.txt"));
+    }
+    write_file("_123flag_", std::string(1, row.mode));
+    EXPECT_EQ(run_textparts_within(kSeconds), 1);
+    EXPECT_EQ(flag(), status_line(row.status));
+    EXPECT_EQ(read_file("_temp_"), row.work_file);
+    for (const auto& [path, bytes] : row.files) EXPECT_EQ(read_file(path), bytes) << path;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(list_files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingReads,
+    ::testing::Values(
+        // The work file is created before the input is read.
+        FailingRead{"input", '8', {}, "in.bin", 2, ""},
+        FailingRead{"first_part", '9', {}, "s00.txt", 3, ""},
+        // Part 01 would pass for empty, and the set for one of "abc".
+        FailingRead{
+            "later_part", '9', {{"s00.txt", "ZQWKABCD!sHF"}, {"s02.txt", "9S~"}}, "s01.txt", 3, ""},
+        FailingRead{"settings_of_a_split", '8', {{"in.bin", "abc"}}, "file.ini", 1, "older~"},
+        FailingRead{
+            "settings_of_a_join", '9', {{"s00.txt", "ZQWKABCD!sHF9S~"}}, "file.ini", 1, "older~"}),
+    [](const ::testing::TestParamInfo<FailingRead>& row) { return std::string(row.param.name); });
+
+// The flag file takes the status only when it is a plain file. A pipe in its place neither
+// holds the program up nor receives the status, and the exit code says it was not written;
+// nor is the mode read from it, whoever writes into it, so no job runs.
+TEST_F(SpecialFiles, APipeAsTheFlagFileTakesNoStatus) {
+    write_file("in.bin", "abc");
+    write_file("file.ini", split_settings("", "in.bin"));
+    ASSERT_TRUE(make_fifo("_123flag_"));
+    for (const bool held_open : {true, false}) {
+#ifndef _WIN32
+        // Held at both ends by the test, with a mode digit in it.
+        const int pipe = held_open ? ::open("_123flag_", O_RDWR | O_NONBLOCK) : -1;
+        if (held_open) {
+            ASSERT_GE(pipe, 0);
+            ASSERT_EQ(::write(pipe, "8", 1), 1);
+        }
+        EXPECT_EQ(run_textparts_within(kSeconds), 1) << held_open;
+        if (held_open) {
+            char held[8] = {};
+            EXPECT_EQ(::read(pipe, held, sizeof held), 1);
+            EXPECT_EQ(std::string(held, 1), "8");
+            (void)::close(pipe);
+        }
+#endif
+        EXPECT_TRUE(fs::is_fifo("_123flag_"));
+        EXPECT_EQ(list_files(), (Files{"_123flag_", "file.ini", "in.bin"})) << held_open;
+    }
 }
 
 // Sets a file-size limit for the programs started while it lives, as `ulimit -f` does.

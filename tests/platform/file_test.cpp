@@ -9,6 +9,12 @@
 #include "platform/file.hpp"
 #include "tests/support/files.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace textparts::platform {
 namespace {
 
@@ -173,6 +179,48 @@ TEST_F(FileTest, ChunkReadingFindsTheEndWhereTheSizeSays) {
             EXPECT_FALSE(reader.next());
         }
     }
+}
+
+#ifndef _WIN32
+// /proc/self/mem measures 0 and fails its first read (nothing is mapped at address 0): the
+// probe for the end must take that for a failure, not for the end.
+TEST_F(FileTest, ChunkReadingTakesAFailedReadForNoEnd) {
+    const auto chunk = std::make_unique<Chunk>();
+    File file = File::open("/proc/self/mem", OpenMode::read_binary);
+    ASSERT_TRUE(file.is_open());
+    const std::int64_t size = file.measure_size();
+    ASSERT_EQ(size, 0);
+    ChunkReader reader(file, size, *chunk);
+    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.failed());
+    EXPECT_TRUE(file.read_failed());
+}
+#endif
+
+// A name that must lead to a plain file (the flag file's): it is created or truncated, and
+// anything else is refused untouched, a pipe without waiting for its reader.
+TEST_F(FileTest, CreatingAPlainFileRefusesTheRest) {
+    write_file("f.txt", "older");
+    File file = File::create_plain("f.txt", OpenMode::write_text);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_TRUE(file.write("3\n", 2));
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(read_file("f.txt"), "3\r\n");
+    EXPECT_TRUE(File::create_plain("new.bin", OpenMode::write_binary).close());
+    EXPECT_EQ(read_file("new.bin"), "");
+    std::filesystem::create_directory("dir");
+    EXPECT_FALSE(File::create_plain("dir", OpenMode::write_text).is_open());
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    EXPECT_FALSE(File::create_plain("pipe", OpenMode::write_text).is_open());
+    const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(File::create_plain("pipe", OpenMode::write_text).is_open());
+    char got = 0;
+    EXPECT_LE(::read(reader, &got, 1), 0);
+    (void)::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe"));
+#endif
 }
 
 }  // namespace
