@@ -192,6 +192,118 @@ std::vector<Seed> round_trip_seeds() {
     };
 }
 
+std::vector<Seed> size_seeds() {
+    return {
+        {"auto", "auto"},
+        {"level", "5"},
+        {"level_with_zeros", "007"},
+        {"eight", "8"},
+        {"smallest", "49"},
+        {"below_smallest", "48"},
+        {"thousands", "20k"},
+        {"upper_k", "20K"},
+        {"millions", "1.4M"},
+        {"decimals", "1.234k"},
+        {"too_many", "1.2345k"},
+        {"no_decimals", "7."},
+        {"no_whole", ".5k"},
+        {"largest", "2147.483647M"},
+        {"too_large", "2147483648"},
+        {"zeros", "000000000000000000049"},
+        {"lower_m", "1m"},
+        {"empty", ""},
+    };
+}
+
+std::vector<Seed> set_code_seeds() {
+    return {
+        {"plain", "ABCD"},
+        {"escapes", "\\xA1\\xB0#~"},
+        {"upper_and_lower_hex", "\\xa1\\xD8ab"},
+        {"backslash_itself", "\\ab\\"},
+        {"escaped_backslash", "\\x5Cx41"},
+        {"half_escape", "\\xA"},
+        {"outside", "AB\\x20C"},
+        {"utf8",
+         "\xC2\xA1"
+         "BCD"},
+        {"high_bytes", "\xA1\xB0\xC5\xD8"},
+        {"five", "ABCDE"},
+    };
+}
+
+std::vector<Seed> part_name_seeds() {
+    return {
+        {"part", "report_txt03.txt"},
+        {"first", "out/report_txt00.txt"},
+        {"no_name", "dir/00.txt"},
+        {"bare", "07.txt"},
+        {"directory_like", "a00.txt/b.txt"},
+        {"one_digit", "set7.txt"},
+        {"upper_case", "SET00.TXT"},
+        {"dots", "../x.y/..00.txt"},
+        {"trailing_slash", "set00.txt/"},
+        {"utf8",
+         "\xC3\xA9t\xC3\xA9"
+         "12.txt"},
+    };
+}
+
+// A set of `count` parts made by the cores from `bytes`, the first with its header.
+std::vector<std::string> set_of(std::string_view bytes, std::string_view name, std::int32_t count) {
+    const NameText set_name(name);
+    const HeaderBytes header = make_header("SEED", set_name);
+    const std::string header_text(reinterpret_cast<const char*>(header.bytes.data()),
+                                  header.length);
+    const std::string packed = encode(bytes, kWhole, output_buffer()).bytes;
+    const auto part_size = static_cast<std::int32_t>(
+        header.length + packed.size() / static_cast<std::size_t>(count) + 1);
+    Squeezed squeezed = squeeze(packed, part_size, 99, static_cast<std::int64_t>(header.length),
+                                kWhole, output_buffer());
+    squeezed.parts[0] = header_text + squeezed.parts[0];
+    return squeezed.parts;
+}
+
+std::string page_join_seed(std::uint8_t layout, std::uint8_t left_out, std::uint16_t slice,
+                           const std::vector<std::string>& parts) {
+    PageJoinInput input;
+    input.layout = layout;
+    input.left_out = left_out;
+    input.slice = slice;
+    for (const std::string& part : parts) input.parts.emplace_back(part);
+    return write_page_join_input(input);
+}
+
+std::vector<Seed> page_join_seeds() {
+    const std::string sample = "Hello, hello, hello!\0\0\0\0\0\0\xFF\xFF\xFFZZZ 1234567890"s;
+    const std::vector<std::string> three = set_of(sample, "set", 3);
+    const std::vector<std::string> one = set_of(sample, "my file_txt", 1);
+    const std::vector<std::string> runs = set_of(std::string(3000, 'x') + "yyyyy", "x", 4);
+    std::vector<std::string> cut_short = three;
+    cut_short[1].resize(cut_short[1].size() / 2);
+    std::vector<std::string> with_breaks = three;
+    for (std::string& part : with_breaks) part = "\r\n" + part.insert(3, "\n") + "\r\n";
+    std::vector<std::string> stray = three;
+    stray.push_back(three[2]);
+    using Input = PageJoinInput;
+    constexpr std::uint8_t kNone = 0xFF;
+    return {
+        {"three_parts", page_join_seed(0, kNone, 0, three)},
+        {"small_slices", page_join_seed(0, kNone, 5, three)},
+        {"one_part", page_join_seed(1, kNone, 0, one)},
+        {"pasted", page_join_seed(Input::kPasted, kNone, 7, three)},
+        {"runs", page_join_seed(2, kNone, 0, runs)},
+        {"utf8_name_reversed", page_join_seed(4 | Input::kReversed, kNone, 3, three)},
+        {"missing_part", page_join_seed(0, 1, 0, three)},
+        {"no_first_part", page_join_seed(Input::kUnrelatedFile, 0, 0, three)},
+        {"two_sets", page_join_seed(Input::kSecondSet, kNone, 0, three)},
+        {"cut_short", page_join_seed(Input::kBlankLines, kNone, 0, cut_short)},
+        {"line_breaks", page_join_seed(5, kNone, 1, with_breaks)},
+        {"stray_part", page_join_seed(3, kNone, 0, stray)},
+        {"long_name", page_join_seed(7, kNone, 0, three)},
+    };
+}
+
 }  // namespace
 
 }  // namespace textparts::fuzz
@@ -207,5 +319,9 @@ int main(int argc, char** argv) {
     write_seeds(directory / "joiner", joiner_seeds());
     write_seeds(directory / "decoder", decoder_seeds());
     write_seeds(directory / "round_trip", round_trip_seeds());
+    write_seeds(directory / "size", size_seeds());
+    write_seeds(directory / "set_code", set_code_seeds());
+    write_seeds(directory / "part_name", part_name_seeds());
+    write_seeds(directory / "page_join", page_join_seeds());
     return 0;
 }
