@@ -304,6 +304,54 @@ std::vector<Seed> page_join_seeds() {
     };
 }
 
+// 32 bytes of digest and a name, which the target also reads whole as one line; and lines
+// of sha256sum's forms behind a digest of spaces.
+std::vector<Seed> checksum_line_seeds() {
+    const std::string digest(32, '\x5A');
+    const std::string hex = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
+    const std::string upper = "2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824";
+    return {
+        {"name", digest + "report.txt"},
+        {"name_to_escape", digest + "a\\b\nc\rd"},
+        {"name_with_leading_space", digest + " *x"},
+        {"name_with_nul", digest + "a\0b"s},
+        {"line", hex + "  report.txt"},
+        {"binary", hex + " *report.txt"},
+        {"upper_case", upper + "  report.txt\r"},
+        {"reversed", hex + " report.txt"},
+        {"one_character", hex + "  "},
+        {"escaped", "\\" + hex + "  a\\nb\\\\c"},
+        {"tagged", "SHA256 (report.txt) = " + hex},
+        {"tagged_parentheses", " \\SHA256(a) b)\t=\t" + upper},
+        {"comment", "# " + hex + "  report.txt"},
+        {"short", hex.substr(0, 40) + "  report.txt"},
+        {"nul_in_name", hex + "  a\0b"s},
+    };
+}
+
+std::vector<Seed> file_name_seeds() {
+    return {
+        {"plain", "report.txt"},
+        {"dot", "."},
+        {"dot_dot", ".."},
+        {"slash", "../x.txt"},
+        {"backslash", "..\\x.txt"},
+        {"drive", "Z:x.txt"},
+        {"stream", "x.txt:stream"},
+        {"escape", "\x1B[31mred"},
+        {"device", "nul.txt"},
+        {"numbered_device", "Com1 .a"},
+        {"final_dot", "name."},
+        {"final_space", "name "},
+        {"utf8", "r\xC3\xA9sum\xC3\xA9"},
+        {"c1_control",
+         "a\xC2\x9B"
+         "b"},
+        {"not_utf8", "a\xFF\xC0\xAF"},
+        {"surrogate", "\xED\xA0\x80"},
+    };
+}
+
 }  // namespace
 
 }  // namespace textparts::fuzz
@@ -323,5 +371,7 @@ int main(int argc, char** argv) {
     write_seeds(directory / "set_code", set_code_seeds());
     write_seeds(directory / "part_name", part_name_seeds());
     write_seeds(directory / "page_join", page_join_seeds());
+    write_seeds(directory / "checksum_line", checksum_line_seeds());
+    write_seeds(directory / "file_name", file_name_seeds());
     return 0;
 }
