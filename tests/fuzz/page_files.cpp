@@ -1,7 +1,6 @@
 #include "tests/fuzz/page_files.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -61,7 +60,8 @@ std::int32_t tp_source_read(std::uint8_t* into, std::int32_t capacity) {
     std::size_t length =
         std::min(static_cast<std::size_t>(capacity), files.open->bytes.size() - files.read_at);
     if (files.slice > 0) length = std::min(length, files.slice);
-    std::memcpy(into, files.open->bytes.data() + files.read_at, length);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(files.open->bytes.data());
+    std::copy_n(from + files.read_at, length, into);
     files.read_at += length;
     return static_cast<std::int32_t>(length);
 }
