@@ -8,6 +8,7 @@
 #include "cli/files.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/part_name.hpp"
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
 #include "parts/part_format.hpp"
@@ -19,23 +20,6 @@ namespace textparts::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kPartEnding = ".txt";
-constexpr std::size_t kNumberAndEnding = 6;  // two digits and ".txt"
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The prefix of a part path NAMEnn.txt, or false.
-bool prefix_of_part(const std::string& path, std::string& prefix) {
-    const std::string name = from_path(to_path(path).filename());
-    if (name.size() < kNumberAndEnding || !name.ends_with(kPartEnding)) return false;
-    const std::size_t number_at = path.size() - kNumberAndEnding;
-    if (!is_digit(path[number_at]) || !is_digit(path[number_at + 1])) return false;
-    prefix = path.substr(0, number_at);
-    return true;
-}
 
 // Whether the file begins as a first part does, line breaks left out.
 bool begins_with_magic(const fs::path& path) {

@@ -99,14 +99,18 @@ std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice)
         if (whole > kLargestPartSize) return refused + "is too large: at most 2147483647";
     }
     const bool has_whole = at > 0;
+    // A point needs decimals: "7." is no level, nor 7 characters.
+    bool has_decimals = true;
     if (at < number.size() && number[at] == '.') {
+        const std::size_t point = at;
         for (++at; at < number.size() && is_digit(number[at]); ++at) {
             if (fraction_scale > multiplier) return refused + "has more decimals than it can use";
             fraction = fraction * 10 + (number[at] - '0');
             fraction_scale *= 10;
         }
+        has_decimals = at > point + 1;
     }
-    if (!has_whole || at != number.size()) {
+    if (!has_whole || !has_decimals || at != number.size()) {
         return refused + "is not a level 0-7, a number of characters (20k, 1.4M) or auto";
     }
     if (fraction * multiplier % fraction_scale != 0) {

@@ -4,7 +4,8 @@
 # build/fuzz/fuzzing. Exits non-zero when any target finds a crash, a leak, a timeout or a
 # broken invariant.
 #
-# Usage: scripts/fuzz.sh [target...]     targets: settings joiner decoder round_trip
+# Usage: scripts/fuzz.sh [target...]     targets: settings joiner decoder round_trip size
+#                                          set_code part_name page_join checksum_line file_name
 #
 # The targets run the fastest code path the processor has, or the one TEXTPARTS_CODE_PATH
 # names (simple, sse2, avx2, avx512); a path the processor lacks is skipped.
@@ -12,7 +13,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-all_targets=(settings joiner decoder round_trip)
+all_targets=(settings joiner decoder round_trip size set_code part_name page_join checksum_line
+    file_name)
 targets=("$@")
 ((${#targets[@]} > 0)) || targets=("${all_targets[@]}")
 for target in "${targets[@]}"; do
@@ -51,13 +53,15 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     echo "fuzzing $target for ${seconds}s (log: $log)"
     # Paths are absolute: the targets work in a directory of their own. The first corpus
-    # directory takes what the run adds; the seeds are only read.
+    # directory takes what the run adds; the seeds are only read. libFuzzer's own exit code for
+    # a finding is 77, the one a missing code path skips with, so findings exit with 1.
     code=0
     "$programs/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+        -error_exitcode=1 \
         -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$corpus" "$work/seeds/$target" >"$log" 2>&1 || code=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
-    if ((code == 77)); then
+    if ((code == 77)) && [ -z "$(ls -A "$findings")" ]; then
         echo "$target: skipped, $(tail -n 1 "$log")"
         continue
     fi

@@ -32,6 +32,7 @@ class ByteReader {
         return taken;
     }
     std::string_view rest() { return bytes(text_.size()); }
+    [[nodiscard]] bool empty() const { return text_.empty(); }
 
   private:
     std::string_view text_;

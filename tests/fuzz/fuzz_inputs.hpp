@@ -1,13 +1,14 @@
 #pragma once
 
 // How each fuzz target reads its input, and how the seed generator writes one. The settings
-// target takes its input whole as the settings file and needs no layout.
+// target and the targets of tparts' arguments take their input whole and need no layout.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/fuzz/byte_reader.hpp"
 
@@ -122,6 +123,53 @@ inline std::string write_round_trip_input(const RoundTripInput& input) {
         bytes += static_cast<char>(code);
     }
     return bytes + std::string(input.payload);
+}
+
+// The page's join: a layout byte, the number of a part the page does not hold (100 or more:
+// none), the most bytes a read of the page gives (0: as many as asked), then the parts,
+// each its length and its bytes.
+struct PageJoinInput {
+    static constexpr std::size_t kMostParts = 101;
+    // The layout: bits 0-2 choose the set's file name (page_join_fuzzer.cpp), the others
+    // what else the page holds and how the names are listed.
+    static constexpr std::uint8_t kNameBits = 0x07;
+    static constexpr std::uint8_t kPasted = 0x08;         // the parts as one text, no names
+    static constexpr std::uint8_t kSecondSet = 0x10;      // other00.txt too, holding part 00
+    static constexpr std::uint8_t kUnrelatedFile = 0x20;  // notes.txt too
+    static constexpr std::uint8_t kReversed = 0x40;       // the names listed last first
+    static constexpr std::uint8_t kBlankLines = 0x80;     // blank lines between the names
+
+    std::uint8_t layout = 0;
+    std::uint8_t left_out = 0xFF;
+    std::uint16_t slice = 0;
+    std::vector<std::string_view> parts;
+};
+
+inline PageJoinInput read_page_join_input(ByteReader& reader) {
+    PageJoinInput input;
+    input.layout = reader.u8();
+    input.left_out = reader.u8();
+    input.slice = reader.u16();
+    while (!reader.empty() && input.parts.size() < PageJoinInput::kMostParts) {
+        input.parts.push_back(reader.bytes(reader.u16()));
+    }
+    return input;
+}
+
+inline std::string write_page_join_input(const PageJoinInput& input) {
+    std::string bytes;
+    const auto put16 = [&bytes](std::size_t value) {
+        bytes += static_cast<char>(value & 0xFF);
+        bytes += static_cast<char>((value >> 8) & 0xFF);
+    };
+    bytes += static_cast<char>(input.layout);
+    bytes += static_cast<char>(input.left_out);
+    put16(input.slice);
+    for (const std::string_view part : input.parts) {
+        put16(part.size());
+        bytes += part;
+    }
+    return bytes;
 }
 
 }  // namespace textparts::fuzz

@@ -192,6 +192,166 @@ std::vector<Seed> round_trip_seeds() {
     };
 }
 
+std::vector<Seed> size_seeds() {
+    return {
+        {"auto", "auto"},
+        {"level", "5"},
+        {"level_with_zeros", "007"},
+        {"eight", "8"},
+        {"smallest", "49"},
+        {"below_smallest", "48"},
+        {"thousands", "20k"},
+        {"upper_k", "20K"},
+        {"millions", "1.4M"},
+        {"decimals", "1.234k"},
+        {"too_many", "1.2345k"},
+        {"no_decimals", "7."},
+        {"no_whole", ".5k"},
+        {"largest", "2147.483647M"},
+        {"too_large", "2147483648"},
+        {"zeros", "000000000000000000049"},
+        {"lower_m", "1m"},
+        {"empty", ""},
+    };
+}
+
+std::vector<Seed> set_code_seeds() {
+    return {
+        {"plain", "ABCD"},
+        {"escapes", "\\xA1\\xB0#~"},
+        {"upper_and_lower_hex", "\\xa1\\xD8ab"},
+        {"backslash_itself", "\\ab\\"},
+        {"escaped_backslash", "\\x5Cx41"},
+        {"half_escape", "\\xA"},
+        {"outside", "AB\\x20C"},
+        {"utf8",
+         "\xC2\xA1"
+         "BCD"},
+        {"high_bytes", "\xA1\xB0\xC5\xD8"},
+        {"five", "ABCDE"},
+    };
+}
+
+std::vector<Seed> part_name_seeds() {
+    return {
+        {"part", "report_txt03.txt"},
+        {"first", "out/report_txt00.txt"},
+        {"no_name", "dir/00.txt"},
+        {"bare", "07.txt"},
+        {"directory_like", "a00.txt/b.txt"},
+        {"one_digit", "set7.txt"},
+        {"upper_case", "SET00.TXT"},
+        {"dots", "../x.y/..00.txt"},
+        {"trailing_slash", "set00.txt/"},
+        {"utf8",
+         "\xC3\xA9t\xC3\xA9"
+         "12.txt"},
+    };
+}
+
+// A set of `count` parts made by the cores from `bytes`, the first with its header.
+std::vector<std::string> set_of(std::string_view bytes, std::string_view name, std::int32_t count) {
+    const NameText set_name(name);
+    const HeaderBytes header = make_header("SEED", set_name);
+    const std::string header_text(reinterpret_cast<const char*>(header.bytes.data()),
+                                  header.length);
+    const std::string packed = encode(bytes, kWhole, output_buffer()).bytes;
+    const auto part_size = static_cast<std::int32_t>(
+        header.length + packed.size() / static_cast<std::size_t>(count) + 1);
+    Squeezed squeezed = squeeze(packed, part_size, 99, static_cast<std::int64_t>(header.length),
+                                kWhole, output_buffer());
+    squeezed.parts[0] = header_text + squeezed.parts[0];
+    return squeezed.parts;
+}
+
+std::string page_join_seed(std::uint8_t layout, std::uint8_t left_out, std::uint16_t slice,
+                           const std::vector<std::string>& parts) {
+    PageJoinInput input;
+    input.layout = layout;
+    input.left_out = left_out;
+    input.slice = slice;
+    for (const std::string& part : parts) input.parts.emplace_back(part);
+    return write_page_join_input(input);
+}
+
+std::vector<Seed> page_join_seeds() {
+    const std::string sample = "Hello, hello, hello!\0\0\0\0\0\0\xFF\xFF\xFFZZZ 1234567890"s;
+    const std::vector<std::string> three = set_of(sample, "set", 3);
+    const std::vector<std::string> one = set_of(sample, "my file_txt", 1);
+    const std::vector<std::string> runs = set_of(std::string(3000, 'x') + "yyyyy", "x", 4);
+    std::vector<std::string> cut_short = three;
+    cut_short[1].resize(cut_short[1].size() / 2);
+    std::vector<std::string> with_breaks = three;
+    for (std::string& part : with_breaks) part = "\r\n" + part.insert(3, "\n") + "\r\n";
+    std::vector<std::string> stray = three;
+    stray.push_back(three[2]);
+    using Input = PageJoinInput;
+    constexpr std::uint8_t kNone = 0xFF;
+    return {
+        {"three_parts", page_join_seed(0, kNone, 0, three)},
+        {"small_slices", page_join_seed(0, kNone, 5, three)},
+        {"one_part", page_join_seed(1, kNone, 0, one)},
+        {"pasted", page_join_seed(Input::kPasted, kNone, 7, three)},
+        {"runs", page_join_seed(2, kNone, 0, runs)},
+        {"utf8_name_reversed", page_join_seed(4 | Input::kReversed, kNone, 3, three)},
+        {"missing_part", page_join_seed(0, 1, 0, three)},
+        {"no_first_part", page_join_seed(Input::kUnrelatedFile, 0, 0, three)},
+        {"two_sets", page_join_seed(Input::kSecondSet, kNone, 0, three)},
+        {"cut_short", page_join_seed(Input::kBlankLines, kNone, 0, cut_short)},
+        {"line_breaks", page_join_seed(5, kNone, 1, with_breaks)},
+        {"stray_part", page_join_seed(3, kNone, 0, stray)},
+        {"long_name", page_join_seed(7, kNone, 0, three)},
+    };
+}
+
+// 32 bytes of digest and a name, which the target also reads whole as one line; and lines
+// of sha256sum's forms behind a digest of spaces.
+std::vector<Seed> checksum_line_seeds() {
+    const std::string digest(32, '\x5A');
+    const std::string hex = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
+    const std::string upper = "2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824";
+    return {
+        {"name", digest + "report.txt"},
+        {"name_to_escape", digest + "a\\b\nc\rd"},
+        {"name_with_leading_space", digest + " *x"},
+        {"name_with_nul", digest + "a\0b"s},
+        {"line", hex + "  report.txt"},
+        {"binary", hex + " *report.txt"},
+        {"upper_case", upper + "  report.txt\r"},
+        {"reversed", hex + " report.txt"},
+        {"one_character", hex + "  "},
+        {"escaped", "\\" + hex + "  a\\nb\\\\c"},
+        {"tagged", "SHA256 (report.txt) = " + hex},
+        {"tagged_parentheses", " \\SHA256(a) b)\t=\t" + upper},
+        {"comment", "# " + hex + "  report.txt"},
+        {"short", hex.substr(0, 40) + "  report.txt"},
+        {"nul_in_name", hex + "  a\0b"s},
+    };
+}
+
+std::vector<Seed> file_name_seeds() {
+    return {
+        {"plain", "report.txt"},
+        {"dot", "."},
+        {"dot_dot", ".."},
+        {"slash", "../x.txt"},
+        {"backslash", "..\\x.txt"},
+        {"drive", "Z:x.txt"},
+        {"stream", "x.txt:stream"},
+        {"escape", "\x1B[31mred"},
+        {"device", "nul.txt"},
+        {"numbered_device", "Com1 .a"},
+        {"final_dot", "name."},
+        {"final_space", "name "},
+        {"utf8", "r\xC3\xA9sum\xC3\xA9"},
+        {"c1_control",
+         "a\xC2\x9B"
+         "b"},
+        {"not_utf8", "a\xFF\xC0\xAF"},
+        {"surrogate", "\xED\xA0\x80"},
+    };
+}
+
 }  // namespace
 
 }  // namespace textparts::fuzz
@@ -207,5 +367,11 @@ int main(int argc, char** argv) {
     write_seeds(directory / "joiner", joiner_seeds());
     write_seeds(directory / "decoder", decoder_seeds());
     write_seeds(directory / "round_trip", round_trip_seeds());
+    write_seeds(directory / "size", size_seeds());
+    write_seeds(directory / "set_code", set_code_seeds());
+    write_seeds(directory / "part_name", part_name_seeds());
+    write_seeds(directory / "page_join", page_join_seeds());
+    write_seeds(directory / "checksum_line", checksum_line_seeds());
+    write_seeds(directory / "file_name", file_name_seeds());
     return 0;
 }
