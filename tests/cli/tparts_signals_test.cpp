@@ -48,35 +48,41 @@ using Files = std::vector<std::string>;
 
 // ---- what the tests hold tparts with ----------------------------------------------------
 
+// What /proc says of a process: its state ('T' stopped, 'Z' ended, 0 once it is gone)
+// and its parent.
+struct ProcessStat {
+    char state = 0;
+    int parent = 0;
+};
+
+ProcessStat stat_of(const fs::path& process) {
+    std::ifstream stat(process / "stat");
+    std::string line;
+    ProcessStat found;
+    // "PID (NAME) STATE PPID ...": the name may hold anything, the state and the parent
+    // follow its last parenthesis.
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return found;
+    if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &found.state, &found.parent) !=
+        2) {
+        return {};
+    }
+    return found;
+}
+
+char state_of(int pid) {
+    return stat_of("/proc/" + std::to_string(pid)).state;
+}
+
 // The one process this test has started and not yet waited for: tparts.
 int only_child() {
     std::vector<int> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-        // "PID (NAME) STATE PPID ...": the name may hold anything, the state and parent follow
-        // its last parenthesis.
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
-            parent == ::getpid()) {
-            children.push_back(std::stoi(name));
-        }
+        if (stat_of(entry.path()).parent == ::getpid()) children.push_back(std::stoi(name));
     }
     if (children.size() != 1) throw std::runtime_error("not exactly one child process");
     return children.front();
-}
-
-// The state letter of a process ('T' stopped, 'Z' ended), 0 once it is gone.
-char state_of(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return 0;
-    char state = 0;
-    return std::sscanf(line.c_str() + line.rfind(')') + 1, " %c", &state) == 1 ? state : 0;
 }
 
 // The bytes a process has written so far (its parts, its rebuilt file), -1 when unknown.
