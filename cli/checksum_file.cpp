@@ -40,6 +40,11 @@ bool read_checksum_file(const std::string& path, std::optional<ChecksumLine>& li
     if (!path_exists(path)) return true;
     InputFile file;
     if (!file.open(path, error)) return false;
+    // A FIFO or a device would be read as it comes, maybe for ever.
+    if (!file.is_regular()) {
+        error = {path, "is not a plain file"};
+        return false;
+    }
     const auto chunk = std::make_unique<Chunk>();
     const std::int64_t got = file.read(*chunk, error);
     if (got < 0) return false;

@@ -127,6 +127,14 @@ bool InputFile::is_regular() const {
     return fd_ >= 0 && system::status_of(fd_).kind == system::FileKind::regular;
 }
 
+bool InputFile::is_pipe() const {
+    return fd_ >= 0 && system::is_pipe(fd_);
+}
+
+bool InputFile::pipe_has_writer() const {
+    return fd_ >= 0 && system::pipe_has_writer(fd_);
+}
+
 std::int64_t InputFile::read(Chunk& chunk, FileError& error) {
     std::size_t filled = 0;
     while (filled < chunk.size()) {
@@ -184,7 +192,9 @@ bool Spool::read_back(InputFile& input, FileError& error) {
         error = error_of(kSpoolName, errno);
         return false;
     }
-    input.adopt(std::exchange(fd_, -1), "standard input");
+    // Named as what it copies: standard input, or a FIFO.
+    const std::string name = input.path();
+    input.adopt(std::exchange(fd_, -1), name);
     return true;
 }
 

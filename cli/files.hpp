@@ -27,12 +27,19 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // False with `error` set when the file can't be opened or is a directory.
+    // False with `error` set when the file can't be opened or is a directory. It never
+    // waits for a FIFO's writer; the caller decides by is_regular() and is_pipe().
     bool open(const std::string& path, FileError& error);
     // A descriptor opened elsewhere, named `path` in messages.
     void adopt(int fd, const std::string& path);
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
     [[nodiscard]] bool is_regular() const;
+    // A FIFO or a pipe: read as it comes, once.
+    [[nodiscard]] bool is_pipe() const;
+    // For a pipe: whether its first read would wait for bytes rather than end at once,
+    // because something writes into it (or left bytes in it).
+    [[nodiscard]] bool pipe_has_writer() const;
+    [[nodiscard]] const std::string& path() const { return path_; }
     // -1 when it has none, as a pipe.
     [[nodiscard]] std::int64_t size() const;
     // Fills as much of `chunk` as the file still holds: 0 at the end; -1 on an error, which

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "cli/files.hpp"
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
+#include "cli/standard_output.hpp"
 #include "codec/output_name.hpp"
 #include "sets/file_names.hpp"
 
@@ -16,8 +16,7 @@ namespace textparts::cli {
 namespace {
 
 void print_line(const std::string& key, const std::string& value) {
-    const std::string line = key + ": " + value + "\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stdout);
+    print(key + ": " + value + "\n");
 }
 
 int info_one(const std::string& argument, Chunk& chunk) {
@@ -44,10 +43,10 @@ int info_one(const std::string& argument, Chunk& chunk) {
 int run_info(const std::vector<std::string>& parts) {
     bool first = true;
     const int exit_code = for_each_argument(parts, [&](const std::string& part, Chunk& chunk) {
-        if (!std::exchange(first, false)) (void)std::fputc('\n', stdout);
+        if (!std::exchange(first, false)) print("\n");
         return info_one(part, chunk);
     });
-    (void)std::fflush(stdout);
+    flush_results();
     return exit_code;
 }
 

@@ -5,10 +5,12 @@
 
 namespace textparts::cli {
 
-// An interruption (SIGINT and SIGTERM; Ctrl-C and Ctrl-Break on Windows) only raises a flag:
-// the work in progress sees it at its next chunk, fails and cleans up the way any failure
-// does. Reads and writes are not restarted after a signal, so a blocked one returns at once.
-// interruption_posix.cpp and interruption_windows.cpp catch it; the flag is shared.
+// An interruption (SIGINT, SIGTERM and SIGHUP; Ctrl-C, Ctrl-Break and the console window
+// closing on Windows) only raises a flag: the work in progress sees it at its next chunk,
+// fails and cleans up the way any failure does. Reads and writes are not restarted after a
+// signal, so a blocked one returns at once. A signal the process was started ignoring (as
+// nohup leaves SIGHUP) stays ignored. interruption_posix.cpp and interruption_windows.cpp
+// catch it; the flag is shared.
 void catch_interruptions();
 bool interrupted();
 // Holds interruptions back from the calling thread (and the threads it starts from then on),

@@ -14,6 +14,10 @@ extern "C" void note_signal(int signal_number) {
     note_interruption(signal_number);
 }
 
+// The signals that stop a job the way any failure does, so that it cleans up: a closed
+// terminal (SIGHUP) stops it as Ctrl-C does.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 void catch_interruptions() {
@@ -21,8 +25,16 @@ void catch_interruptions() {
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART
-    (void)sigaction(SIGINT, &action, nullptr);
-    (void)sigaction(SIGTERM, &action, nullptr);
+    for (const int signal_number : kInterruptions) {
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        (void)sigaction(signal_number, &action, nullptr);
+    }
+    // A write into a closed pipe then fails with EPIPE, told and cleaned up as any failed
+    // write, instead of ending the process with its temporary files left behind.
+    (void)std::signal(SIGPIPE, SIG_IGN);
     // A write beyond a file-size limit (ulimit -f) then fails as on a full disk, so the join
     // removes its temporary file instead of being ended with it left behind.
     (void)std::signal(SIGXFSZ, SIG_IGN);
@@ -44,8 +56,7 @@ std::thread start_uninterrupted_thread(std::function<void()> work) {
 void hold_back_interruptions(bool hold) {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (const int signal_number : kInterruptions) sigaddset(&signals, signal_number);
     (void)pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
 }
 

@@ -9,10 +9,15 @@ namespace textparts::cli {
 namespace {
 
 // Runs on a thread of its own that Windows starts; returning TRUE keeps the process alive
-// so that the work stops at its next chunk and cleans up.
+// so that the work stops at its next chunk and cleans up. A console window being closed
+// is Windows' hang-up: the process ends as soon as the handler returns (or a few seconds
+// on), so the handler waits there until the work has cleaned up and ended the process.
 BOOL WINAPI note_console_event(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
     note_interruption(static_cast<int>(event) + 1);
+    if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
     return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/progress.hpp"
+#include "cli/standard_output.hpp"
 #include "cli/system_files.hpp"
 
 namespace {
@@ -189,11 +190,14 @@ int run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int exit_code = kExitSetProblem;
     try {
         system::use_binary_standard_streams();
-        return run(utf8_arguments(argc, argv));
+        exit_code = run(utf8_arguments(argc, argv));
     } catch (const std::exception& e) {
         complain(e.what());
-        return kExitSetProblem;
     }
+    // Results that never arrived (a full disk, a closed pipe) are a failure.
+    if (!finish_standard_output() && exit_code == kExitOk) exit_code = kExitSetProblem;
+    return exit_code;
 }

@@ -129,6 +129,23 @@ struct Input {
     std::string base_name;
 };
 
+// A plain file, or a FIFO or pipe (`<(command)` names one) that is read as standard input
+// is, provided something writes into it: else its first read would end at once.
+bool open_named_input(const std::string& argument, Input& input, FileError& error) {
+    if (!input.file.open(argument, error)) return false;
+    if (input.file.is_regular()) return true;
+    if (!input.file.is_pipe()) {
+        error = {argument, "is not a plain file"};
+        return false;
+    }
+    if (!input.file.pipe_has_writer()) {
+        error = {argument, "is a FIFO that nothing writes into (start its writer first)"};
+        return false;
+    }
+    input.spool.emplace();
+    return input.spool->open(error);
+}
+
 bool open_input(const std::string& argument, const SplitOptions& options, Input& input) {
     FileError error;
     if (argument == "-") {
@@ -138,10 +155,7 @@ bool open_input(const std::string& argument, const SplitOptions& options, Input&
         if (input.spool->open(error)) return true;
     } else {
         input.base_name = from_path(to_path(argument).filename());
-        if (input.file.open(argument, error)) {
-            if (input.file.is_regular()) return true;
-            error = {argument, "is not a plain file"};
-        }
+        if (open_named_input(argument, input, error)) return true;
     }
     complain_about(error.path, error.reason);
     return false;

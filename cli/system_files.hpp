@@ -24,7 +24,13 @@ FileStatus status_of(const std::string& path);
 FileStatus status_of(int fd);
 bool path_exists(const std::string& path);
 
+// Never waits at the open, as a FIFO would for a writer; reads then wait as usual.
 int open_for_reading(const std::string& path);
+// A FIFO or a pipe (`<(command)` names one), which has no size and can't be read twice.
+bool is_pipe(int fd);
+// For a pipe: whether anything holds it open for writing, or left bytes in it; without
+// either, its first read ends at once.
+bool pipe_has_writer(int fd);
 // The file open on `fd`, opened once more for reading from its start, with a position of its
 // own: two threads can then read it each at their own pace.
 int open_again_for_reading(int fd);

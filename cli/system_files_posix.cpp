@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,21 @@ FileStatus status_from(int result, const struct stat& info) {
     return status;
 }
 
+// Opening a FIFO for reading would wait for a writer, so the open does not wait; the
+// descriptor then reads as any other, and each caller decides by the file's type.
+int open_without_waiting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        (void)::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 FileStatus status_of(const std::string& path) {
@@ -49,13 +65,30 @@ bool path_exists(const std::string& path) {
 }
 
 int open_for_reading(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return open_without_waiting(path);
+}
+
+bool is_pipe(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool pipe_has_writer(int fd) {
+    // tee() copies what a pipe holds without taking it. With nothing held it answers 0 when
+    // no writer is left, and fails (EAGAIN) while one is there; any other failure can't
+    // tell, and the pipe is read as it comes.
+    std::array<int, 2> probe{};
+    if (::pipe2(probe.data(), O_CLOEXEC | O_NONBLOCK) != 0) return true;
+    const ssize_t copied = ::tee(fd, probe[1], 1, SPLICE_F_NONBLOCK);
+    (void)::close(probe[0]);
+    (void)::close(probe[1]);
+    return copied != 0;
 }
 
 int open_again_for_reading(int fd) {
     // Through the process's own view of its descriptors: the same file even when its name
     // has gone or leads elsewhere by now.
-    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    return open_without_waiting("/proc/self/fd/" + std::to_string(fd));
 }
 
 int create_file(const std::string& path, bool replace) {

@@ -88,6 +88,15 @@ int open_for_reading(const std::string& path) {
     return _wopen(to_wide(path).c_str(), _O_RDONLY | kNoInherit);
 }
 
+// No FIFO is a file in a directory on Windows; a named pipe stays "not a plain file".
+bool is_pipe(int /*fd*/) {
+    return false;
+}
+
+bool pipe_has_writer(int /*fd*/) {
+    return true;
+}
+
 int open_again_for_reading(int fd) {
     // The C runtime gives the handle as an integer.
     const auto handle = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)

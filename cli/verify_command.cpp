@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "cli/hashing_sink.hpp"
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
+#include "cli/standard_output.hpp"
 #include "codec/checked_decoding.hpp"
 #include "parts/set_check.hpp"
 
@@ -65,8 +65,8 @@ int verify_one(const std::string& argument, Chunk& chunk) {
     const std::string line = part_path(prefix, 0) + ": sound, " + std::to_string(check.part() + 1) +
                              " parts, " + std::to_string(check.decoded_length()) + " bytes" +
                              (checksum ? ", matches " + checksum_name : std::string()) + "\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stdout);
-    (void)std::fflush(stdout);
+    print(line);
+    flush_results();
     return kExitOk;
 }
 
