@@ -4,6 +4,7 @@
 
 #include "cli/background_writer.hpp"
 #include "cli/checksum_file.hpp"
+#include "cli/checksum_verdict.hpp"
 #include "cli/commands.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/files.hpp"
@@ -121,7 +122,8 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
             }
         }
         if (target.file().commit()) {
-            if (checksum) tell(target.file().target() + ": matches " + checksum_name);
+            tell(target.file().target() + ": " +
+                 checksum_verdict(checksum.has_value(), checksum_name));
             return kExitOk;
         }
     }
