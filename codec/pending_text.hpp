@@ -144,7 +144,9 @@ class PendingText {
         }
         // The '}' at the end of the bytes kept, which this stretch goes on from.
         const std::size_t trailing =
-            segments_ == 0 ? 0 : std::min<std::size_t>(trailing_marks_, last().length);
+            segments_ == 0
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(trailing_marks_, last().length));
         if (trailing + count < kLongMarks) {
             if (!make_room(count) || !open(false)) return false;
             std::memset(bytes_.data() + write_, kMark, count);
