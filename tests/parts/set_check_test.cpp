@@ -212,7 +212,8 @@ TEST(SetCheck, FindsTextTheEncoderNeverWritesOfAnyLength) {
         {"junk behind a final run", final_run + repeat("ab", 500) + "~", 5, '~', 'a', 100},
         {"1,100,000 junk characters behind a final run", final_run + repeat("ab", 550000) + "~", 5,
          '~', 'a', 100},
-        {"run records carrying their run byte", own_byte(1000), 1, '}', '|', 77 * 1001},
+        {"run records carrying their run byte", own_byte(1000), 1, '}', '|',
+         std::size_t{77} * 1001},
         {"1,100,000 characters of run records carrying their run byte", own_byte(220000), 1, '}',
          '|', std::size_t{77} * 220001},
     };
