@@ -94,12 +94,15 @@ floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" 
 # reads N once and writes P, or reads P and writes N. With -s 7 the size of the input alone
 # shows that the set fits; with the size left to tparts it counts first, reading N twice,
 # against a second floor that reads N twice. tparts also runs held to one core
-# (taskset -c 0), its speed without the threads.
-(cd tsplit && "$tparts" split -q -s 7 -c BNCH -o parts ../input.bin) || die "tparts split failed"
+# (taskset -c 0), its speed without the threads. Like textparts, these splits write no
+# checksum (--no-checksum, since tparts writes one by default); tparts_checksum does.
+(cd tsplit && "$tparts" split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin) ||
+    die "tparts split failed"
 for part in split/parts/*; do
     cmp -s "$part" "tsplit/parts/${part##*/}" || die "tparts split differs from textparts"
 done
-(cd tauto && "$tparts" split -q -c BNCH -o parts ../input.bin) || die "tparts split (auto) failed"
+(cd tauto && "$tparts" split -q --no-checksum -c BNCH -o parts ../input.bin) ||
+    die "tparts split (auto) failed"
 for part in split/parts/*; do
     cmp -s "$part" "tauto/parts/${part##*/}" || die "tparts split with the size left to it differs"
 done
@@ -141,12 +144,12 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/split && $q_exe"
         "cd $q_scratch/peer && base64 -w0 ../input.bin >tmp && split -b 5000000 tmp parts/x"
         "cd $q_scratch/floor && $floor_split"
-        "cd $q_scratch/tsplit && $q_tparts split -q -s 7 -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tsplit && $q_tparts split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tsum && $q_tparts split -q --checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tfloor && $tfloor_split"
-        "cd $q_scratch/tone && taskset -c 0 $q_tparts split -q -s 7 -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tone && taskset -c 0 $q_tparts split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tcount && $tfloor_count_split"
-        "cd $q_scratch/tauto && $q_tparts split -q -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tauto && $q_tparts split -q --no-checksum -c BNCH -o parts ../input.bin"
     )
     names_join=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core)
     prepare_join=(

@@ -68,7 +68,9 @@ for size in $sizes; do
     rm -rf "$run/split" "$run/join"
 
     tsize=$(tparts_size_for "$level")
-    tsplit_kib=$(tparts_peak_kib "$run/tsplit" split -q -s "$tsize" -c BNCH -o parts ../input.bin)
+    # Without the checksum split writes by default, like textparts; tsum has it.
+    tsplit_kib=$(tparts_peak_kib "$run/tsplit" split -q --no-checksum -s "$tsize" -c BNCH -o parts \
+        ../input.bin)
     tsum_kib=$(tparts_peak_kib "$run/tsum" split -q --checksum -s "$tsize" -c BNCH -o parts \
         ../input.bin)
     tjoin_kib=$(tparts_peak_kib "$run/tjoin" join -q ../tsplit/parts)

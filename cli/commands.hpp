@@ -15,7 +15,7 @@ struct SplitOptions {
     std::string set_code = std::string(kDefaultSetCode);
     std::string name;  // the base name of standard input
     bool force = false;
-    bool checksum = false;
+    bool checksum = true;  // NAME.sha256 beside the parts
 };
 
 struct JoinOptions {

@@ -4,6 +4,7 @@
 
 #include "cli/background_writer.hpp"
 #include "cli/checksum_file.hpp"
+#include "cli/checksum_verdict.hpp"
 #include "cli/commands.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/file_name_words.hpp"
@@ -131,9 +132,8 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         }
         if (target.file().commit()) {
             // The target's name may come from the set or its checksum file.
-            if (checksum) {
-                tell(escape_for_terminal(target.file().target()) + ": matches " + checksum_name);
-            }
+            tell(escape_for_terminal(target.file().target()) + ": " +
+                 checksum_verdict(checksum.has_value(), checksum_name));
             return kExitOk;
         }
     }

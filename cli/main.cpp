@@ -70,9 +70,17 @@ void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
         ->transform(CLI::Validator(decode_code, "CODE"));
     split->add_flag("-f,--force", options.force,
                     "Replace existing part files (and remove the rest of an older set)");
-    split->add_flag("--checksum", options.checksum,
-                    "Also write NAME.sha256 in the sha256sum format beside the parts; join and "
-                    "verify check the rebuilt file against it");
+    // On by default; --checksum stays for the scripts written when it was not.
+    auto* checksum = split->add_flag("--checksum")
+                         ->description(
+                             "Write NAME.sha256 beside the parts, in the sha256sum format, naming "
+                             "the file: join "
+                             "and verify check the rebuilt file against it (the default)");
+    auto* no_checksum = split->add_flag_callback(
+        "--no-checksum", [&options] { options.checksum = false; },
+        "Write no NAME.sha256: join and verify can then confirm only that the set is sound, "
+        "not that its parts are the file's, in their order");
+    checksum->excludes(no_checksum);
 }
 
 void add_join(CLI::App& app, JoinOptions& options) {
@@ -81,7 +89,11 @@ void add_join(CLI::App& app, JoinOptions& options) {
         "Rebuild the file of each set; PART is any part of the set, or a directory "
         "holding exactly one set");
     join->footer(std::string("The file is rebuilt under a temporary name beside its target and "
-                             "renamed into place only when the whole set has been decoded.\n") +
+                             "renamed into place only when the whole set has been decoded. "
+                             "With NAME.sha256 beside the parts it must match it, and takes the "
+                             "name it gives unless --output does; without one a note says that its "
+                             "content could not "
+                             "be confirmed.\n") +
                  kExitCodes);
     join->add_option("PART", options.parts, "A part of each set, or a directory")->required();
     auto* directory = join->add_option(
@@ -134,8 +146,9 @@ int run(const std::vector<std::string>& arguments) {
                         info_parts);
     std::vector<std::string> verify_parts;
     add_reading_command(app, "verify",
-                        "Check every part of each set, and that its text is exactly what the "
-                        "encoder writes; writes nothing",
+                        "Check every part of each set, that its text is exactly what the "
+                        "encoder writes and, with NAME.sha256 beside the parts, the rebuilt "
+                        "file's SHA-256 (the result says when there is none); writes nothing",
                         verify_parts);
 
     Verbosity verbosity;

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "cli/checksum_file.hpp"
+#include "cli/checksum_verdict.hpp"
 #include "cli/commands.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/files.hpp"
@@ -63,8 +64,8 @@ int verify_one(const std::string& argument, Chunk& chunk) {
     complain_faults(prefix, check);
     if (!sound) return kExitSetProblem;
     const std::string line = part_path(prefix, 0) + ": sound, " + std::to_string(check.part() + 1) +
-                             " parts, " + std::to_string(check.decoded_length()) + " bytes" +
-                             (checksum ? ", matches " + checksum_name : std::string()) + "\n";
+                             " parts, " + std::to_string(check.decoded_length()) + " bytes, " +
+                             checksum_verdict(checksum.has_value(), checksum_name) + "\n";
     print(line);
     flush_results();
     return kExitOk;

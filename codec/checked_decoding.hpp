@@ -16,39 +16,61 @@ namespace textparts {
 // writes for the bytes it decodes to: any other text is damage the decoder passes over
 // without a word. The decoded bytes are encoded again as they come and matched against the
 // text read, which waits in a PendingText until then.
+//
+// The check holds for text of any length in the PendingText's fixed room. Text that agrees
+// with the encoder's waits only for the bytes still in the decoder's buffer (at most 4/3
+// characters each), the record being read and the piece being taken: the encoder writes
+// each of its records as soon as it has the byte that ends it, and the end record as soon
+// as the decoder has ended. So when the room runs out, the text kept already differs from
+// the encoder's, and the difference is found in it, however long the encoder takes to
+// write (a run that goes on for gigabytes) or however much follows it.
 template <BufferSink Output>
 class CheckedDecoding final : public CheckedTextSink {
   public:
     explicit CheckedDecoding(Output& output) : output_(output) {}
 
     bool write(OutBuffer& text) override {
-        if (checked_ && !pending_.push(text.data.data(), static_cast<std::size_t>(text.held))) {
-            checked_ = false;  // too far behind to keep up: the set goes unchecked here
+        const std::uint8_t* const chars = text.data.data();
+        const auto length = static_cast<std::size_t>(text.held);
+        if (settled_) {
+            // The encoder's text is complete: whatever comes now is more than it wrote.
+            if (!differs_ && length > 0) mismatch_ = TextMismatch{pending_.matched(), -1, chars[0]};
+            differs_ = differs_ || length > 0;
+            text.held = 0;
+            return true;
         }
-        return feed_.write(text);
+        if (!differs_) (void)pending_.push(chars, length);
+        if (!feed_.write(text)) return false;
+        return decoder_.end() != Decoder::End::done || settle();
     }
-    bool finish() override {
-        if (decoder_.finish() == Decoder::End::sink_failed) return false;
-        (void)encoder_.finish();
-        if (checked_ && !differs_ && !pending_.empty()) {
-            mismatch_ = TextMismatch{pending_.matched(), -1, pending_.next_unmatched()};
-        }
-        return true;
-    }
+    bool finish() override { return settled_ ? output_taken_ : settle(); }
     [[nodiscard]] bool damaged() const override { return decoder_.end() == Decoder::End::damaged; }
     [[nodiscard]] std::optional<TextMismatch> mismatch() const override { return mismatch_; }
     [[nodiscard]] std::int64_t decoded_length() const override { return decoded_; }
 
   private:
+    // The bounds the comment above relies on: a piece and the decoder's buffer are a chunk
+    // each; the record at the front and the one being read keep fewer than kLongMarks '}'
+    // as characters; a long stretch of '}' (a segment, and one of characters behind it)
+    // comes from a record in the piece, or from one of kLongMarks * 77 bytes or more.
+    static constexpr auto kChunk = static_cast<std::size_t>(kChunkSize);
+    static constexpr std::size_t kRecord = PendingText::kLongMarks + 4;
+    static_assert(PendingText::kBytes > kChunk + kChunk / 3 * 4 + 2 * kRecord);
+    static constexpr std::size_t kLongStretches =
+        kChunk / PendingText::kLongMarks + kChunk / (77 * PendingText::kLongMarks) + 2;
+    static_assert(PendingText::kSegments > 2 * kLongStretches + 1);
+
     // The decoder's sink: the bytes go to the encoder, then to the output.
     struct Decoded {
         CheckedDecoding& check;
         bool write(OutBuffer& bytes) {
             check.decoded_ += bytes.held;
-            check.encoder_.take(bytes.data.data(), bytes.data.data() + bytes.held);
-            // Matched now rather than when the encoder's buffer fills: the text read then
-            // waits for at most the decoder's buffer.
-            check.matcher_.write(check.reencoded_);
+            if (!check.differs_) {
+                check.encoder_.take(bytes.data.data(), bytes.data.data() + bytes.held);
+                // Matched now rather than when the encoder's buffer fills: the text read
+                // then waits for at most the decoder's buffer.
+                check.matcher_.write(check.reencoded_);
+            }
             return check.output_.write(bytes);
         }
     };
@@ -65,11 +87,23 @@ class CheckedDecoding final : public CheckedTextSink {
     using Decoder = DecoderDriver<Decoded>;
 
     void match(const OutBuffer& out) {
-        if (checked_ && !differs_ &&
-            !pending_.match(out.data.data(), static_cast<std::size_t>(out.held))) {
+        if (!differs_ && !pending_.match(out.data.data(), static_cast<std::size_t>(out.held))) {
             differs_ = true;
             mismatch_ = TextMismatch{pending_.matched(), pending_.expected(), pending_.found()};
         }
+    }
+    // Once the text has ended (or at the finish): the last bytes go out, and the encoder
+    // writes its end record, so that text still read is known to be more than it wrote.
+    bool settle() {
+        settled_ = true;
+        output_taken_ = decoder_.finish() != Decoder::End::sink_failed;
+        if (!output_taken_) return false;
+        if (!differs_) (void)encoder_.finish();
+        if (!differs_ && pending_.holds_text()) {
+            differs_ = true;
+            mismatch_ = TextMismatch{pending_.matched(), -1, pending_.next_unmatched()};
+        }
+        return true;
     }
 
     Output& output_;
@@ -81,8 +115,9 @@ class CheckedDecoding final : public CheckedTextSink {
     Matcher matcher_{*this};
     EncoderDriver<Matcher> encoder_{reencoded_, matcher_};
     PendingText pending_;
-    bool checked_ = true;
     bool differs_ = false;
+    bool settled_ = false;
+    bool output_taken_ = true;
     std::optional<TextMismatch> mismatch_;
     std::int64_t decoded_ = 0;
 };

@@ -10,37 +10,45 @@
 namespace textparts {
 
 // Packed text read from a set and not yet matched by the text the encoder writes for the
-// bytes it decodes to. Most of it is matched within a buffer or two and is kept as it came;
-// a run record's count field, though, is millions of '}' characters long before the run's
-// bytes come out of the decoder, so a stretch of '}' that would not fit is kept as a count.
+// bytes it decodes to. It is kept as it came, except that a stretch of kLongMarks or more
+// '}' (a run record's count field, millions of them before the run's bytes come out of the
+// decoder) is kept as a count, so what it holds is bounded by kBytes and kSegments. Text
+// that does not fit is left out, all but its first character; codec/checked_decoding.hpp
+// says why the difference it looks for never lies there.
 class PendingText {
   public:
-    // False when there is no room left; the text is then no longer checked.
+    static constexpr std::size_t kBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kLongMarks = 1024;
+    static constexpr std::size_t kSegments = 512;
+
+    // Keeps `text` behind what it holds; false once text had to be left out, from then on.
     bool push(const std::uint8_t* text, std::size_t length) {
-        std::size_t i = 0;
-        while (i < length) {
-            if (segments_ > 0 && last().marks && text[i] == kMark) {
-                i += take_marks(text + i, length - i, last().length);
-                continue;
+        if (left_out_ >= 0) return false;
+        const std::uint8_t* p = text;
+        const std::uint8_t* const end = text + length;
+        while (p < end) {
+            const auto left = static_cast<std::size_t>(end - p);
+            const auto* mark = static_cast<const std::uint8_t*>(std::memchr(p, kMark, left));
+            const std::uint8_t* const stop = mark == nullptr ? end : mark;
+            if (stop > p && !keep_literal(p, static_cast<std::size_t>(stop - p))) {
+                return leave_out(*p);
             }
-            if (room() < length - i) make_room();
-            if (room() >= length - i) {
-                append_literal(text + i, length - i);
-                return true;
-            }
-            // Still no room: only a stretch of '}' can go on, as a count.
-            if (text[i] != kMark || !add_segment(true)) return false;
+            p = stop;
+            if (p == end) break;
+            const std::size_t marks = marks_at(p, end);
+            if (!keep_marks(marks)) return leave_out(kMark);
+            p += marks;
         }
         return true;
     }
 
     // Takes the characters the encoder wrote; false at the first one that differs from the
     // text read (or finds none left), and `matched()`, `expected()` and `found()` then tell
-    // where and what.
+    // where and what. Past what was kept, only the first character left out is known.
     bool match(const std::uint8_t* text, std::size_t length) {
         std::size_t i = 0;
         while (i < length) {
-            if (segments_ == 0) return differs(text[i], -1);
+            if (segments_ == 0) return differs(text[i], left_out_);
             Segment& s = first();
             std::size_t n = 0;
             if (s.marks) {
@@ -66,10 +74,11 @@ class PendingText {
         return true;
     }
 
-    [[nodiscard]] bool empty() const { return segments_ == 0; }
+    // Whether text read is still waiting, kept or left out.
+    [[nodiscard]] bool holds_text() const { return segments_ > 0 || left_out_ >= 0; }
     // The first character of the text read not yet matched; -1 when there is none.
     [[nodiscard]] int next_unmatched() const {
-        if (segments_ == 0) return -1;
+        if (segments_ == 0) return left_out_;
         return segments_at(first_).marks ? kMark : bytes_[read_];
     }
     // At the first difference: the encoder's character and the one read (-1: none left).
@@ -80,9 +89,6 @@ class PendingText {
 
   private:
     static constexpr std::uint8_t kMark = '}';
-    // The text read waits for the decoder's buffer and the piece being read: under 600 KB.
-    static constexpr std::size_t kBytes = 1u << 20;
-    static constexpr std::size_t kSegments = 256;
 
     struct Segment {
         bool marks;  // a count of '}' characters, not kept in `bytes_`
@@ -94,13 +100,18 @@ class PendingText {
         found_ = found;
         return false;
     }
+    bool leave_out(std::uint8_t first) {
+        left_out_ = first;
+        return false;
+    }
     Segment& first() { return segments_at(first_); }
     Segment& last() { return segments_at(first_ + segments_ - 1); }
     Segment& segments_at(std::size_t i) { return list_[i % kSegments]; }
     [[nodiscard]] const Segment& segments_at(std::size_t i) const { return list_[i % kSegments]; }
-    [[nodiscard]] std::size_t room() const { return kBytes - write_; }
 
-    bool add_segment(bool marks) {
+    // A segment of the kind asked for at the end, opened if need be.
+    bool open(bool marks) {
+        if (segments_ > 0 && last().marks == marks) return true;
         if (segments_ == kSegments) return false;
         segments_at(first_ + segments_) = {marks, 0};
         ++segments_;
@@ -110,39 +121,64 @@ class PendingText {
         first_ = (first_ + 1) % kSegments;
         --segments_;
     }
-    std::size_t take_marks(const std::uint8_t* text, std::size_t length, std::uint64_t& count) {
-        std::size_t n = 0;
-        while (n < length && text[n] == kMark) ++n;
-        count += n;
-        return n;
-    }
-    void append_literal(const std::uint8_t* text, std::size_t length) {
-        if (segments_ == 0 || last().marks) {
-            if (!add_segment(false)) return;
-        }
-        std::memcpy(bytes_.data() + write_, text, length);
-        write_ += length;
-        last().length += length;
-    }
-    // Moves the unmatched bytes to the front, and turns '}' characters at the end of the
-    // last stretch into a count.
-    void make_room() {
-        if (segments_ > 0 && !last().marks) {
-            std::size_t marks = 0;
-            while (marks < last().length && bytes_[write_ - 1 - marks] == kMark) ++marks;
-            if (marks > 0 && (marks < last().length ? add_segment(true) : true)) {
-                write_ -= marks;
-                if (last().marks) {
-                    segments_at(first_ + segments_ - 2).length -= marks;
-                    last().length = marks;
-                } else {
-                    last() = {true, marks};
-                }
-            }
-        }
+    // Room for `length` more bytes, the unmatched ones moved to the front if need be.
+    bool make_room(std::size_t length) {
+        if (kBytes - write_ >= length) return true;
         std::memmove(bytes_.data(), bytes_.data() + read_, write_ - read_);
         write_ -= read_;
         read_ = 0;
+        return kBytes - write_ >= length;
+    }
+    bool keep_literal(const std::uint8_t* text, std::size_t length) {
+        if (!make_room(length) || !open(false)) return false;
+        std::memcpy(bytes_.data() + write_, text, length);
+        write_ += length;
+        last().length += length;
+        trailing_marks_ = 0;
+        return true;
+    }
+    bool keep_marks(std::size_t count) {
+        if (segments_ > 0 && last().marks) {
+            last().length += count;
+            return true;
+        }
+        // The '}' at the end of the bytes kept, which this stretch goes on from.
+        const std::size_t trailing =
+            segments_ == 0
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(trailing_marks_, last().length));
+        if (trailing + count < kLongMarks) {
+            if (!make_room(count) || !open(false)) return false;
+            std::memset(bytes_.data() + write_, kMark, count);
+            write_ += count;
+            last().length += count;
+            trailing_marks_ = trailing + count;
+            return true;
+        }
+        if (trailing > 0 && trailing == last().length) {
+            write_ -= trailing;
+            last() = {true, trailing + count};
+        } else {
+            if (segments_ == kSegments) return false;
+            write_ -= trailing;
+            if (segments_ > 0) last().length -= trailing;
+            segments_at(first_ + segments_) = {true, trailing + count};
+            ++segments_;
+        }
+        trailing_marks_ = 0;
+        return true;
+    }
+    // The '}' at the start of [text, end), eight at a time.
+    static std::size_t marks_at(const std::uint8_t* text, const std::uint8_t* end) {
+        constexpr std::uint64_t kMarks = 0x0101010101010101U * kMark;
+        const std::uint8_t* p = text;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if (word != kMarks) break;
+        }
+        while (p < end && *p == kMark) ++p;
+        return static_cast<std::size_t>(p - text);
     }
     // Eight bytes at a time: the C library of the page's build compares a byte at a time,
     // which took a fifth of a join.
@@ -164,9 +200,11 @@ class PendingText {
     std::array<std::uint8_t, kBytes> bytes_;  // only what was written is read
     std::size_t read_ = 0;
     std::size_t write_ = 0;
+    std::size_t trailing_marks_ = 0;  // '}' at the end of the last segment, when it is bytes
     std::array<Segment, kSegments> list_{};
     std::size_t first_ = 0;
     std::size_t segments_ = 0;
+    int left_out_ = -1;  // the first character that could not be kept
     std::int64_t matched_ = 0;
     int expected_ = -1;
     int found_ = -1;

@@ -78,11 +78,12 @@ class Tparts : public ::testing::Test {
         }
         return names;
     }
-    // A set of four parts of 30000 characters and a last one, from 100000 random bytes.
+    // A set of four parts of 30000 characters and a last one, from 100000 random bytes;
+    // without a checksum file, so that a join names the file as textparts does.
     std::string make_set() {
         std::string bytes = random_bytes(100000, 21);
         write_file("set.dat", bytes);
-        const TpartsRun run = run_tparts({"split", "-s", "0", "set.dat"});
+        const TpartsRun run = run_tparts({"split", "--no-checksum", "-s", "0", "set.dat"});
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat01.txt", "set_dat02.txt",
                                       "set_dat03.txt", "set_dat04.txt"}));
@@ -106,8 +107,8 @@ TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
     write_file("_123flag_", "8");
     ASSERT_EQ(run_textparts(), 0);
     const TpartsRun split =
-        run_tparts({"split", "-o", "tp", "-s", std::to_string(sample.size_level), "-c",
-                    kInteropCodeArgument, "sample.dat"});
+        run_tparts({"split", "--no-checksum", "-o", "tp", "-s", std::to_string(sample.size_level),
+                    "-c", kInteropCodeArgument, "sample.dat"});
     ASSERT_EQ(split.exit_code, 0) << split.err;
     EXPECT_EQ(split.err, "");
     const Files set = list_files("tx");
@@ -131,7 +132,9 @@ TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
     const TpartsRun verify = run_tparts({"verify", "tx"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
     EXPECT_EQ(verify.out, native("tx/sample_dat00.txt") + ": sound, " + std::to_string(set.size()) +
-                              " parts, " + std::to_string(sample.bytes.size()) + " bytes\n");
+                              " parts, " + std::to_string(sample.bytes.size()) +
+                              " bytes, content not confirmed: there is no " +
+                              native("tx/sample_dat.sha256") + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Interop, ::testing::ValuesIn(round_trip_samples()),
@@ -147,7 +150,8 @@ TEST_F(Tparts, AutoSizeTakesTheSmallestLevelWhoseSetFits) {
     write_file("a.bin", random_bytes(200000, 1));
     const TpartsRun run = run_tparts({"split", "-n", "5", "a.bin"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(list_files(), with({"a.bin", "a_bin00.txt", "a_bin01.txt", "a_bin02.txt"}));
+    EXPECT_EQ(list_files(),
+              with({"a.bin", "a_bin.sha256", "a_bin00.txt", "a_bin01.txt", "a_bin02.txt"}));
     EXPECT_EQ(fs::file_size("a_bin00.txt"), 100000u);
     EXPECT_EQ(fs::file_size("a_bin01.txt"), 100000u);
 }
@@ -182,7 +186,7 @@ TEST_F(Tparts, TheSmallestSizeThatFitsIsExact) {
     EXPECT_EQ(list_files(), Files{"set.dat"});
     const TpartsRun run = run_tparts({"split", "-s", "65679", "-n", "2", "set.dat"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat01.txt"}));
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat.sha256", "set_dat00.txt", "set_dat01.txt"}));
     EXPECT_EQ(fs::file_size("set_dat00.txt"), 65679u);
     // The last part holds more than the closing characters: a count one higher would cut.
     EXPECT_GT(fs::file_size("set_dat01.txt"), 2u);
@@ -234,8 +238,8 @@ TEST_F(Tparts, LongAndNonAsciiPathsWork) {
     fs::create_directories(utf8_path(directory));
     const std::string bytes = random_bytes(40000, 8);
     write_file(utf8_path(directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"), bytes);
-    const TpartsRun split =
-        run_tparts({"split", "-o", directory, directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"});
+    const TpartsRun split = run_tparts(
+        {"split", "--no-checksum", "-o", directory, directory + "/caf\xC3\xA9 cr\xC3\xA8me.txt"});
     ASSERT_EQ(split.exit_code, 0) << split.err;
     // The directory holds the file that was split and one set.
     const TpartsRun join = run_tparts({"join", "-o", directory, directory});
@@ -320,7 +324,7 @@ TEST_P(SetCodes, GoIntoTheHeaderAsTheirBytes) {
     const TpartsRun run = run_tparts({"split", "-c", GetParam().argument, "notes.txt"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(list_files(), with({"notes.txt", "notes_txt00.txt"}));
+    EXPECT_EQ(list_files(), with({"notes.txt", "notes_txt.sha256", "notes_txt00.txt"}));
     EXPECT_EQ(read_file("notes_txt00.txt").substr(0, 8), "ZQWK" + GetParam().bytes);
     const TpartsRun info = run_tparts({"info", "notes_txt00.txt"});
     EXPECT_NE(info.out.find("\nset code: " + GetParam().bytes + "\n"), std::string::npos)
@@ -544,7 +548,7 @@ TEST_F(Tparts, ForceReplacesAWholeSet) {
     const TpartsRun refused = run_tparts({"split", "set.dat"});
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_TRUE(read_file("set_dat00.txt") == old_first);
-    const TpartsRun forced = run_tparts({"split", "-f", "set.dat"});
+    const TpartsRun forced = run_tparts({"split", "-f", "--no-checksum", "set.dat"});
     ASSERT_EQ(forced.exit_code, 0) << forced.err;
     // The parts of the older, longer set went with it.
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt"}));
@@ -552,7 +556,7 @@ TEST_F(Tparts, ForceReplacesAWholeSet) {
     EXPECT_EQ(read_file("set_.dat"), "now short");
     EXPECT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 1);
     write_file("set.dat", "other");
-    ASSERT_EQ(run_tparts({"split", "-f", "set.dat"}).exit_code, 0);
+    ASSERT_EQ(run_tparts({"split", "-f", "--no-checksum", "set.dat"}).exit_code, 0);
     ASSERT_EQ(run_tparts({"join", "-f", "set_dat00.txt"}).exit_code, 0);
     EXPECT_EQ(read_file("set_.dat"), "other");
 }
@@ -564,7 +568,7 @@ TEST_F(Tparts, ANameOnlyTheSizeReachesIsLeftAlone) {
     const std::string zeros(100000, '\0');  // one final run: a single part
     write_file("set.dat", zeros);
     write_file("set_dat02.txt", "older");
-    const TpartsRun run = run_tparts({"split", "-s", "0", "set.dat"});
+    const TpartsRun run = run_tparts({"split", "--no-checksum", "-s", "0", "set.dat"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat02.txt"}));
@@ -702,7 +706,9 @@ TEST_F(Tparts, VerifyPassesASoundSetWithLineBreaks) {
     write_file("set_dat01.txt", part + "\n");
     const TpartsRun run = run_tparts({"verify", "set_dat00.txt"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "set_dat00.txt: sound, 5 parts, 100000 bytes\n");
+    EXPECT_EQ(run.out,
+              "set_dat00.txt: sound, 5 parts, 100000 bytes, content not confirmed: "
+              "there is no set_dat.sha256\n");
 }
 
 // ---- checksums, standard input and output, interruptions --------------------------------
@@ -889,7 +895,7 @@ TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
     ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
               0);
     const Files set = list_files("from_file");
-    ASSERT_EQ(set.size(), 4u);
+    ASSERT_EQ(set.size(), 5u);  // the checksum file among them
     for (const auto& name : set) {
         EXPECT_TRUE(read_file(name) == read_file("from_file/" + name)) << name;
     }

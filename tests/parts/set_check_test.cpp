@@ -17,15 +17,19 @@ namespace {
 
 using Parts = std::vector<std::string>;
 
-// The parts split writes for `input`: the header, then the bodies.
-Parts make_set(const std::string& input, std::int32_t part_size) {
+// The parts split writes for packed text `text`: the header, then the bodies.
+Parts make_set_of_text(const std::string& text, std::int32_t part_size) {
     const NameText name("set_dat");
     const HeaderBytes header = make_header("0000", name);
-    const test::Written text = test::encode(input);
     test::Squeezed squeezed =
-        test::squeeze(text.bytes, part_size, 100, static_cast<std::int64_t>(header.length));
+        test::squeeze(text, part_size, 100, static_cast<std::int64_t>(header.length));
     squeezed.parts[0].insert(0, reinterpret_cast<const char*>(header.bytes.data()), header.length);
     return squeezed.parts;
+}
+
+// The parts split writes for `input`.
+Parts make_set(const std::string& input, std::int32_t part_size) {
+    return make_set_of_text(test::encode(input).bytes, part_size);
 }
 
 struct Checked {
@@ -175,6 +179,84 @@ TEST(SetCheck, SaysWhereTheBytesAndCharactersStand) {
     EXPECT_EQ(changed.part, 3);
     EXPECT_GT(changed.offset, 5000);
     EXPECT_NE(changed.expected, changed.found);
+}
+
+// Text the encoder would never write is found however long it goes on before the encoder's
+// text can be told: junk behind a final run (which the decoder stops at, and which could
+// carry a hidden payload), and run records that carry their own run byte, so that the
+// encoder's run goes on through all of them. Each past the megabyte the check keeps, and
+// once well within it.
+TEST(SetCheck, FindsTextTheEncoderNeverWritesOfAnyLength) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int64_t position;
+        int expected;
+        int found;
+        std::size_t decoded;
+    };
+    const auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    // 100 bytes 00 as a final run, then what does not belong.
+    const std::string final_run = "|}G00";
+    // A run of 76 bytes 00 carrying another 00, again and again, then one carrying 01: the
+    // encoder writes one run record, whose second character is a '}'.
+    const auto own_byte = [&repeat](std::size_t records) {
+        return repeat("}|000", records) + "}|001~";
+    };
+    const Case kCases[] = {
+        {"junk behind a final run", final_run + repeat("ab", 500) + "~", 5, '~', 'a', 100},
+        {"1,100,000 junk characters behind a final run", final_run + repeat("ab", 550000) + "~", 5,
+         '~', 'a', 100},
+        {"run records carrying their run byte", own_byte(1000), 1, '}', '|',
+         std::size_t{77} * 1001},
+        {"1,100,000 characters of run records carrying their run byte", own_byte(220000), 1, '}',
+         '|', std::size_t{77} * 220001},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Parts parts = make_set_of_text(c.text, 5000000);
+        ASSERT_EQ(parts.size(), 1U);
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            const Checked checked = check_set(parts, piece);
+            EXPECT_EQ(checked.faults.size(), 1U);
+            if (checked.faults.empty()) continue;
+            const SetFault& fault = checked.faults[0];
+            EXPECT_EQ(fault.kind, SetFault::Kind::not_encoder_text);
+            EXPECT_EQ(fault.position, c.position);
+            EXPECT_EQ(fault.expected, c.expected);
+            EXPECT_EQ(fault.found, c.found);
+            EXPECT_EQ(checked.bytes.size(), c.decoded);
+        }
+    }
+}
+
+// A run record's count field is kept as a count, however long, and the text behind it waits
+// in full for the run's last bytes. 62,000,000 bytes fill the decoder's buffer exactly, so
+// that the text behind the run's 805,194 '}' waits longest: for 200,000 bytes of groups.
+TEST(SetCheck, ChecksTheTextBehindARunOfAnyLength) {
+    const std::size_t run = 62000000;
+    const std::string input = std::string(run, '\0') + sample(400000);
+    const auto run_record = static_cast<std::int64_t>(1 + run / 77 + 4);
+    const Parts sound = make_set(input, 5000000);
+    Parts changed = sound;
+    changed[0][changed[0].find_first_of("0123456789", 900000)] = 'p';
+    for (const std::size_t piece : kPieces) {
+        SCOPED_TRACE(piece);
+        const Checked checked = check_set(sound, piece);
+        EXPECT_TRUE(checked.faults.empty());
+        EXPECT_TRUE(checked.bytes == input);
+        const std::vector<SetFault> faults = check_set(changed, piece).faults;
+        EXPECT_EQ(faults.size(), 1U);
+        if (faults.empty()) continue;
+        EXPECT_EQ(faults[0].kind, SetFault::Kind::not_encoder_text);
+        EXPECT_GT(faults[0].position, run_record);
+    }
 }
 
 }  // namespace

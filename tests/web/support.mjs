@@ -104,14 +104,14 @@ export function textpartsSplit(file, level, code) {
   return takeParts(dir);
 }
 
-// Splits `file` with the real tparts at a size level; answers the parts by name. The set
-// code goes in as its bytes, which an argument string can't carry, so the shell's printf
-// makes them from octal escapes.
+// Splits `file` with the real tparts at a size level; answers the parts by name (without
+// the checksum file tparts writes by default). The set code goes in as its bytes, which an
+// argument string can't carry, so the shell's printf makes them from octal escapes.
 export function tpartsSplit(file, level, code) {
   const dir = scratch();
   fs.mkdirSync(path.join(dir, 'out'));
   const octal = [...Buffer.from(code, 'latin1')].map((b) => `\\${b.toString(8).padStart(3, '0')}`).join('');
-  execFileSync('sh', ['-c', 'exec "$0" split -q -s "$1" -c "$(printf "$2")" -o out "$3"',
+  execFileSync('sh', ['-c', 'exec "$0" split -q --no-checksum -s "$1" -c "$(printf "$2")" -o out "$3"',
     tparts, String(level), octal, file], { cwd: dir });
   return takeParts(dir);
 }
