@@ -57,7 +57,8 @@ class TpartsNames : public ::testing::Test {
     void make_set_named(const std::string& set_name) {
         ASSERT_EQ(set_name.size(), 9u);
         write_file("abcdefg.h", bytes_);
-        ASSERT_EQ(run_tparts({"split", "abcdefg.h"}).exit_code, 0);
+        // No checksum file: its name would stand in for the header's.
+        ASSERT_EQ(run_tparts({"split", "--no-checksum", "abcdefg.h"}).exit_code, 0);
         fs::remove("abcdefg.h");
         std::string part = read_file("abcdefg_h00.txt");
         ASSERT_EQ(part.substr(9, 9), "abcdefg_h");

@@ -341,9 +341,8 @@ TEST_F(Signals, ASignalDuringAJoinLeavesNoFileBehind) {
     SKIP_ON_WINDOWS("Windows has no POSIX signals");
 #else
     make_large_file();
-    ASSERT_EQ(run_tparts({"split", "-s", "5M", "set.dat"}).exit_code, 0);
+    ASSERT_EQ(run_tparts({"split", "--no-checksum", "-s", "5M", "set.dat"}).exit_code, 0);
     std::error_code ignored;
-    fs::remove("set_dat.sha256", ignored);
     const Files set = list_files();
     for (const SignalCase& signal_case : kSignalCases) {
         SCOPED_TRACE(signal_case.name);
@@ -360,7 +359,8 @@ TEST_F(Signals, ASignalDuringAJoinLeavesNoFileBehind) {
             EXPECT_EQ(again.exit_code, 0) << again.err;
         } else {
             EXPECT_EQ(run.exit_code, 0) << run.err;
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err,
+                      "tparts: back.dat: content not confirmed: there is no set_dat.sha256\n");
         }
         Files joined = set;
         joined.push_back("back.dat");
@@ -503,7 +503,7 @@ TEST_F(Signals, AFifoToSplitIsReadAsItComes) {
         const TpartsRun run = split.wait();
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(list_files("out").size(), 3u);
+        EXPECT_EQ(list_files("out").size(), 4u);  // three parts and the checksum file
         const TpartsRun join = run_tparts({"join", "--stdout", "out"});
         EXPECT_EQ(join.exit_code, 0) << join.err;
         EXPECT_TRUE(join.out == bytes);
