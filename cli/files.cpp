@@ -252,8 +252,9 @@ bool PartFiles::commit() {
     for (std::size_t placed = 0; placed < pending_.size(); ++placed) {
         const Pending& file = pending_[placed];
         if (system::place_file(file.temporary, file.target, force_)) continue;
-        error_ = errno == EEXIST ? FileError{file.target, "exists already (use --force to replace it)"}
-                                 : error_of(file.target, errno);
+        error_ = errno == EEXIST
+                     ? FileError{file.target, "exists already (use --force to replace it)"}
+                     : error_of(file.target, errno);
         // Half a set is no result: the files placed so far are ours, and go again.
         for (std::size_t undo = 0; undo < placed; ++undo) {
             (void)system::remove_file(pending_[undo].target);

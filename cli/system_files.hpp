@@ -17,8 +17,8 @@ enum class FileKind { missing, regular, directory, other };
 
 struct FileStatus {
     FileKind kind = FileKind::missing;
-    std::int64_t size = -1;  // for a regular file
-    int error = 0;           // errno when the status could not be read
+    std::int64_t size = -1;     // for a regular file
+    int error = 0;              // errno when the status could not be read
     std::int64_t modified = 0;  // when its bytes last changed, in the system's own units
 };
 

@@ -33,8 +33,7 @@ FileStatus status_from(int result, const struct stat& info) {
 
 platform::FileIdentity identity_from(int result, const struct stat& info) {
     if (result != 0) return {};
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            true};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
 }
 
 }  // namespace

@@ -241,9 +241,17 @@ const LeftoverCase kLeftoverCases[] = {
          return removed;
      }(),
      false},
-    // The set code is no part of the names: a set under another code is still the older set.
-    {"OlderSetUnderAnotherCode", [] { make_set(kOlderBytes, {"-c", "WXYZ"}); }, kOlderParts,
+    // As long as the new set, so that only part 00 needs reading to tell whose it is.
+    {"ChecksumOfAnOlderSetAsLong",
+     [] { make_set(random_bytes(5000, 9), {"--checksum"}); },
+     {"set_dat.sha256"},
      false},
+    // The set code is no part of the names: a set under another code is still the older set.
+    {"OlderSetUnderAnotherCode",
+     [] {
+         make_set(kOlderBytes, {"-c", "WXYZ"});
+     },
+     kOlderParts, false},
     {"UsersFileWithoutAnOlderSet", [] { write_file("out/set_dat02.txt", "mine"); }, {}, false},
     {"UsersFileBeyondTheEndMark",
      [] {
@@ -269,15 +277,19 @@ const LeftoverCase kLeftoverCases[] = {
              fs::rename("out/other_dat" + number, "out/set_dat" + number);
          }
      },
-     {}, false},
+     {},
+     false},
     {"OlderSetWithAGap",
      [] {
          make_set(kOlderBytes);
          fs::remove("out/set_dat02.txt");
      },
-     {}, false},
+     {},
+     false},
     {"SymbolicLinkBeyond",
-     [] { fs::create_symlink("../outside.txt", "out/set_dat02.txt"); }, {}, true},
+     [] { fs::create_symlink("../outside.txt", "out/set_dat02.txt"); },
+     {},
+     true},
     // A link among the older set's parts: the set is no longer one of plain files here.
     {"SymbolicLinkInTheOlderSet",
      [] {
@@ -285,9 +297,11 @@ const LeftoverCase kLeftoverCases[] = {
          fs::remove("out/set_dat03.txt");
          fs::create_symlink("../outside.txt", "out/set_dat03.txt");
      },
-     {}, true},
+     {},
+     true},
     {"SymbolicLinkAsChecksum",
-     [] { fs::create_symlink("../outside.txt", "out/set_dat.sha256"); }, {},
+     [] { fs::create_symlink("../outside.txt", "out/set_dat.sha256"); },
+     {},
      true},
 };
 
@@ -318,9 +332,9 @@ TEST_F(SplitSafety, AnInputThatIsItsOwnPartIsRefusedBeforeAnythingIsWritten) {
 // The older set's part 05 is the input, which the new set does not reach: every other part
 // of the older set goes, the input stays.
 TEST_F(SplitSafety, ForceNeverRemovesTheInput) {
-    const TpartsRun older = run_tparts({"split", "-s", "0", "--name", kSelfSet.substr(0, 35) + ".txt",
-                                        "-"},
-                                       random_bytes(250000, 5));
+    const TpartsRun older =
+        run_tparts({"split", "-s", "0", "--name", kSelfSet.substr(0, 35) + ".txt", "-"},
+                   random_bytes(250000, 5));
     ASSERT_EQ(older.exit_code, 0) << older.err;
     const std::string input = read_file(kSelfPart);
     ASSERT_EQ(input.size(), 30000u);
@@ -473,7 +487,9 @@ TEST_P(Changes, AreRefused) {
 
 const ChangeCase kChangeCases[] = {
     // Read once, as its size shows that the set fits: it would end where the cut came.
-    {"Truncated", {"-s", "7"}, [] { fs::resize_file("set.dat", std::uintmax_t{32} << 20U); },
+    {"Truncated",
+     {"-s", "7"},
+     [] { fs::resize_file("set.dat", std::uintmax_t{32} << 20U); },
      "shrank while it was split"},
     // Counted first, then split, with the checksum of what was split: a few bytes more fit
     // in the same number of parts.
