@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -25,8 +24,6 @@
 namespace textparts::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Streams the whole input into `stream`, read where it asks; `then` sees each piece fed.
 // False after a complaint, or once the stream has stopped.

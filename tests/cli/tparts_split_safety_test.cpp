@@ -425,11 +425,11 @@ TEST_F(SplitSafety, AForcedSplitThatFailsLeavesTheOlderSet) {
 // Interrupted while it writes its many parts: the older set stays byte for byte. Under Wine
 // the signal arrives as the console's Ctrl-C event.
 TEST_F(SplitSafety, AnInterruptedForcedSplitLeavesTheOlderSet) {
-    write_file("set.dat", random_bytes(std::size_t{64} << 20U, 13));
+    write_file("set.dat", random_bytes(std::size_t{128} << 20U, 13));
     ASSERT_EQ(run_tparts({"split", "-s", "2M", "set.dat"}).exit_code, 0);
     const auto older = contents();
     const std::uintmax_t first_size = fs::file_size("set_dat00.txt");
-    write_file("set.dat", random_bytes(std::size_t{64} << 20U, 14));
+    write_file("set.dat", random_bytes(std::size_t{128} << 20U, 14));
     auto expected = older;
     expected["set.dat"] = read_file("set.dat");
     TpartsProcess split({"split", "-f", "-s", "2M", "set.dat"});
