@@ -198,38 +198,46 @@ bool Spool::read_back(InputFile& input, FileError& error) {
     return true;
 }
 
-// ---- parts ------------------------------------------------------------------------------
+// ---- parts ----------------------------------------------------------------------------
 
 PartFiles::~PartFiles() {
-    if (fd_ >= 0) (void)system::close_file(fd_);
+    remove_all();
 }
 
-bool PartFiles::open_part(int number) {
-    const std::string path = part_path(prefix_, number);
-    fd_ = system::create_file(path, force_);
+bool PartFiles::create(const std::string& target) {
+    std::string temporary;
+    fd_ = system::create_temporary(directory_of(target), ".tparts-split-", temporary);
     if (fd_ < 0) {
-        error_ = error_of(path, errno);
+        error_ = error_of(temporary, errno);
         return false;
     }
-    opened_.push_back(path);
+    pending_.push_back({temporary, target});
+    if (system::finish_temporary(fd_)) return true;
+    error_ = error_of(temporary, errno);
+    return false;
+}
+
+bool PartFiles::open_part() {
+    if (!create(part_path(prefix_, parts_))) return false;
+    ++parts_;
     return true;
 }
 
 bool PartFiles::write(Bytes bytes) {
     if (write_all(fd_, bytes)) return true;
-    error_ = error_of(opened_.back(), errno);
+    error_ = error_of(pending_.back().target, errno);
     return false;
 }
 
 bool PartFiles::close_current() {
     const int fd = std::exchange(fd_, -1);
     if (system::close_file(fd)) return true;
-    error_ = error_of(opened_.back(), errno);
+    error_ = error_of(pending_.back().target, errno);
     return false;
 }
 
 bool PartFiles::next_part() {
-    return close_current() && open_part(static_cast<int>(opened_.size()));
+    return close_current() && open_part();
 }
 
 bool PartFiles::close() {
@@ -237,18 +245,35 @@ bool PartFiles::close() {
 }
 
 bool PartFiles::write_file_beside(const std::string& path, Bytes bytes) {
-    const int fd = system::create_file(path, force_);
-    if (fd < 0) {
-        error_ = error_of(path, errno);
+    if (!create(path)) {
+        if (fd_ >= 0) (void)close_current();
         return false;
     }
-    opened_.push_back(path);
-    const bool written = write_all(fd, bytes);
+    const bool written = write_all(fd_, bytes);
     const int write_error = errno;
-    if (!system::close_file(fd) || !written) {
-        error_ = error_of(path, written ? errno : write_error);
+    if (!close_current()) return false;
+    if (written) return true;
+    error_ = error_of(path, write_error);
+    return false;
+}
+
+bool PartFiles::commit() {
+    if (!close()) return false;
+    for (std::size_t placed = 0; placed < pending_.size(); ++placed) {
+        const Pending& file = pending_[placed];
+        if (system::place_file(file.temporary, file.target, force_)) continue;
+        error_ = errno == EEXIST
+                     ? FileError{file.target, "exists already (use --force to replace it)"}
+                     : error_of(file.target, errno);
+        // Half a set is no result: the files placed so far are ours, and go again.
+        for (std::size_t undo = 0; undo < placed; ++undo) {
+            (void)system::remove_file(pending_[undo].target);
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(placed));
+        remove_all();
         return false;
     }
+    pending_.clear();
     return true;
 }
 
@@ -257,8 +282,8 @@ void PartFiles::remove_all() {
         (void)system::close_file(fd_);
         fd_ = -1;
     }
-    for (const std::string& path : opened_) (void)system::remove_file(path);
-    opened_.clear();
+    for (const Pending& file : pending_) (void)system::remove_file(file.temporary);
+    pending_.clear();
 }
 
 // ---- output -----------------------------------------------------------------------------

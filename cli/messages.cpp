@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cli/progress.hpp"
 
@@ -10,6 +11,7 @@ namespace textparts::cli {
 namespace {
 
 bool quiet_mode = false;
+bool unsaid = false;
 
 }  // namespace
 
@@ -17,7 +19,14 @@ void set_quiet(bool quiet) {
     quiet_mode = quiet;
 }
 
+ComplaintsUnsaid::ComplaintsUnsaid() : was_unsaid_(std::exchange(unsaid, true)) {}
+
+ComplaintsUnsaid::~ComplaintsUnsaid() {
+    unsaid = was_unsaid_;
+}
+
 void complain(std::string_view text) {
+    if (unsaid) return;
     clear_progress_line();
     std::string line = "tparts: ";
     line.append(text);

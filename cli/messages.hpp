@@ -20,6 +20,18 @@ void set_quiet(bool quiet);
 // "PATH: reason".
 void complain_about(std::string_view path, std::string_view reason);
 
+// While one lives, complaints go unsaid: for a reading whose failure is itself the answer.
+class ComplaintsUnsaid {
+  public:
+    ComplaintsUnsaid();
+    ~ComplaintsUnsaid();
+    ComplaintsUnsaid(const ComplaintsUnsaid&) = delete;
+    ComplaintsUnsaid& operator=(const ComplaintsUnsaid&) = delete;
+
+  private:
+    bool was_unsaid_;
+};
+
 // The system's own words for an error number.
 std::string system_error_text(int error_number);
 

@@ -51,6 +51,10 @@ void set_progress_mode(ProgressMode new_mode) {
     mode = new_mode;
 }
 
+ProgressMode progress_mode() {
+    return mode;
+}
+
 void clear_progress_line() {
     if (line_shown == 0) return;
     put("\r" + std::string(line_shown, ' ') + "\r");

@@ -17,6 +17,7 @@ enum class ProgressMode {
 };
 
 void set_progress_mode(ProgressMode mode);
+ProgressMode progress_mode();
 
 // One line on standard error, the way pv and zstd show it: percentage, bytes done, speed
 // and time left, rewritten in place a few times a second at most.

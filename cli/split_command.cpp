@@ -1,16 +1,17 @@
-#include <filesystem>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
+#include "cli/background_hash.hpp"
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/core_streams.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/file_name_words.hpp"
 #include "cli/files.hpp"
-#include "cli/input_hash.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/older_set.hpp"
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
 #include "cli/set_measurer.hpp"
@@ -26,8 +27,6 @@
 namespace textparts::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Streams the whole input into `stream`, read where it asks; `then` sees each piece fed.
 // False after a complaint, or once the stream has stopped.
@@ -85,18 +84,31 @@ std::int64_t choose_part_size(const std::string& file, const SplitOptions& optio
 }
 
 // Every name the set will take, checked before the first is written: the reason the first
-// one taken can't be, or nothing.
-std::optional<FileError> name_taken(const std::vector<std::string>& names, const std::string& input,
-                                    bool force) {
+// one taken can't be, or nothing. A name that leads to the input, by any link, is refused
+// even with --force; so is a directory, which no file replaces.
+std::optional<FileError> name_taken(const std::vector<std::string>& names,
+                                    const platform::FileIdentity& input, bool force) {
     for (const std::string& path : names) {
-        std::error_code ignored;
-        if (input != "-" && fs::equivalent(to_path(path), to_path(input), ignored)) {
+        if (platform::same_file(system::identity_of(path), input)) {
             return FileError{path, "is the file being split"};
         }
-        if (!force && path_exists(path)) {
-            return FileError{path, "exists already (use --force to replace it)"};
+        const system::FileStatus name = system::status_of_name(path);
+        if (name.kind == system::FileKind::missing && name.error == ENOENT) continue;
+        if (!force) return FileError{path, "exists already (use --force to replace it)"};
+        if (name.kind == system::FileKind::directory) {
+            return FileError{path, "is a directory, which --force does not replace"};
         }
     }
+    return std::nullopt;
+}
+
+// Why the input is not what it was when it was opened, or nothing: its size, the bytes the
+// split took, or the time of its last change differ.
+std::optional<std::string> changed_since(const system::FileStatus& opened, std::int64_t taken,
+                                         const system::FileStatus& now) {
+    if (taken > opened.size || now.size > opened.size) return "grew while it was split";
+    if (taken < opened.size || now.size < opened.size) return "shrank while it was split";
+    if (now.modified != opened.modified) return "changed while it was split";
     return std::nullopt;
 }
 
@@ -186,11 +198,10 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     }
     const HeaderBytes header = make_header(options.set_code, set_name);
     const Bytes header_bytes(header.bytes.data(), header.length);
-
-    // The checksum of a file goes on beside both passes; standard input's is taken from its
-    // copy during the second.
-    InputHash hash;
-    if (options.checksum && !input.spool && !hash.start(input.file)) return kExitSetProblem;
+    // A file is held to what it was at its open; standard input's copy can't change.
+    const platform::FileIdentity identity =
+        input.spool ? platform::FileIdentity{} : system::identity_of(input.file.descriptor());
+    const system::FileStatus opened = system::status_of(input.file.descriptor());
 
     // Nothing is written before the whole set is known to fit: from the file's size where
     // that shows it, or else by a count over the whole input, which then is read twice.
@@ -205,7 +216,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     if (part_size > 0) {
         parts = SetMeasurer::most_parts_for(header_length, size, part_size);
         // A name the bound takes in but the set may not need: the count says which it needs.
-        if (name_taken(names_of(prefix, parts, options.checksum), argument, options.force)) {
+        if (name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             part_size = 0;
         }
     }
@@ -229,7 +240,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         if (part_size == 0) return kExitSetProblem;
         parts = measure.parts_for(part_size);
         if (const auto taken =
-                name_taken(names_of(prefix, parts, options.checksum), argument, options.force)) {
+                name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             complain_about(taken->path, taken->reason);
             return kExitSetProblem;
         }
@@ -248,11 +259,13 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         first_pass = 0;
     }
 
-    if (options.checksum && input.spool && !hash.start(input.file)) return kExitSetProblem;
+    // The checksum is of the very bytes split, taken on a thread of its own as they go by.
+    std::optional<BackgroundHash> hash;
+    if (options.checksum) hash.emplace();
 
     PartFiles sink(prefix, options.force);
     bool written = sink.open_first();
-    bool grew = false;
+    std::int64_t taken = 0;
     if (written) {
         try {
             // Without a count, no part goes past the names checked, even for a file that
@@ -262,9 +275,12 @@ int split_one(const std::string& argument, const SplitOptions& options) {
                 static_cast<std::int32_t>(part_size), part_limit, header_bytes, sink,
                 SplitPipeline::with_threads_if_they_pay(SplitPipeline::Writing::on_own_thread));
             const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
-            written = stream_input(input.file, split, [](Bytes /*bytes*/) { return true; });
+            written = stream_input(input.file, split, [&](Bytes bytes) {
+                if (hash) hash->update(bytes);
+                return true;
+            });
             written = written && split.finish() == SplitOutcome::ok;
-            grew = !counting && split.taken() > size;
+            taken = split.taken();
         } catch (...) {
             // Such as a thread the system would not start: no part stays behind.
             sink.remove_all();
@@ -272,20 +288,19 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         }
     }
     written = written && sink.close();
-    std::optional<platform::Sha256::Digest> digest;
-    if (written && options.checksum) {
-        digest = hash.finish();
-        written = digest.has_value();
-    }
-    if (written && options.checksum) {
-        const std::string line = format_checksum_line({platform::to_hex(*digest), input.base_name});
+    if (written && hash) {
+        const std::string line =
+            format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
         written = sink.write_file_beside(
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     }
-    const std::int64_t parts_written = sink.parts_opened() - (options.checksum ? 1 : 0);
-    if (written && grew) {
-        complain_about(shown, "grew while it was split; the set is removed");
+    const std::int64_t parts_written = sink.parts_written();
+    const std::optional<std::string> changed =
+        input.spool ? std::nullopt
+                    : changed_since(opened, taken, system::status_of(input.file.descriptor()));
+    if (written && changed) {
+        complain_about(shown, *changed + "; the set is removed");
         written = false;
     } else if (written && counting && parts_written != parts) {
         // The count and the split disagree: a fault of tparts itself, or a file changed
@@ -304,16 +319,22 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         sink.remove_all();
         return kExitSetProblem;
     }
-    // With --force the set replaces an older one entirely: no part or checksum of that one
-    // stays behind.
-    if (options.force) {
-        for (int number = static_cast<int>(parts_written); number < kMostParts; ++number) {
-            std::error_code ignored;
-            fs::remove(to_path(part_path(prefix, number)), ignored);
-        }
-        std::error_code ignored;
-        if (!options.checksum) fs::remove(to_path(checksum_path(prefix)), ignored);
+    // With --force the set replaces an older one entirely: what of that one the new set
+    // doesn't reach goes too, learnt while its part 00 still stands.
+    const std::vector<std::string> leftovers =
+        options.force ? older_set_leftovers(prefix, set_name, static_cast<int>(parts_written),
+                                            options.checksum, identity)
+                      : std::vector<std::string>{};
+    if (interrupted()) {
+        complain_about(shown, "interrupted; the parts written are removed");
+        sink.remove_all();
+        return kExitSetProblem;
     }
+    if (!sink.commit()) {
+        complain_about(sink.error().path, sink.error().reason);
+        return kExitSetProblem;
+    }
+    for (const std::string& path : leftovers) (void)system::remove_file(path);
     return kExitOk;
 }
 

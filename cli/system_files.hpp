@@ -9,20 +9,28 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.hpp"
+
 namespace textparts::cli::system {
 
 enum class FileKind { missing, regular, directory, other };
 
 struct FileStatus {
     FileKind kind = FileKind::missing;
-    std::int64_t size = -1;  // for a regular file
-    int error = 0;           // errno when the status could not be read
+    std::int64_t size = -1;     // for a regular file
+    int error = 0;              // errno when the status could not be read
+    std::int64_t modified = 0;  // when its bytes last changed, in the system's own units
 };
 
-// Following links; `path_exists` alone looks at a link itself.
+// Following links; `path_exists` and `status_of_name` look at a link itself.
 FileStatus status_of(const std::string& path);
 FileStatus status_of(int fd);
 bool path_exists(const std::string& path);
+// The name itself: a link, like a FIFO or a device, is `other`, whatever it leads to.
+FileStatus status_of_name(const std::string& path);
+// Which file an open descriptor, or a path (following links), leads to.
+platform::FileIdentity identity_of(int fd);
+platform::FileIdentity identity_of(const std::string& path);
 
 // Never waits at the open, as a FIFO would for a writer; reads then wait as usual.
 int open_for_reading(const std::string& path);

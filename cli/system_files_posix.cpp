@@ -24,6 +24,8 @@ FileStatus status_from(int result, const struct stat& info) {
     if (S_ISREG(info.st_mode)) {
         status.kind = FileKind::regular;
         status.size = static_cast<std::int64_t>(info.st_size);
+        status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                          static_cast<std::int64_t>(info.st_mtim.tv_nsec);
     } else {
         status.kind = S_ISDIR(info.st_mode) ? FileKind::directory : FileKind::other;
     }
@@ -45,6 +47,11 @@ int open_without_waiting(const std::string& path) {
     return fd;
 }
 
+platform::FileIdentity identity_from(int result, const struct stat& info) {
+    if (result != 0) return {};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+}
+
 }  // namespace
 
 FileStatus status_of(const std::string& path) {
@@ -62,6 +69,24 @@ FileStatus status_of(int fd) {
 bool path_exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+FileStatus status_of_name(const std::string& path) {
+    struct stat info {};
+    const int result = ::lstat(path.c_str(), &info);
+    return status_from(result, info);
+}
+
+platform::FileIdentity identity_of(int fd) {
+    struct stat info {};
+    const int result = ::fstat(fd, &info);
+    return identity_from(result, info);
+}
+
+platform::FileIdentity identity_of(const std::string& path) {
+    struct stat info {};
+    const int result = ::stat(path.c_str(), &info);
+    return identity_from(result, info);
 }
 
 int open_for_reading(const std::string& path) {

@@ -31,6 +31,7 @@ FileStatus status_from(int result, const struct _stat64& info) {
     if ((info.st_mode & _S_IFMT) == _S_IFREG) {
         status.kind = FileKind::regular;
         status.size = info.st_size;
+        status.modified = info.st_mtime;
     } else {
         status.kind = (info.st_mode & _S_IFMT) == _S_IFDIR ? FileKind::directory : FileKind::other;
     }
@@ -61,6 +62,15 @@ void set_errno_from_last_error() {
     }
 }
 
+platform::FileIdentity identity_of_handle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+        return {};
+    }
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow, true};
+}
+
 }  // namespace
 
 FileStatus status_of(const std::string& path) {
@@ -77,6 +87,35 @@ FileStatus status_of(int fd) {
 
 bool path_exists(const std::string& path) {
     return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+FileStatus status_of_name(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        set_errno_from_last_error();
+        return {.error = errno};
+    }
+    // A symbolic link or a junction is a reparse point, whatever it leads to.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return {.kind = FileKind::other};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {.kind = FileKind::directory};
+    FileStatus status = status_of(path);
+    return status.kind == FileKind::regular ? status : FileStatus{.kind = FileKind::other};
+}
+
+platform::FileIdentity identity_of(int fd) {
+    // The C runtime gives the handle as an integer.
+    return identity_of_handle(reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+        _get_osfhandle(fd)));
+}
+
+platform::FileIdentity identity_of(const std::string& path) {
+    // No access asked for, so that any file opens, whatever its sharing.
+    HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const platform::FileIdentity identity = identity_of_handle(handle);
+    if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
+    return identity;
 }
 
 int open_for_reading(const std::string& path) {

@@ -577,16 +577,6 @@ TEST_F(Tparts, ANameOnlyTheSizeReachesIsLeftAlone) {
     EXPECT_TRUE(read_file("set_.dat") == zeros);
 }
 
-TEST_F(Tparts, AFailedSplitRemovesTheParts) {
-    SKIP_ON_WINDOWS("Windows has no /dev/full to fill");
-    write_file("set.dat", random_bytes(100000, 21));
-    fs::create_symlink("/dev/full", "set_dat02.txt");
-    const TpartsRun run = run_tparts({"split", "-f", "-s", "0", "set.dat"});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "tparts: set_dat02.txt: No space left on device\n");
-    EXPECT_EQ(list_files(), Files{"set.dat"});
-}
-
 TEST_F(Tparts, AFailedJoinLeavesNothing) {
     SKIP_ON_WINDOWS("Windows has no /dev/full to fill");
     const std::string bytes = make_set();
@@ -903,82 +893,90 @@ TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
     EXPECT_TRUE(out.out == bytes);
 }
 
-// Waits (up to 20 s) until part 00 of a split held at a FIFO under part 01's name is whole.
-void wait_for_first_part(std::uintmax_t size) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// Whether the split has begun to write: a part, or the hidden file a part is written into.
+bool writing_begun() {
     std::error_code ignored;
-    while (fs::file_size("set_dat00.txt", ignored) != size &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (const auto& entry : fs::directory_iterator(".", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".tparts-split-", 0) == 0 || name == "set_dat00.txt") return true;
     }
+    return false;
 }
 
-// A FIFO under the second part's name holds the split there, part 00 written, until the
-// test reads it; meanwhile the second goes by after which progress may show.
-TpartsRun split_held_at_a_fifo(const std::vector<std::string>& arguments, bool on_terminal,
-                               std::string& second_part) {
-    // Several chunks: progress is counted as each one has gone through.
-    write_file("set.dat", random_bytes(1000000, 21));
-    if (make_fifo("set_dat01.txt") != 0) throw std::runtime_error("no FIFO");
+#ifndef _WIN32
+// Waits (up to 60 s) until the split writes, and stops it there (SIGSTOP), so that what the
+// test does next comes in the middle of the split.
+void hold_once_writing(const TpartsProcess& split) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writing_begun() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    split.send(SIGSTOP);
+}
+
+// A split of 64 MiB held in the middle for more than the second after which progress may
+// show.
+TpartsRun split_held_for_a_second(const std::vector<std::string>& arguments, bool on_terminal) {
+    write_file("set.dat", random_bytes(std::size_t{64} << 20U, 21));
     TpartsProcess split(arguments, on_terminal);
-    wait_for_first_part(30000);
+    hold_once_writing(split);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    std::ifstream fifo("set_dat01.txt", std::ios::binary);
-    second_part.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+    split.send(SIGCONT);
     return split.wait();
 }
+#endif
 
 // A file read once, because its size showed that the set fits, and grown meanwhile: the
 // set would need names never checked, so it is refused and removed.
 TEST_F(Tparts, AFileThatGrowsWhileItIsSplitIsRefused) {
-    SKIP_ON_WINDOWS("Wine offers no FIFOs to hold the split");
-    write_file("set.dat", random_bytes(10000000, 5));
-    ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
-    TpartsProcess split({"split", "-f", "-s", "3", "set.dat"});
-    wait_for_first_part(500000);
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("Windows has no SIGSTOP to hold the split");
+#else
+    write_file("set.dat", random_bytes(std::size_t{64} << 20U, 5));
+    TpartsProcess split({"split", "-f", "-s", "5", "set.dat"});
+    hold_once_writing(split);
     {
-        // The split holds at the FIFO with a few MB read: the rest comes from the grown file.
+        // The rest comes from the grown file.
         std::ofstream more("set.dat", std::ios::binary | std::ios::app);
-        const std::string bytes = random_bytes(10000000, 6);
+        const std::string bytes = random_bytes(std::size_t{64} << 20U, 6);
         more.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    std::ifstream fifo("set_dat01.txt", std::ios::binary);
-    const std::string second((std::istreambuf_iterator<char>(fifo)),
-                             std::istreambuf_iterator<char>());
+    split.send(SIGCONT);
     const TpartsRun run = split.wait();
-    EXPECT_EQ(second.size(), 500000u);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "tparts: set.dat: grew while it was split; the set is removed\n");
     EXPECT_EQ(list_files(), Files{"set.dat"});
+#endif
 }
 
 TEST_F(Tparts, ProgressShowsOnATerminalOnceASecondHasPassed) {
-    SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor FIFOs to hold the split");
-    std::string second;
-    const TpartsRun run = split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, true, second);
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor SIGSTOP to hold the split");
+#else
+    const TpartsRun run = split_held_for_a_second({"split", "-s", "2M", "set.dat"}, true);
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(second.size(), 30000u);
     // One line, rewritten in place and wiped at the end.
     EXPECT_EQ(run.err.rfind("\rtparts: set.dat  ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("% "), std::string::npos) << run.err;
     // Read once: the file's size alone shows that its set fits, so nothing is counted first.
-    EXPECT_NE(run.err.find(" of 976.6 KiB  "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" of 64.0 MiB  "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), std::string::npos);
     EXPECT_EQ(run.err.back(), '\r');
+#endif
 }
 
 TEST_F(Tparts, NoProgressWithoutATerminalOrWithQuiet) {
-    SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor FIFOs to hold the split");
-    std::string second;
-    const TpartsRun plain =
-        split_held_at_a_fifo({"split", "-f", "-s", "0", "set.dat"}, false, second);
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("Wine offers no pseudo-terminal, nor SIGSTOP to hold the split");
+#else
+    const TpartsRun plain = split_held_for_a_second({"split", "-f", "-s", "2M", "set.dat"}, false);
     EXPECT_EQ(plain.exit_code, 0);
     EXPECT_EQ(plain.err, "");
-    fs::remove("set_dat01.txt");
     const TpartsRun quiet =
-        split_held_at_a_fifo({"split", "-f", "-q", "-s", "0", "set.dat"}, true, second);
+        split_held_for_a_second({"split", "-f", "-q", "-s", "2M", "set.dat"}, true);
     EXPECT_EQ(quiet.exit_code, 0);
     EXPECT_EQ(quiet.err, "");
+#endif
 }
 
 TEST_F(Tparts, ProgressCanBeForced) {
@@ -1010,20 +1008,21 @@ TEST_F(Tparts, AnInterruptedJoinWithAChecksumEndsOfTheSignal) {
     EXPECT_EQ(list_files(), files);
 }
 
-// A FIFO under the second part's name holds the split there, with part 00 written, until
-// the signal comes.
+// The split is held (SIGSTOP) while it writes, and the signal comes meanwhile.
 TEST_F(Tparts, AnInterruptedSplitRemovesItsParts) {
-    SKIP_ON_WINDOWS("Windows has no FIFOs in the file system to hold the split");
-    write_file("set.dat", random_bytes(100000, 21));
-    ASSERT_EQ(make_fifo("set_dat01.txt"), 0);
-    TpartsProcess split({"split", "-f", "-s", "0", "set.dat"});
-    wait_for_first_part(30000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("Windows has no SIGSTOP to hold the split");
+#else
+    write_file("set.dat", random_bytes(std::size_t{64} << 20U, 21));
+    TpartsProcess split({"split", "-s", "2M", "set.dat"});
+    hold_once_writing(split);
     split.send(SIGINT);
+    split.send(SIGCONT);
     const TpartsRun run = split.wait();
     EXPECT_EQ(run.signal, SIGINT);
     EXPECT_EQ(run.err, "tparts: set.dat: interrupted; the parts written are removed\n");
-    EXPECT_EQ(list_files(), with({"set.dat", "set_dat01.txt"}));
+    EXPECT_EQ(list_files(), Files{"set.dat"});
+#endif
 }
 
 // Nothing holds this split: it is interrupted while it writes its many parts, and every
@@ -1032,7 +1031,7 @@ TEST_F(Tparts, AnInterruptedLargeSplitRemovesEveryPart) {
     write_file("set.dat", random_bytes(std::size_t{128} << 20U, 34));
     TpartsProcess split({"split", "-s", "2M", "set.dat"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists("set_dat00.txt") && std::chrono::steady_clock::now() < deadline) {
+    while (!writing_begun() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     split.send(SIGINT);
