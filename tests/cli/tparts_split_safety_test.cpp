@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -89,11 +90,14 @@ bool wait_for(const std::function<bool()>& ready) {
 }
 
 // Splits `bytes` as set.dat into the set set_dat in out/ at part size level 0 (30000
-// characters).
+// characters), with a checksum file only when `extra` asks for one.
 void make_set(const std::string& bytes, const Files& extra = {}) {
     write_file("set.dat", bytes);
     Files arguments{"split", "-f", "-s", "0", "-o", "out"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    if (std::find(extra.begin(), extra.end(), "--checksum") == extra.end()) {
+        arguments.push_back("--no-checksum");
+    }
     arguments.push_back("set.dat");
     const TpartsRun run = run_tparts(arguments);
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -150,7 +154,7 @@ TEST_P(Links, AreNeverWrittenThrough) {
             break;
     }
     const auto before = contents("out");
-    Files arguments{"split", "-s", "0", "-o", "out", "set.dat"};
+    Files arguments{"split", "--no-checksum", "-s", "0", "-o", "out", "set.dat"};
     if (c.force) arguments.insert(arguments.begin() + 1, "-f");
     const TpartsRun run = run_tparts(arguments);
     EXPECT_EQ(read_file("outside.txt"), "the user's own bytes");
@@ -214,7 +218,7 @@ TEST_P(Leftovers, GoOnlyWhenProvablyTheOlderSets) {
     auto expected = contents("out");
     expected.erase("set_dat00.txt");
     for (const std::string& name : c.removed) expected.erase(name);
-    const TpartsRun run = run_tparts({"split", "-f", "-o", "out", "set.dat"});
+    const TpartsRun run = run_tparts({"split", "--no-checksum", "-f", "-o", "out", "set.dat"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     auto left = contents("out");
@@ -271,7 +275,9 @@ const LeftoverCase kLeftoverCases[] = {
     {"PartsOfAnotherSet",
      [] {
          write_file("other.dat", kOlderBytes);
-         ASSERT_EQ(run_tparts({"split", "-s", "0", "-o", "out", "other.dat"}).exit_code, 0);
+         ASSERT_EQ(
+             run_tparts({"split", "--no-checksum", "-s", "0", "-o", "out", "other.dat"}).exit_code,
+             0);
          for (int i = 0; i < 5; ++i) {
              const std::string number = "0" + std::to_string(i) + ".txt";
              fs::rename("out/other_dat" + number, "out/set_dat" + number);
@@ -320,7 +326,7 @@ TEST_F(SplitSafety, AnInputThatIsItsOwnPartIsRefusedBeforeAnythingIsWritten) {
     write_file(kSelfPart, random_bytes(200000, 4));
     const auto before = contents();
     for (const bool force : {false, true}) {
-        Files arguments{"split", "-s", "0", kSelfPart};
+        Files arguments{"split", "--no-checksum", "-s", "0", kSelfPart};
         if (force) arguments.insert(arguments.begin() + 1, "-f");
         const TpartsRun run = run_tparts(arguments);
         EXPECT_EQ(run.exit_code, 1);
@@ -332,13 +338,13 @@ TEST_F(SplitSafety, AnInputThatIsItsOwnPartIsRefusedBeforeAnythingIsWritten) {
 // The older set's part 05 is the input, which the new set does not reach: every other part
 // of the older set goes, the input stays.
 TEST_F(SplitSafety, ForceNeverRemovesTheInput) {
-    const TpartsRun older =
-        run_tparts({"split", "-s", "0", "--name", kSelfSet.substr(0, 35) + ".txt", "-"},
-                   random_bytes(250000, 5));
+    const TpartsRun older = run_tparts(
+        {"split", "--no-checksum", "-s", "0", "--name", kSelfSet.substr(0, 35) + ".txt", "-"},
+        random_bytes(250000, 5));
     ASSERT_EQ(older.exit_code, 0) << older.err;
     const std::string input = read_file(kSelfPart);
     ASSERT_EQ(input.size(), 30000u);
-    const TpartsRun run = run_tparts({"split", "-f", "-s", "0", kSelfPart});
+    const TpartsRun run = run_tparts({"split", "--no-checksum", "-f", "-s", "0", kSelfPart});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(list_files(), sorted({kSelfSet + "00.txt", kSelfSet + "01.txt", kSelfPart}));
     EXPECT_EQ(read_file(kSelfPart), input);
