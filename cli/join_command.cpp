@@ -19,14 +19,20 @@ namespace textparts::cli {
 
 namespace {
 
-// The rebuilt file, opened once the header has told its name.
-class JoinTarget : public ByteSink {
+// The rebuilt file, opened once the header has told its name. It learns every file the join
+// reads, which it never replaces.
+class JoinTarget : public ByteSink, public SetWatcher {
   public:
     JoinTarget(const JoinOptions& options, std::string restored_name)
         : options_(options), restored_name_(std::move(restored_name)) {}
 
-    void set_stream(const JoinStream& stream) { stream_ = &stream; }
+    void set_check(const SetCheck& check) { check_ = &check; }
     bool write(Bytes bytes) override { return open() && output_->write(bytes); }
+
+    void opened(const platform::FileIdentity& part, const std::string& path) override {
+        file_.keep(part, "the part " + path);
+    }
+    bool header_read() override { return open(); }
 
     // Opens the output when the header is complete, even before any byte comes.
     bool open() {
@@ -40,7 +46,7 @@ class JoinTarget : public ByteSink {
         if (target.empty()) {
             const std::string name =
                 restored_name_.empty()
-                    ? std::string(output_name_for(stream_->set_name().view()).view())
+                    ? std::string(output_name_for(check_->set_name().view()).view())
                     : restored_name_;
             target = from_path(to_path(options_.output_directory) / to_path(name));
         }
@@ -79,7 +85,7 @@ class JoinTarget : public ByteSink {
 
     const JoinOptions& options_;
     std::string restored_name_;
-    const JoinStream* stream_ = nullptr;
+    const SetCheck* check_ = nullptr;
     OutputFile file_;
     // After the file: the thread that writes into it ends first.
     std::optional<BackgroundWriter> writer_;
@@ -105,20 +111,30 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         return kExitSetProblem;
     }
     JoinTarget target(options, checksum ? checksum->file_name : std::string());
+    if (checksum) {
+        target.file().keep(system::identity_of(checksum_name), "the checksum file " + checksum_name);
+    }
     HashingSink hashing(target, checksum.has_value());
-    JoinStream stream(hashing);
-    target.set_stream(stream);
-    SetScan scan;
-    const ScanResult result = scan_set(prefix, stream, chunk, scan);
+    const auto checking = std::make_unique<Checking>(hashing);
+    const SetCheck& check = checking->check;
+    target.set_check(check);
+    // The set is checked as verify checks it, in the same pass: whatever verify refuses
+    // gives no file, though its bytes have been written by the time the last check is made.
+    const ScanResult result = check_set(prefix, checking->check, chunk, &target);
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
+        bool sound = check.faults().empty();
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
             if (rebuilt != checksum->hex_digest) {
                 complain_about(checksum_name,
                                "the rebuilt file does not match: its SHA-256 is " + rebuilt);
-                target.file().discard();
-                return kExitSetProblem;
+                sound = false;
             }
+        }
+        complain_faults(prefix, check);
+        if (!sound) {
+            target.file().discard();
+            return kExitSetProblem;
         }
         if (target.file().commit()) {
             if (checksum) tell(target.file().target() + ": matches " + checksum_name);
@@ -126,6 +142,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         }
     }
     target.stop_writing();
+    if (result == ScanResult::set_problem) complain_faults(prefix, check);
     const FileError& error = target.file().error();
     // An interruption is told once: the writing thread may have come upon it too, after a
     // read of the parts had stopped on it.
