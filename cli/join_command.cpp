@@ -14,6 +14,7 @@
 #include "cli/set_reader.hpp"
 #include "cli/system_files.hpp"
 #include "codec/output_name.hpp"
+#include "parts/part_format.hpp"
 
 namespace textparts::cli {
 
@@ -111,8 +112,14 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         return kExitSetProblem;
     }
     JoinTarget target(options, checksum ? checksum->file_name : std::string());
+    // The files of the set as they are named now, so that an output that is one of them is
+    // refused before anything is read; each part is kept again as it is opened.
     if (checksum) {
         target.file().keep(system::identity_of(checksum_name), "the checksum file " + checksum_name);
+    }
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        const std::string part = part_path(prefix, number);
+        target.file().keep(system::identity_of(part), "the part " + part);
     }
     HashingSink hashing(target, checksum.has_value());
     const auto checking = std::make_unique<Checking>(hashing);

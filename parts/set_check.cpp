@@ -118,8 +118,11 @@ SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end
         case Expander::End::sink_failed:
             break;
     }
-    // A failed output is the caller's to tell; damage is the set's.
+    // A failed output is the caller's to tell; damage is the set's. A part before this one
+    // that came short (an empty or cut-short download) is the likelier cause and is named
+    // first: those parts are whole, and none of them is the last.
     if (!text_.damaged()) return Feed::output_failed;
+    check_lengths();
     return fault(SetFault{.kind = SetFault::Kind::damaged_text, .part = part_});
 }
 
