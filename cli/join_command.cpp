@@ -2,6 +2,7 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/background_checked_text.hpp"
 #include "cli/background_writer.hpp"
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
@@ -20,6 +21,16 @@ namespace textparts::cli {
 
 namespace {
 
+// The set check of the join: as verify's, with the packed text decoded and matched on a
+// thread of its own where the output allows (BackgroundCheckedText).
+struct JoinChecking {
+    explicit JoinChecking(ByteSink& sink) : output{sink} {}
+    DecodedBytes output;
+    CheckedDecoding<DecodedBytes> decoding{output};
+    BackgroundCheckedText text{decoding};
+    SetCheck check{text};
+};
+
 // The rebuilt file, opened once the header has told its name. It learns every file the join
 // reads, which it never replaces.
 class JoinTarget : public ByteSink, public SetWatcher {
@@ -27,13 +38,19 @@ class JoinTarget : public ByteSink, public SetWatcher {
     JoinTarget(const JoinOptions& options, std::string restored_name)
         : options_(options), restored_name_(std::move(restored_name)) {}
 
-    void set_check(const SetCheck& check) { check_ = &check; }
+    void set_check(JoinChecking& checking) { checking_ = &checking; }
     bool write(Bytes bytes) override { return open() && output_->write(bytes); }
 
     void opened(const platform::FileIdentity& part, const std::string& path) override {
         file_.keep(part, "the part " + path);
     }
-    bool header_read() override { return open(); }
+    // The text is decoded on a thread of its own where a thread writes the output as well:
+    // the decoding then writes, and a write that can block for good stays on this thread.
+    bool header_read() override {
+        if (!open()) return false;
+        if (writer_) checking_->text.start();
+        return true;
+    }
 
     // Opens the output when the header is complete, even before any byte comes.
     bool open() {
@@ -47,7 +64,7 @@ class JoinTarget : public ByteSink, public SetWatcher {
         if (target.empty()) {
             const std::string name =
                 restored_name_.empty()
-                    ? std::string(output_name_for(check_->set_name().view()).view())
+                    ? std::string(output_name_for(checking_->check.set_name().view()).view())
                     : restored_name_;
             target = from_path(to_path(options_.output_directory) / to_path(name));
         }
@@ -86,7 +103,7 @@ class JoinTarget : public ByteSink, public SetWatcher {
 
     const JoinOptions& options_;
     std::string restored_name_;
-    const SetCheck* check_ = nullptr;
+    JoinChecking* checking_ = nullptr;
     OutputFile file_;
     // After the file: the thread that writes into it ends first.
     std::optional<BackgroundWriter> writer_;
@@ -122,14 +139,23 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         target.file().keep(system::identity_of(part), "the part " + part);
     }
     HashingSink hashing(target, checksum.has_value());
-    const auto checking = std::make_unique<Checking>(hashing);
+    const auto checking = std::make_unique<JoinChecking>(hashing);
     const SetCheck& check = checking->check;
-    target.set_check(check);
+    target.set_check(*checking);
     // The set is checked as verify checks it, in the same pass: whatever verify refuses
     // gives no file, though its bytes have been written by the time the last check is made.
     const ScanResult result = check_set(prefix, checking->check, chunk, &target);
+    // The decoding's thread has ended with the check, unless the reading stopped early.
+    checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         bool sound = check.faults().empty();
+        if (sound && checking->text.found_damage()) {
+            // Shows as text that differs from the encoder's; said here should it not.
+            complain_about(part_path(prefix, check.part()),
+                           "the packed text is damaged: an end mark stands where the second "
+                           "character of a group belongs");
+            sound = false;
+        }
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
             if (rebuilt != checksum->hex_digest) {
