@@ -132,7 +132,8 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     // The files of the set as they are named now, so that an output that is one of them is
     // refused before anything is read; each part is kept again as it is opened.
     if (checksum) {
-        target.file().keep(system::identity_of(checksum_name), "the checksum file " + checksum_name);
+        target.file().keep(system::identity_of(checksum_name),
+                           "the checksum file " + checksum_name);
     }
     for (int number = 0; number < part_format::kMaxParts; ++number) {
         const std::string part = part_path(prefix, number);

@@ -136,9 +136,11 @@ std::string directory_of(const std::string& path) {
 // AT_EMPTY_PATH would need a privilege.
 bool link_unnamed(int fd, const std::string& name) {
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
 #ifdef AT_EMPTY_PATH
-    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
 #endif
     return false;
 }
@@ -174,9 +176,12 @@ bool close_or_remove(int fd, const std::string& name) {
 int create_result(const std::string& directory, const char* stem, std::string& path) {
     path.clear();
 #ifdef O_TMPFILE
-    // The mode is the user's mask on 0666 already, as for any new file.
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    // Linked into place through /proc later, so only where that is there. The mode is the
+    // user's mask on 0666 already, as for any new file.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+    }
     // Not every file system (nor every kernel) has unnamed files: a named one then.
 #endif
     return create_temporary(directory, stem, path);

@@ -90,7 +90,8 @@ bool path_exists(const std::string& path) {
 
 bool is_symbolic_link(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 platform::FileIdentity identity_of(int fd) {
@@ -101,9 +102,9 @@ platform::FileIdentity identity_of(int fd) {
 
 platform::FileIdentity identity_of(const std::string& path) {
     // No access asked for, so this opens whatever the name leads to, directories included.
-    const HANDLE handle =
-        CreateFileW(to_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const platform::FileIdentity identity = identity_of_handle(handle);
     if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
     return identity;

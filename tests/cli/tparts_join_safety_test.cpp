@@ -231,12 +231,10 @@ void cut_part(const std::string& path, std::size_t keep) {
 
 const Damage kDamages[] = {
     // The usual failed download: a part of the middle came empty or cut short.
-    {"empty_middle_part",
-     [] { cut_part("set_dat02.txt", 0); },
+    {"empty_middle_part", [] { cut_part("set_dat02.txt", 0); },
      "tparts: set_dat02.txt: truncated: holds 0 characters where the other parts before the "
      "last hold 30000\n"},
-    {"cut_short_middle_part",
-     [] { cut_part("set_dat01.txt", 20000); },
+    {"cut_short_middle_part", [] { cut_part("set_dat01.txt", 20000); },
      "tparts: set_dat01.txt: truncated: holds 20000 characters where the other parts before "
      "the last hold 30000\n"},
     {"changed_character_that_decodes",
@@ -248,8 +246,7 @@ const Damage kDamages[] = {
          write_file("set_dat01.txt", part);
      },
      "tparts: set_dat01.txt: damaged packed text at character "},
-    {"stray_part_after_the_end",
-     [] { fs::copy_file("set_dat01.txt", "set_dat07.txt"); },
+    {"stray_part_after_the_end", [] { fs::copy_file("set_dat01.txt", "set_dat07.txt"); },
      "tparts: set_dat07.txt: a stray part: the set ends in set_dat04.txt\n"},
     {"characters_behind_the_end_mark",
      [] { write_file("set_dat04.txt", read_file("set_dat04.txt") + "more"); },
