@@ -6,20 +6,13 @@
 
 namespace textparts::cli {
 
-namespace {
-
-// Chunk-sized slots: the expander writes a chunk of text at a time.
-constexpr std::uint32_t kSlots = 4;
-
-}  // namespace
-
 BackgroundCheckedText::~BackgroundCheckedText() {
     stop();
 }
 
 void BackgroundCheckedText::start() {
     if (relay_) return;
-    relay_.emplace(kSlots);
+    relay_.emplace(kTextSlots);
     sender_.emplace(*relay_);
     try {
         thread_ = start_uninterrupted_thread([this] { decode(); });
@@ -38,6 +31,10 @@ void BackgroundCheckedText::stop() {
 
 bool BackgroundCheckedText::write(OutBuffer& text) {
     if (!thread_.joinable()) return inner_.write(text);
+    if (text.held == 0) return !output_failed_.load(std::memory_order_relaxed);
+    // A chunk at most, so one slot each, tagged once the thread has given it back.
+    if (sender_->space() == nullptr) return false;
+    slot_parts_[sent_++ % kTextSlots] = part_;
     const bool sent = sender_->send(text.data.data(), static_cast<std::size_t>(text.held));
     text.held = 0;
     return sent && !output_failed_.load(std::memory_order_relaxed);
@@ -67,13 +64,15 @@ std::int64_t BackgroundCheckedText::decoded_length() const {
 
 void BackgroundCheckedText::decode() {
     while (const Relay::Slot* slot = relay_->received()) {
+        const int part = slot_parts_[received_++ % kTextSlots];
         text_.held = 0;
         if (!found_damage_) text_.append(slot->bytes.data(), slot->length);
         relay_->done();
         if (found_damage_ || inner_.write(text_)) continue;
         if (inner_.damaged()) {
-            // What follows is not decoded; the text read so far stays to be matched.
+            // Nothing that follows is decoded, as the inline check stops there.
             found_damage_ = true;
+            damaged_part_ = part;
             continue;
         }
         output_failed_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -11,13 +12,16 @@
 
 namespace textparts::cli {
 
+// Chunk-sized slots of text between the two threads: the expander writes a chunk at a time.
+inline constexpr std::uint32_t kTextSlots = 4;
+
 // Hands the packed text a set check expands to `inner` (which decodes it, encodes the bytes
 // again and matches the two) on a thread of its own once start() is called, so that the
 // caller's thread reads and expands the parts meanwhile. Before that every call goes
-// straight through. Damage the decoding comes upon on the thread stops it there and shows
-// at finish() as text that differs from the encoder's, in the part where it stands. The
-// thread never takes interruptions, so `inner`'s output must be one whose writes can't
-// block for good.
+// straight through. Damage the decoding comes upon on the thread stops the decoding and
+// the matching there: found_damage() then says so, and in which part, where the check that
+// decodes inline would have stopped with a fault. The thread never takes interruptions, so
+// `inner`'s output must be one whose writes can't block for good.
 class BackgroundCheckedText final : public CheckedTextSink {
   public:
     explicit BackgroundCheckedText(CheckedTextSink& inner) : inner_(inner) {}
@@ -37,8 +41,13 @@ class BackgroundCheckedText final : public CheckedTextSink {
     [[nodiscard]] bool damaged() const override;
     [[nodiscard]] std::optional<TextMismatch> mismatch() const override;
     [[nodiscard]] std::int64_t decoded_length() const override;
-    // Whether the thread's decoding came upon damage (the caller's: after finish()).
+    // The part whose bytes are being fed; damage is told by it.
+    void set_part(int part) { part_ = part; }
+    // Whether the thread's decoding came upon damage, and in text written while which part
+    // was fed (the caller's: after finish() or stop()). The check's match of the text is
+    // then of no account.
     [[nodiscard]] bool found_damage() const { return found_damage_; }
+    [[nodiscard]] int damaged_part() const { return damaged_part_; }
 
   private:
     void decode();
@@ -48,7 +57,13 @@ class BackgroundCheckedText final : public CheckedTextSink {
     std::optional<RelaySender> sender_;
     OutBuffer text_;  // the thread's
     std::atomic<bool> output_failed_{false};
-    bool found_damage_ = false;  // the thread's until it has ended
+    int part_ = 0;
+    // The part fed as each slot was sent, in the relay's order.
+    std::array<int, kTextSlots> slot_parts_{};
+    std::uint32_t sent_ = 0;
+    std::uint32_t received_ = 0;  // the thread's
+    bool found_damage_ = false;   // the thread's until it has ended
+    int damaged_part_ = -1;
     std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "cli/background_checked_text.hpp"
 #include "cli/background_writer.hpp"
@@ -41,8 +42,9 @@ class JoinTarget : public ByteSink, public SetWatcher {
     void set_check(JoinChecking& checking) { checking_ = &checking; }
     bool write(Bytes bytes) override { return open() && output_->write(bytes); }
 
-    void opened(const platform::FileIdentity& part, const std::string& path) override {
+    void opened(int number, const platform::FileIdentity& part, const std::string& path) override {
         file_.keep(part, "the part " + path);
+        checking_->text.set_part(number);
     }
     // The text is decoded on a thread of its own where a thread writes the output as well:
     // the decoding then writes, and a write that can block for good stays on this thread.
@@ -112,6 +114,16 @@ class JoinTarget : public ByteSink, public SetWatcher {
     bool failed_ = false;
 };
 
+// The faults of a check whose text was decoded on its own thread and found damaged there:
+// as the check that decodes inline finds them, which stops at the damage, where the match
+// of the text that follows is of no account.
+void damage_found_apart(std::vector<SetFault>& faults, const BackgroundCheckedText& text) {
+    std::erase_if(faults, [](const SetFault& fault) {
+        return fault.kind == SetFault::Kind::not_encoder_text;
+    });
+    faults.push_back(SetFault{.kind = SetFault::Kind::damaged_text, .part = text.damaged_part()});
+}
+
 // A name from a checksum file must not lead out of the output directory.
 bool usable_file_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -149,14 +161,9 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     // The decoding's thread has ended with the check, unless the reading stopped early.
     checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
-        bool sound = check.faults().empty();
-        if (sound && checking->text.found_damage()) {
-            // Shows as text that differs from the encoder's; said here should it not.
-            complain_about(part_path(prefix, check.part()),
-                           "the packed text is damaged: an end mark stands where the second "
-                           "character of a group belongs");
-            sound = false;
-        }
+        std::vector<SetFault> faults = check.faults();
+        if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
+        bool sound = faults.empty();
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
             if (rebuilt != checksum->hex_digest) {
@@ -165,7 +172,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
                 sound = false;
             }
         }
-        complain_faults(prefix, check);
+        complain_faults(prefix, faults);
         if (!sound) {
             target.file().discard();
             return kExitSetProblem;

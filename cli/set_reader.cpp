@@ -284,7 +284,7 @@ ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
             if (missing) check.missing(number, next_existing(prefix, number));
             return ScanResult::set_problem;
         }
-        if (watcher != nullptr) watcher->opened(files.identity(), files.path());
+        if (watcher != nullptr) watcher->opened(number, files.identity(), files.path());
         SetCheck::Feed fed = SetCheck::Feed::more;
         bool watcher_failed = false;
         const auto take = [&](Bytes bytes) {
@@ -311,7 +311,11 @@ ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
 }
 
 void complain_faults(const std::string& prefix, const SetCheck& check) {
-    for (const SetFault& fault : check.faults()) complain_fault(prefix, fault);
+    complain_faults(prefix, check.faults());
+}
+
+void complain_faults(const std::string& prefix, const std::vector<SetFault>& faults) {
+    for (const SetFault& fault : faults) complain_fault(prefix, fault);
 }
 
 }  // namespace textparts::cli

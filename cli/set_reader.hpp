@@ -45,8 +45,9 @@ class SetWatcher {
     SetWatcher(const SetWatcher&) = delete;
     SetWatcher& operator=(const SetWatcher&) = delete;
     virtual ~SetWatcher() = default;
-    // Part `path` is open, before any of it is read.
-    virtual void opened(const platform::FileIdentity& part, const std::string& path) = 0;
+    // Part `number`, `path`, is open, before any of it is read.
+    virtual void opened(int number, const platform::FileIdentity& part,
+                        const std::string& path) = 0;
     // Part 00's header is complete; false stops the reading as a failed output does.
     virtual bool header_read() = 0;
 };
@@ -81,5 +82,6 @@ ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
                      SetWatcher* watcher = nullptr);
 // Every fault the check found, one line each.
 void complain_faults(const std::string& prefix, const SetCheck& check);
+void complain_faults(const std::string& prefix, const std::vector<SetFault>& faults);
 
 }  // namespace textparts::cli

@@ -280,6 +280,15 @@ TEST_P(JoinOfADamagedSet, WritesNothingAndNamesTheBadPart) {
     const TpartsRun into_new = run_tparts({"join", "set_dat00.txt"});
     EXPECT_EQ(into_new.exit_code, 1);
     EXPECT_EQ(into_new.err.substr(0, GetParam().message.size()), GetParam().message);
+    // In verify's words, every fault of them.
+    const TpartsRun verify = run_tparts({"verify", "set_dat00.txt"});
+    EXPECT_EQ(verify.exit_code, 1);
+    EXPECT_EQ(into_new.err, verify.err);
+    // Standard output is checked on the caller's thread alone: the same faults, though the
+    // bytes have gone out by then.
+    const TpartsRun to_stdout = run_tparts({"join", "--stdout", "set_dat00.txt"});
+    EXPECT_EQ(to_stdout.exit_code, 1);
+    EXPECT_EQ(to_stdout.err, verify.err);
     expect_files_unchanged();
 }
 
