@@ -48,6 +48,12 @@ std::string directory_of(const std::string& path) {
 }
 
 constexpr const char* kSpoolName = "a temporary copy of standard input";
+// The name of a join's new file where it needs one: beside the target until it is whole.
+constexpr const char* kResultStem = ".tparts-join-";
+
+FileError exists_already(const std::string& path) {
+    return {path, "exists already (use --force to replace it)"};
+}
 
 }  // namespace
 
@@ -133,6 +139,10 @@ bool InputFile::is_pipe() const {
 
 bool InputFile::pipe_has_writer() const {
     return fd_ >= 0 && system::pipe_has_writer(fd_);
+}
+
+platform::FileIdentity InputFile::identity() const {
+    return fd_ < 0 ? platform::FileIdentity{} : system::identity_of(fd_);
 }
 
 std::int64_t InputFile::read(Chunk& chunk, FileError& error) {
@@ -299,36 +309,68 @@ void OutputFile::use_standard_output() {
     target_ = "standard output";
 }
 
+void OutputFile::keep(const platform::FileIdentity& file, std::string description) {
+    if (file.known) kept_.push_back({file, std::move(description)});
+}
+
+bool OutputFile::target_is_not_kept() {
+    const platform::FileIdentity target = system::identity_of(target_);
+    for (const Kept& kept : kept_) {
+        if (!platform::same_file(target, kept.file)) continue;
+        error_ = {target_, "is the same file as " + kept.description +
+                               ", which the join reads; it is not replaced"};
+        return false;
+    }
+    return true;
+}
+
 bool OutputFile::open(const std::string& target, bool force) {
     target_ = target;
     force_ = force;
     const system::FileKind kind = system::status_of(target).kind;
-    const bool exists = kind != system::FileKind::missing;
-    if (exists && kind != system::FileKind::regular) {
-        // A FIFO or a device takes the bytes as they come; there is nothing to rename.
-        if (kind == system::FileKind::directory) {
-            error_ = error_of(target, EISDIR);
-            return false;
-        }
-        fd_ = system::open_for_writing(target);
-        if (fd_ < 0) {
-            error_ = error_of(target, errno);
-            return false;
-        }
-        direct_ = true;
-        return true;
-    }
-    if ((exists || path_exists(target)) && !force) {
-        error_ = {target, "exists already (use --force to replace it)"};
+    if (kind == system::FileKind::directory) {
+        error_ = error_of(target, EISDIR);
         return false;
     }
-    std::string temporary;
-    fd_ = system::create_temporary(directory_of(target), ".tparts-join-", temporary);
+    // A FIFO or a device takes the bytes as they come; there is nothing to rename. So also
+    // behind a link, which is otherwise neither written through nor replaced.
+    if (kind == system::FileKind::other) return open_directly();
+    if (system::is_symbolic_link(target)) {
+        error_ = {target,
+                  "is a symbolic link, which the join neither writes through nor replaces "
+                  "(name the file itself, or remove the link)"};
+        return false;
+    }
+    if (kind == system::FileKind::regular || path_exists(target)) {
+        if (!target_is_not_kept()) return false;
+        if (!force) {
+            error_ = exists_already(target);
+            return false;
+        }
+    }
+    const std::string directory = directory_of(target);
+    fd_ = system::create_result(directory, kResultStem, temporary_);
     if (fd_ < 0) {
-        error_ = error_of(temporary, errno);
+        error_ = error_of(temporary_.empty() ? directory : temporary_, errno);
+        temporary_.clear();
         return false;
     }
-    temporary_ = temporary;
+    return true;
+}
+
+bool OutputFile::open_directly() {
+    fd_ = system::open_for_writing(target_);
+    if (fd_ < 0) {
+        error_ = error_of(target_, errno);
+        return false;
+    }
+    // The name may lead to a plain file by now, which is never written in place.
+    if (system::status_of(fd_).kind != system::FileKind::other) {
+        (void)system::close_file(std::exchange(fd_, -1));
+        error_ = {target_, "changed while it was opened, so it is not written"};
+        return false;
+    }
+    direct_ = true;
     return true;
 }
 
@@ -341,20 +383,19 @@ bool OutputFile::write(Bytes bytes) {
 bool OutputFile::commit() {
     if (!owned_fd_) return true;
     const int fd = std::exchange(fd_, -1);
-    if (!temporary_.empty() && !system::finish_temporary(fd)) {
+    if (direct_) {
+        if (system::close_file(fd)) return true;
         error_ = error_of(target_, errno);
+        return false;
+    }
+    // Whatever the target has become meanwhile, no file the join read is replaced.
+    if (!target_is_not_kept()) {
         (void)system::close_file(fd);
         return false;
     }
-    if (!system::close_file(fd)) {
-        error_ = error_of(target_, errno);
-        return false;
-    }
-    if (direct_) return true;
     // Without --force, a target that appeared meanwhile is kept.
-    if (!system::place_file(temporary_, target_, force_)) {
-        error_ = errno == EEXIST ? FileError{target_, "exists already (use --force to replace it)"}
-                                 : error_of(target_, errno);
+    if (!system::place_result(fd, temporary_, target_, force_, kResultStem)) {
+        error_ = errno == EEXIST ? exists_already(target_) : error_of(target_, errno);
         return false;
     }
     temporary_.clear();

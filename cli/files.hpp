@@ -9,6 +9,7 @@
 
 #include "cli/core_streams.hpp"
 #include "common/chunk.hpp"
+#include "platform/file.hpp"
 
 namespace textparts::cli {
 
@@ -41,6 +42,7 @@ class InputFile {
     // because something writes into it (or left bytes in it).
     [[nodiscard]] bool pipe_has_writer() const;
     [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] platform::FileIdentity identity() const;
     // -1 when it has none, as a pipe.
     [[nodiscard]] std::int64_t size() const;
     // Fills as much of `chunk` as the file still holds: 0 at the end; -1 on an error, which
@@ -106,8 +108,10 @@ class PartFiles : public PartSink {
 // The name of part `number` of the set whose parts begin with `prefix`.
 std::string part_path(const std::string& prefix, int number);
 
-// The rebuilt file: written under a temporary name in the target's directory and renamed
-// into place by commit(); a FIFO, a device or standard output is written directly.
+// The rebuilt file: written into a new file in the target's directory (on Linux one that no
+// name leads to) and put under the target's name by commit(); a FIFO, a device or standard
+// output, also through a symbolic link, is written directly. It never replaces a directory,
+// a symbolic link, nor a file it is told the job reads.
 class OutputFile : public ByteSink {
   public:
     OutputFile() = default;
@@ -117,13 +121,15 @@ class OutputFile : public ByteSink {
 
     // Standard output.
     void use_standard_output();
-    // False with error() set when the target exists (without `force`) or nothing can be
-    // created beside it.
+    // A file the job reads, called `description` in the message that refuses to replace it.
+    void keep(const platform::FileIdentity& file, std::string description);
+    // False with error() set when the target can't be written or replaced, exists (without
+    // `force`), or nothing can be created beside it.
     bool open(const std::string& target, bool force);
     bool write(Bytes bytes) override;
     // Makes the target whole; false with error() set.
     bool commit();
-    // Removes the temporary file, if any.
+    // Removes the new file, if any.
     void discard();
 
     [[nodiscard]] const FileError& error() const { return error_; }
@@ -132,12 +138,21 @@ class OutputFile : public ByteSink {
     [[nodiscard]] bool direct() const { return direct_; }
 
   private:
+    struct Kept {
+        platform::FileIdentity file;
+        std::string description;
+    };
+    bool open_directly();
+    // False with error() set when the target is a file the job reads.
+    bool target_is_not_kept();
+
     int fd_ = -1;
     bool direct_ = false;
     bool owned_fd_ = true;
     bool force_ = false;
     std::string target_;
-    std::string temporary_;
+    std::string temporary_;  // the new file's name; empty for an unnamed one
+    std::vector<Kept> kept_;
     FileError error_;
 };
 

@@ -1,7 +1,9 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
+#include "cli/background_checked_text.hpp"
 #include "cli/background_writer.hpp"
 #include "cli/checksum_file.hpp"
 #include "cli/checksum_verdict.hpp"
@@ -16,22 +18,46 @@
 #include "cli/set_reader.hpp"
 #include "cli/system_files.hpp"
 #include "codec/output_name.hpp"
+#include "parts/part_format.hpp"
 #include "sets/file_names.hpp"
 
 namespace textparts::cli {
 
 namespace {
 
-// The rebuilt file, opened once the header has told its name.
-class JoinTarget : public ByteSink {
+// The set check of the join: as verify's, with the packed text decoded and matched on a
+// thread of its own where the output allows (BackgroundCheckedText).
+struct JoinChecking {
+    explicit JoinChecking(ByteSink& sink) : output{sink} {}
+    DecodedBytes output;
+    CheckedDecoding<DecodedBytes> decoding{output};
+    BackgroundCheckedText text{decoding};
+    SetCheck check{text};
+};
+
+// The rebuilt file, opened once the header has told its name. It learns every file the join
+// reads, which it never replaces.
+class JoinTarget : public ByteSink, public SetWatcher {
   public:
     JoinTarget(const JoinOptions& options, std::string restored_name, std::string first_part)
         : options_(options),
           restored_name_(std::move(restored_name)),
           first_part_(std::move(first_part)) {}
 
-    void set_stream(const JoinStream& stream) { stream_ = &stream; }
+    void set_check(JoinChecking& checking) { checking_ = &checking; }
     bool write(Bytes bytes) override { return open() && output_->write(bytes); }
+
+    void opened(int number, const platform::FileIdentity& part, const std::string& path) override {
+        file_.keep(part, "the part " + path);
+        checking_->text.set_part(number);
+    }
+    // The text is decoded on a thread of its own where a thread writes the output as well:
+    // the decoding then writes, and a write that can block for good stays on this thread.
+    bool header_read() override {
+        if (!open()) return false;
+        if (writer_) checking_->text.start();
+        return true;
+    }
 
     // Opens the output when the header is complete, even before any byte comes.
     bool open() {
@@ -45,7 +71,7 @@ class JoinTarget : public ByteSink {
         if (target.empty()) {
             // The checksum file's name is checked as it is read.
             if (restored_name_.empty()) {
-                const std::string name(output_name_for(stream_->set_name().view()).view());
+                const std::string name(output_name_for(checking_->check.set_name().view()).view());
                 if (const auto fault = name_fault(name)) {
                     name_error_ = {first_part_, "the set's name gives the file name " +
                                                     quoted_name(name) + ", which " + *fault +
@@ -98,7 +124,7 @@ class JoinTarget : public ByteSink {
     std::string restored_name_;
     std::string first_part_;
     FileError name_error_;
-    const JoinStream* stream_ = nullptr;
+    JoinChecking* checking_ = nullptr;
     OutputFile file_;
     // After the file: the thread that writes into it ends first.
     std::optional<BackgroundWriter> writer_;
@@ -106,6 +132,16 @@ class JoinTarget : public ByteSink {
     bool opened_ = false;
     bool failed_ = false;
 };
+
+// The faults of a check whose text was decoded on its own thread and found damaged there:
+// as the check that decodes inline finds them, which stops at the damage, where the match
+// of the text that follows is of no account.
+void damage_found_apart(std::vector<SetFault>& faults, const BackgroundCheckedText& text) {
+    std::erase_if(faults, [](const SetFault& fault) {
+        return fault.kind == SetFault::Kind::not_encoder_text;
+    });
+    faults.push_back(SetFault{.kind = SetFault::Kind::damaged_text, .part = text.damaged_part()});
+}
 
 int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
     std::string prefix;
@@ -115,20 +151,41 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     JoinTarget target(options, checksum ? checksum->file_name : std::string(),
                       part_path(prefix, 0));
+    // The files of the set as they are named now, so that an output that is one of them is
+    // refused before anything is read; each part is kept again as it is opened.
+    if (checksum) {
+        target.file().keep(system::identity_of(checksum_name),
+                           "the checksum file " + checksum_name);
+    }
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        const std::string part = part_path(prefix, number);
+        target.file().keep(system::identity_of(part), "the part " + part);
+    }
     HashingSink hashing(target, checksum.has_value());
-    JoinStream stream(hashing);
-    target.set_stream(stream);
-    SetScan scan;
-    const ScanResult result = scan_set(prefix, stream, chunk, scan);
+    const auto checking = std::make_unique<JoinChecking>(hashing);
+    const SetCheck& check = checking->check;
+    target.set_check(*checking);
+    // The set is checked as verify checks it, in the same pass: whatever verify refuses
+    // gives no file, though its bytes have been written by the time the last check is made.
+    const ScanResult result = check_set(prefix, checking->check, chunk, &target);
+    // The decoding's thread has ended with the check, unless the reading stopped early.
+    checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
+        std::vector<SetFault> faults = check.faults();
+        if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
+        bool sound = faults.empty();
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
             if (rebuilt != checksum->hex_digest) {
                 complain_about(checksum_name,
                                "the rebuilt file does not match: its SHA-256 is " + rebuilt);
-                target.file().discard();
-                return kExitSetProblem;
+                sound = false;
             }
+        }
+        complain_faults(prefix, faults);
+        if (!sound) {
+            target.file().discard();
+            return kExitSetProblem;
         }
         if (target.file().commit()) {
             // The target's name may come from the set or its checksum file.
@@ -138,6 +195,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         }
     }
     target.stop_writing();
+    if (result == ScanResult::set_problem) complain_faults(prefix, check);
     const FileError& error = target.error();
     // An interruption is told once: the writing thread may have come upon it too, after a
     // read of the parts had stopped on it.

@@ -150,6 +150,7 @@ class SetPartFiles {
         }
     }
     [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] platform::FileIdentity identity() const { return part_.identity(); }
 
   private:
     static std::int64_t bytes_on_disk(const std::string& prefix) {
@@ -258,8 +259,10 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
     return ScanResult::set_problem;
 }
 
-ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk) {
+ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
+                     SetWatcher* watcher) {
     SetPartFiles files(prefix);
+    bool header_told = watcher == nullptr;
     for (int number = 0; number < part_format::kMaxParts; ++number) {
         if (number > 0) check.next_part();
         bool missing = false;
@@ -267,13 +270,20 @@ ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk) {
             if (missing) check.missing(number, next_existing(prefix, number));
             return ScanResult::set_problem;
         }
+        if (watcher != nullptr) watcher->opened(number, files.identity(), files.path());
         SetCheck::Feed fed = SetCheck::Feed::more;
+        bool watcher_failed = false;
         const auto take = [&](Bytes bytes) {
             fed = check.feed(bytes.data(), bytes.data() + bytes.size());
-            return fed == SetCheck::Feed::more || fed == SetCheck::Feed::ended;
+            if (fed != SetCheck::Feed::more && fed != SetCheck::Feed::ended) return false;
+            if (!header_told && check.header_complete()) {
+                header_told = true;
+                watcher_failed = !watcher->header_read();
+            }
+            return !watcher_failed;
         };
         if (files.read(chunk, take) == SetPartFiles::Read::failed) return ScanResult::set_problem;
-        if (fed == SetCheck::Feed::output_failed) return ScanResult::sink_failed;
+        if (watcher_failed || fed == SetCheck::Feed::output_failed) return ScanResult::sink_failed;
         if (fed == SetCheck::Feed::fault || !check.part_done()) return ScanResult::set_problem;
         if (check.ended()) {
             for (int later = number + 1; later < part_format::kMaxParts; ++later) {
@@ -287,7 +297,11 @@ ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk) {
 }
 
 void complain_faults(const std::string& prefix, const SetCheck& check) {
-    for (const SetFault& fault : check.faults()) complain_fault(prefix, fault);
+    complain_faults(prefix, check.faults());
+}
+
+void complain_faults(const std::string& prefix, const std::vector<SetFault>& faults) {
+    for (const SetFault& fault : faults) complain_fault(prefix, fault);
 }
 
 }  // namespace textparts::cli

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "cli/core_streams.hpp"
+#include "codec/checked_decoding.hpp"
 #include "common/chunk.hpp"
 #include "parts/set_check.hpp"
+#include "platform/file.hpp"
 
 namespace textparts::cli {
 
@@ -14,6 +16,40 @@ namespace textparts::cli {
 class DiscardingSink : public ByteSink {
   public:
     bool write(Bytes /*bytes*/) override { return true; }
+};
+
+// The checked decoder's output, into a ByteSink.
+struct DecodedBytes {
+    ByteSink& sink;
+    bool write(OutBuffer& out) {
+        const bool taken =
+            out.held == 0 || sink.write(Bytes(out.data.data(), static_cast<std::size_t>(out.held)));
+        out.held = 0;
+        return taken;
+    }
+};
+
+// The set check of verify and join with its decoder, whose bytes go to `sink`: too large for
+// the stack.
+struct Checking {
+    explicit Checking(ByteSink& sink) : output{sink} {}
+    DecodedBytes output;
+    CheckedDecoding<DecodedBytes> decoding{output};
+    SetCheck check{decoding};
+};
+
+// What a join does beside the check while it reads the set.
+class SetWatcher {
+  public:
+    SetWatcher() = default;
+    SetWatcher(const SetWatcher&) = delete;
+    SetWatcher& operator=(const SetWatcher&) = delete;
+    virtual ~SetWatcher() = default;
+    // Part `number`, `path`, is open, before any of it is read.
+    virtual void opened(int number, const platform::FileIdentity& part,
+                        const std::string& path) = 0;
+    // Part 00's header is complete; false stops the reading as a failed output does.
+    virtual bool header_read() = 0;
 };
 
 // Finds the set a PART argument names: a part file of it, whatever its number, or a
@@ -39,11 +75,13 @@ enum class ScanResult { ok, set_problem, sink_failed };
 // Shows progress over the bytes of the parts on disk.
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan);
 
-// verify's reading: parts 00, 01, ... into `check` up to the end of the end mark's part, then
-// the stray parts behind it and the checks of the whole set. A set problem is in the check's
-// faults unless a file could not be read, which is complained about here.
-ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk);
+// The reading of verify and join: parts 00, 01, ... into `check` up to the end of the end
+// mark's part, then the stray parts behind it and the checks of the whole set. A set problem
+// is in the check's faults unless a file could not be read, which is complained about here.
+ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
+                     SetWatcher* watcher = nullptr);
 // Every fault the check found, one line each.
 void complain_faults(const std::string& prefix, const SetCheck& check);
+void complain_faults(const std::string& prefix, const std::vector<SetFault>& faults);
 
 }  // namespace textparts::cli

@@ -28,7 +28,10 @@ FileStatus status_of(int fd);
 bool path_exists(const std::string& path);
 // The name itself: a link, like a FIFO or a device, is `other`, whatever it leads to.
 FileStatus status_of_name(const std::string& path);
-// Which file an open descriptor, or a path (following links), leads to.
+// Whether `path` names a symbolic link (on Windows any reparse point), whatever it leads to.
+bool is_symbolic_link(const std::string& path);
+// Which file is open on `fd`, and which one `path` names, following links; unknown when
+// there is none.
 platform::FileIdentity identity_of(int fd);
 platform::FileIdentity identity_of(const std::string& path);
 
@@ -57,6 +60,19 @@ bool finish_temporary(int fd);
 // Puts `temporary` under `target`; without `replace` a target that exists fails with EEXIST.
 bool place_file(const std::string& temporary, const std::string& target, bool replace);
 bool remove_file(const std::string& path);
+
+// A new file in `directory` for a result that place_result puts under its name once it is
+// whole. On Linux no name leads to it until then, so nothing stays behind whatever ends the
+// process; where the file system can't do that, and on Windows, it is named `stem` and a
+// made-up ending, left in `path` (empty for an unnamed one; on failure the name tried).
+int create_result(const std::string& directory, const char* stem, std::string& path);
+// Puts the result open on `fd` (named `path` by create_result, or unnamed) under `target`,
+// with the permissions the user's mask leaves, and closes `fd` on success and failure alike.
+// Without `replace` a target that exists fails with EEXIST; with it the target is replaced
+// at once, as rename() does. On failure a named result stays for remove_file; of an unnamed
+// one nothing is left.
+bool place_result(int fd, const std::string& path, const std::string& target, bool replace,
+                  const char* stem);
 
 std::int64_t read_some(int fd, std::uint8_t* data, std::size_t size);
 std::int64_t write_some(int fd, const std::uint8_t* data, std::size_t size);

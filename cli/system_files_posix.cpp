@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "cli/system_files.hpp"
@@ -75,6 +76,11 @@ FileStatus status_of_name(const std::string& path) {
     struct stat info {};
     const int result = ::lstat(path.c_str(), &info);
     return status_from(result, info);
+}
+
+bool is_symbolic_link(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 platform::FileIdentity identity_of(int fd) {
@@ -155,6 +161,109 @@ bool place_file(const std::string& temporary, const std::string& target, bool re
 
 bool remove_file(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+// The directory part of `path`: "." for a bare name.
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the file open on `fd`, which no name leads to, the name `name`; EEXIST when that is
+// taken. Through the process's own view of its descriptors, which any user may link from;
+// AT_EMPTY_PATH would need a privilege.
+bool link_unnamed(int fd, const std::string& name) {
+    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+#ifdef AT_EMPTY_PATH
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+#endif
+    return false;
+}
+
+// Links the file open on `fd` under a name in `directory` that nothing has: `stem` and six
+// made-up letters, left in `name`.
+bool link_under_new_name(int fd, const std::string& directory, const char* stem,
+                         std::string& name) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = directory + "/" + stem;
+        for (int i = 0; i < 6; ++i) name.push_back(kLetters[pick(random)]);
+        if (link_unnamed(fd, name)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Closes `fd`, and removes `name` when that fails: a write may not have reached the file.
+bool close_or_remove(int fd, const std::string& name) {
+    if (::close(fd) == 0) return true;
+    const int error = errno;
+    (void)::unlink(name.c_str());
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+int create_result(const std::string& directory, const char* stem, std::string& path) {
+    path.clear();
+#ifdef O_TMPFILE
+    // Linked into place through /proc later, so only where that is there. The mode is the
+    // user's mask on 0666 already, as for any new file.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+    }
+    // Not every file system (nor every kernel) has unnamed files: a named one then.
+#endif
+    return create_temporary(directory, stem, path);
+}
+
+bool place_result(int fd, const std::string& path, const std::string& target, bool replace,
+                  const char* stem) {
+    if (!path.empty()) {
+        if (!finish_temporary(fd)) {
+            const int error = errno;
+            (void)::close(fd);
+            errno = error;
+            return false;
+        }
+        return close_file(fd) && place_file(path, target, replace);
+    }
+    if (!replace) {
+        // linkat() refuses a target that exists, and the target is whole as it appears.
+        if (!link_unnamed(fd, target)) {
+            const int error = errno;
+            (void)::close(fd);
+            errno = error;
+            return false;
+        }
+        return close_or_remove(fd, target);
+    }
+    // A link can't replace a name: the result gets one of its own beside the target first,
+    // which rename() then puts over the target at once.
+    std::string name;
+    if (!link_under_new_name(fd, directory_of(target), stem, name)) {
+        const int error = errno;
+        (void)::close(fd);
+        errno = error;
+        return false;
+    }
+    if (!close_or_remove(fd, name)) return false;
+    if (::rename(name.c_str(), target.c_str()) == 0) return true;
+    const int error = errno;
+    (void)::unlink(name.c_str());
+    errno = error;
+    return false;
 }
 
 std::int64_t read_some(int fd, std::uint8_t* data, std::size_t size) {

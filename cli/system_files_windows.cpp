@@ -102,6 +102,12 @@ FileStatus status_of_name(const std::string& path) {
     return status.kind == FileKind::regular ? status : FileStatus{.kind = FileKind::other};
 }
 
+bool is_symbolic_link(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 platform::FileIdentity identity_of(int fd) {
     // The C runtime gives the handle as an integer.
     return identity_of_handle(reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
@@ -109,10 +115,10 @@ platform::FileIdentity identity_of(int fd) {
 }
 
 platform::FileIdentity identity_of(const std::string& path) {
-    // No access asked for, so that any file opens, whatever its sharing.
-    HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // No access asked for, so this opens whatever the name leads to, directories included.
+    const HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const platform::FileIdentity identity = identity_of_handle(handle);
     if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
     return identity;
@@ -214,6 +220,16 @@ bool place_file(const std::string& temporary, const std::string& target, bool re
 
 bool remove_file(const std::string& path) {
     return _wunlink(to_wide(path).c_str()) == 0;
+}
+
+int create_result(const std::string& directory, const char* stem, std::string& path) {
+    return create_temporary(directory, stem, path);
+}
+
+bool place_result(int fd, const std::string& path, const std::string& target, bool replace,
+                  const char* /*stem*/) {
+    // Windows has no unnamed files: the result is always named, and moved into place closed.
+    return close_file(fd) && place_file(path, target, replace);
 }
 
 std::int64_t read_some(int fd, std::uint8_t* data, std::size_t size) {

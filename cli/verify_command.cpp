@@ -10,31 +10,10 @@
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
 #include "cli/standard_output.hpp"
-#include "codec/checked_decoding.hpp"
-#include "parts/set_check.hpp"
 
 namespace textparts::cli {
 
 namespace {
-
-// The checked decoder's output, into a ByteSink.
-struct DecodedBytes {
-    ByteSink& sink;
-    bool write(OutBuffer& out) {
-        const bool taken =
-            out.held == 0 || sink.write(Bytes(out.data.data(), static_cast<std::size_t>(out.held)));
-        out.held = 0;
-        return taken;
-    }
-};
-
-// The set check with its decoder: too large for the stack.
-struct Checking {
-    explicit Checking(ByteSink& sink) : output{sink} {}
-    DecodedBytes output;
-    CheckedDecoding<DecodedBytes> decoding{output};
-    SetCheck check{decoding};
-};
 
 int verify_one(const std::string& argument, Chunk& chunk) {
     std::string prefix;

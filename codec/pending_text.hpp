@@ -183,6 +183,10 @@ class PendingText {
     // Eight bytes at a time: the C library of the page's build compares a byte at a time,
     // which took a fifth of a join.
     static std::size_t common_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+#ifndef __EMSCRIPTEN__
+        // Nearly always all of them: the C library compares those a vector at a time.
+        if (std::memcmp(a, b, n) == 0) return n;
+#endif
         std::size_t i = 0;
         if constexpr (std::endian::native == std::endian::little) {
             for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {

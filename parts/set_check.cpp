@@ -1,32 +1,36 @@
 #include "parts/set_check.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+#include <array>
 
 namespace textparts {
 
 namespace {
 
-// How many of the eight bytes of `v` are zero, exactly: a byte's high bit survives in `t`
-// only when some bit of it is set.
-int zero_bytes(std::uint64_t v) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
-    const std::uint64_t t = ((v & kLow7) + kLow7) | v;
-    return std::popcount(~t & ~kLow7);
+bool is_line_break(std::uint8_t c) {
+    return c == '\r' || c == '\n';
 }
 
-// The bytes that are no CR or LF. Every byte of a set passes here, so eight at a time.
+// The bytes that are no CR or LF. Every byte of a set passes here, so the line breaks of
+// 16 bytes at a time are counted in 16 lanes of a byte each, which the compiler makes
+// vector steps of, and the lanes summed before they can overflow.
 std::int64_t characters_in(const std::uint8_t* begin, const std::uint8_t* end) {
-    constexpr std::uint64_t kEach = 0x0101010101010101U;
+    constexpr std::size_t kLanes = 16;
+    constexpr std::size_t kMostBlocks = 255;  // a lane's count fits a byte
     std::int64_t breaks = 0;
     const std::uint8_t* p = begin;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        breaks += zero_bytes(word ^ (kEach * '\r')) + zero_bytes(word ^ (kEach * '\n'));
+    while (static_cast<std::size_t>(end - p) >= kLanes) {
+        const std::size_t blocks =
+            std::min(static_cast<std::size_t>(end - p) / kLanes, kMostBlocks);
+        std::array<std::uint8_t, kLanes> lanes{};
+        for (std::size_t block = 0; block < blocks; ++block, p += kLanes) {
+            for (std::size_t i = 0; i < kLanes; ++i) {
+                lanes[i] = static_cast<std::uint8_t>(lanes[i] + (is_line_break(p[i]) ? 1 : 0));
+            }
+        }
+        for (const std::uint8_t lane : lanes) breaks += lane;
     }
-    breaks += std::count_if(p, end, [](std::uint8_t c) { return c == '\r' || c == '\n'; });
+    breaks += std::count_if(p, end, is_line_break);
     return (end - begin) - breaks;
 }
 
@@ -114,8 +118,11 @@ SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end
         case Expander::End::sink_failed:
             break;
     }
-    // A failed output is the caller's to tell; damage is the set's.
+    // A failed output is the caller's to tell; damage is the set's. A part before this one
+    // that came short (an empty or cut-short download) is the likelier cause and is named
+    // first: those parts are whole, and none of them is the last.
     if (!text_.damaged()) return Feed::output_failed;
+    check_lengths();
     return fault(SetFault{.kind = SetFault::Kind::damaged_text, .part = part_});
 }
 

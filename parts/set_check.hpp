@@ -52,6 +52,7 @@ class SetCheck {
 
     [[nodiscard]] const std::vector<SetFault>& faults() const { return faults_; }
     [[nodiscard]] bool ended() const { return ended_; }
+    [[nodiscard]] bool header_complete() const { return header_done_; }
     [[nodiscard]] int part() const { return part_; }
     [[nodiscard]] const NameText& set_name() const { return header_.name(); }
     [[nodiscard]] std::int64_t decoded_length() const { return text_.decoded_length(); }

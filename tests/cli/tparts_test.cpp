@@ -573,6 +573,12 @@ TEST_F(Tparts, ANameOnlyTheSizeReachesIsLeftAlone) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat02.txt"}));
     EXPECT_EQ(read_file("set_dat02.txt"), "older");
+    // The join, like verify, takes it for a stray part of the set, and writes nothing.
+    const TpartsRun stray = run_tparts({"join", "set_dat00.txt"});
+    EXPECT_EQ(stray.exit_code, 1);
+    EXPECT_EQ(stray.err, "tparts: set_dat02.txt: a stray part: the set ends in set_dat00.txt\n");
+    EXPECT_EQ(list_files(), with({"set.dat", "set_dat00.txt", "set_dat02.txt"}));
+    fs::remove("set_dat02.txt");
     ASSERT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 0);
     EXPECT_TRUE(read_file("set_.dat") == zeros);
 }
@@ -685,8 +691,12 @@ TEST_F(Tparts, VerifyFindsContentBehindTheEndMark) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "tparts: set_dat04.txt: 4 characters behind the end mark at offset " +
                            std::to_string(last.size() - 1) + "\n");
-    // join takes the set as textparts does: nothing behind the end mark is read.
-    EXPECT_EQ(run_tparts({"join", "set_dat00.txt"}).exit_code, 0);
+    // join refuses what verify refuses, and writes nothing.
+    const Files before = list_files();
+    const TpartsRun join = run_tparts({"join", "set_dat00.txt"});
+    EXPECT_EQ(join.exit_code, 1);
+    EXPECT_EQ(join.err, run.err);
+    EXPECT_EQ(list_files(), before);
 }
 
 TEST_F(Tparts, VerifyPassesASoundSetWithLineBreaks) {

@@ -127,6 +127,9 @@ TEST(SetCheck, FindsEachFaultWhereItStandsWhateverThePieces) {
          Kind::not_encoder_text, 3},
         // Named as truncated before the text that no longer matches.
         {"truncated", [](Parts& p) { p[1].resize(p[1].size() - 3); }, Kind::truncated, 1},
+        // Also where the text then breaks off inside a group.
+        {"emptied", [](Parts& p) { p[2].clear(); }, Kind::truncated, 2},
+        {"cut in half", [](Parts& p) { p[1].resize(p[1].size() / 2); }, Kind::truncated, 1},
         {"behind the end mark", [](Parts& p) { p[4] += "\r\nmore"; }, Kind::behind_end, 4},
         {"stray", [](Parts& p) { p.push_back("ZZ"); }, Kind::stray, 5},
     };

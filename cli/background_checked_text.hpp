@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "cli/relay.hpp"
+#include "common/checked_text.hpp"
+#include "common/chunk.hpp"
+
+namespace textparts::cli {
+
+// Chunk-sized slots of text between the two threads: the expander writes a chunk at a time.
+inline constexpr std::uint32_t kTextSlots = 4;
+
+// Hands the packed text a set check expands to `inner` (which decodes it, encodes the bytes
+// again and matches the two) on a thread of its own once start() is called, so that the
+// caller's thread reads and expands the parts meanwhile. Before that every call goes
+// straight through. Damage the decoding comes upon on the thread stops the decoding and
+// the matching there: found_damage() then says so, and in which part, where the check that
+// decodes inline would have stopped with a fault. The thread never takes interruptions, so
+// `inner`'s output must be one whose writes can't block for good.
+class BackgroundCheckedText final : public CheckedTextSink {
+  public:
+    explicit BackgroundCheckedText(CheckedTextSink& inner) : inner_(inner) {}
+    // Stops the thread without decoding what is still queued.
+    ~BackgroundCheckedText() override;
+    BackgroundCheckedText(const BackgroundCheckedText&) = delete;
+    BackgroundCheckedText& operator=(const BackgroundCheckedText&) = delete;
+
+    // From now on `inner` is the thread's alone, until finish() or stop(); nothing changes
+    // when no thread can be started.
+    void start();
+    // Ends the thread, with whatever it has not decoded yet; `inner` is the caller's again.
+    void stop();
+
+    bool write(OutBuffer& text) override;
+    bool finish() override;
+    [[nodiscard]] bool damaged() const override;
+    [[nodiscard]] std::optional<TextMismatch> mismatch() const override;
+    [[nodiscard]] std::int64_t decoded_length() const override;
+    // The part whose bytes are being fed; damage is told by it.
+    void set_part(int part) { part_ = part; }
+    // Whether the thread's decoding came upon damage, and in text written while which part
+    // was fed (the caller's: after finish() or stop()). The check's match of the text is
+    // then of no account.
+    [[nodiscard]] bool found_damage() const { return found_damage_; }
+    [[nodiscard]] int damaged_part() const { return damaged_part_; }
+
+  private:
+    void decode();
+
+    CheckedTextSink& inner_;
+    std::optional<Relay> relay_;
+    std::optional<RelaySender> sender_;
+    OutBuffer text_;  // the thread's
+    std::atomic<bool> output_failed_{false};
+    int part_ = 0;
+    // The part fed as each slot was sent, in the relay's order.
+    std::array<int, kTextSlots> slot_parts_{};
+    std::uint32_t sent_ = 0;
+    std::uint32_t received_ = 0;  // the thread's
+    bool found_damage_ = false;   // the thread's until it has ended
+    int damaged_part_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace textparts::cli
