@@ -52,7 +52,7 @@ class JoinSafety : public ::testing::Test {
     void make_set() {
         bytes_ = random_bytes(100000, 21);
         write_file("set.dat", bytes_);
-        const TpartsRun run = run_tparts({"split", "-s", "0", "set.dat"});
+        const TpartsRun run = run_tparts({"split", "--no-checksum", "-s", "0", "set.dat"});
         ASSERT_EQ(run.exit_code, 0) << run.err;
         fs::remove("set.dat");
         remember_files();
@@ -200,7 +200,7 @@ TEST_F(JoinSafety, ALinkToADeviceOrAFifoIsWrittenDirectly) {
 
     const TpartsRun null = run_tparts({"join", "-f", "--output", "to_null", "set_dat00.txt"});
     EXPECT_EQ(null.exit_code, 0) << null.err;
-    EXPECT_EQ(null.err, "");
+    EXPECT_EQ(null.err, "tparts: to_null: content not confirmed: there is no set_dat.sha256\n");
     EXPECT_EQ(fs::read_symlink("to_null"), fs::path("/dev/null"));
 
     TpartsProcess join({"join", "-f", "--output", "to_fifo", "set_dat00.txt"});

@@ -109,6 +109,17 @@ std::string join_of(const std::string& first_part) {
     return run.out;
 }
 
+// The join of the parts `names` in `directory` alone, copied where no stray part stands
+// beside them: a join refuses a set with files named like its parts behind its end.
+std::string join_of_parts(const std::string& directory, const Files& names) {
+    const std::string apart = "joined-apart";
+    fs::create_directory(apart);
+    for (const std::string& name : names) fs::copy_file(directory + "/" + name, apart + "/" + name);
+    const std::string joined = join_of(apart + "/" + names.front());
+    fs::remove_all(apart);
+    return joined;
+}
+
 class SplitSafety : public ::testing::Test {
   protected:
     ScratchDir dir_;
@@ -227,10 +238,7 @@ TEST_P(Leftovers, GoOnlyWhenProvablyTheOlderSets) {
     EXPECT_EQ(left, expected);
     EXPECT_EQ(read_file("outside.txt"), "the user's own bytes");
     EXPECT_EQ(read_file("set.dat"), bytes);
-    // A checksum file that is not the set's own stops the join, as it should.
-    if (left.count("set_dat.sha256") == 0) {
-        EXPECT_TRUE(join_of("out/set_dat00.txt") == bytes);
-    }
+    EXPECT_TRUE(join_of_parts("out", {"set_dat00.txt"}) == bytes);
 }
 
 const std::string kOlderBytes = random_bytes(100000, 21);  // five parts of level 0
@@ -348,7 +356,7 @@ TEST_F(SplitSafety, ForceNeverRemovesTheInput) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(list_files(), sorted({kSelfSet + "00.txt", kSelfSet + "01.txt", kSelfPart}));
     EXPECT_EQ(read_file(kSelfPart), input);
-    EXPECT_TRUE(join_of(kSelfSet + "00.txt") == input);
+    EXPECT_TRUE(join_of_parts(".", {kSelfSet + "00.txt", kSelfSet + "01.txt"}) == input);
 }
 
 // A hard link of the input under a name the set takes is the input by another name.
