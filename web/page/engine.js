@@ -116,6 +116,7 @@ export async function loadEngine(createTextparts) {
       return {
         ok: code === 0,
         name: m.UTF8ToString(m._tp_answer_name()),
+        setName: m.UTF8ToString(m._tp_answer_set_name()),
         size: m._tp_answer_size(),
         parts: m._tp_answer_parts(),
         message: message(),
