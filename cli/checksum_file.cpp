@@ -1,40 +1,37 @@
 #include "cli/checksum_file.hpp"
 
-#include <cerrno>
 #include <memory>
 
+#include "cli/file_name_words.hpp"
 #include "cli/messages.hpp"
 
 namespace textparts::cli {
 
 namespace {
 
-constexpr std::size_t kHexDigits = 64;
-
-bool is_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+std::string fault_reason(const ChecksumFileReading& reading) {
+    const std::string line = "line " + std::to_string(reading.line_number);
+    switch (reading.fault) {
+        case ChecksumFileFault::no_line:
+            return "holds no checksum line";
+        case ChecksumFileFault::not_a_line:
+            return "is not in the sha256sum format: " + line + " is no checksum line";
+        case ChecksumFileFault::other_digest:
+            return "is not a SHA-256 checksum file: " + line +
+                   " holds a digest of another length than SHA-256's 64 hex digits";
+        case ChecksumFileFault::more_than_one_line:
+            return "holds more than one checksum line (" + line +
+                   " is another), so which file the set rebuilds can't be told";
+        case ChecksumFileFault::none:
+            break;
+    }
+    return {};
 }
 
 }  // namespace
 
 std::string checksum_path(const std::string& prefix) {
     return prefix + ".sha256";
-}
-
-// sha256sum marks a line whose name holds a backslash or a line end with a leading
-// backslash and escapes them.
-std::string format_checksum_line(const ChecksumLine& line) {
-    std::string name;
-    bool escaped = false;
-    for (const char c : line.file_name) {
-        if (c == '\\' || c == '\n') {
-            name += c == '\\' ? "\\\\" : "\\n";
-            escaped = true;
-        } else {
-            name.push_back(c);
-        }
-    }
-    return (escaped ? "\\" : "") + line.hex_digest + "  " + name + "\n";
 }
 
 bool read_checksum_file(const std::string& path, std::optional<ChecksumLine>& line,
@@ -46,30 +43,24 @@ bool read_checksum_file(const std::string& path, std::optional<ChecksumLine>& li
     const auto chunk = std::make_unique<Chunk>();
     const std::int64_t got = file.read(*chunk, error);
     if (got < 0) return false;
-    std::string text(reinterpret_cast<const char*>(chunk->data()), static_cast<std::size_t>(got));
-    const bool escaped = !text.empty() && text.front() == '\\';
-    if (escaped) text.erase(0, 1);
-    if (text.size() < kHexDigits + 3 || text.back() != '\n' || text.find('\n') != text.size() - 1 ||
-        text.compare(kHexDigits, 2, "  ") != 0) {
-        error = {path, "is not one line in the sha256sum format"};
+    const std::string_view text(reinterpret_cast<const char*>(chunk->data()),
+                                static_cast<std::size_t>(got));
+    // A checksum line is short; a file that fills a chunk is no checksum file of a set.
+    if (got == kChunkSize) {
+        error = {path, "is too large for a checksum file"};
         return false;
     }
-    ChecksumLine read{text.substr(0, kHexDigits), {}};
-    for (const char c : read.hex_digest) {
-        if (!is_hex(c)) {
-            error = {path, "is not one line in the sha256sum format"};
-            return false;
-        }
+    ChecksumFileReading reading = parse_checksum_file(text);
+    if (reading.fault != ChecksumFileFault::none) {
+        error = {path, fault_reason(reading)};
+        return false;
     }
-    const std::string name = text.substr(kHexDigits + 2, text.size() - kHexDigits - 3);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (escaped && name[i] == '\\' && i + 1 < name.size()) {
-            read.file_name.push_back(name[++i] == 'n' ? '\n' : name[i]);
-        } else {
-            read.file_name.push_back(name[i]);
-        }
+    if (const auto fault = name_fault(reading.line.file_name)) {
+        error = {path,
+                 "names the file " + quoted_name(reading.line.file_name) + ", which " + *fault};
+        return false;
     }
-    line = read;
+    line = std::move(reading.line);
     return true;
 }
 

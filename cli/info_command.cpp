@@ -9,6 +9,7 @@
 #include "cli/messages.hpp"
 #include "cli/set_reader.hpp"
 #include "codec/output_name.hpp"
+#include "sets/file_names.hpp"
 
 namespace textparts::cli {
 
@@ -27,12 +28,13 @@ int info_one(const std::string& argument, Chunk& chunk) {
     SetScan scan;
     if (scan_set(prefix, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
     print_line("first part", part_path(prefix, 0));
-    print_line("set name", std::string(stream.set_name().view()));
+    // The names come from the header: shown escaped, as in a message.
+    print_line("set name", escape_for_terminal(stream.set_name().view()));
     print_line("set code", std::string(stream.set_code()));
     print_line("parts", std::to_string(scan.last_part + 1));
     print_line("characters", std::to_string(scan.part_bytes));
     print_line("packed text", std::to_string(stream.packed_length()));
-    print_line("joins to", std::string(output_name_for(stream.set_name().view()).view()));
+    print_line("joins to", escape_for_terminal(output_name_for(stream.set_name().view()).view()));
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
     return kExitOk;
 }

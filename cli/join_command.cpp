@@ -6,6 +6,7 @@
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/each_argument.hpp"
+#include "cli/file_name_words.hpp"
 #include "cli/files.hpp"
 #include "cli/hashing_sink.hpp"
 #include "cli/interruption.hpp"
@@ -14,6 +15,7 @@
 #include "cli/set_reader.hpp"
 #include "cli/system_files.hpp"
 #include "codec/output_name.hpp"
+#include "sets/file_names.hpp"
 
 namespace textparts::cli {
 
@@ -22,8 +24,10 @@ namespace {
 // The rebuilt file, opened once the header has told its name.
 class JoinTarget : public ByteSink {
   public:
-    JoinTarget(const JoinOptions& options, std::string restored_name)
-        : options_(options), restored_name_(std::move(restored_name)) {}
+    JoinTarget(const JoinOptions& options, std::string restored_name, std::string first_part)
+        : options_(options),
+          restored_name_(std::move(restored_name)),
+          first_part_(std::move(first_part)) {}
 
     void set_stream(const JoinStream& stream) { stream_ = &stream; }
     bool write(Bytes bytes) override { return open() && output_->write(bytes); }
@@ -38,11 +42,19 @@ class JoinTarget : public ByteSink {
         }
         std::string target = options_.output_file;
         if (target.empty()) {
-            const std::string name =
-                restored_name_.empty()
-                    ? std::string(output_name_for(stream_->set_name().view()).view())
-                    : restored_name_;
-            target = from_path(to_path(options_.output_directory) / to_path(name));
+            // The checksum file's name is checked as it is read.
+            if (restored_name_.empty()) {
+                const std::string name(output_name_for(stream_->set_name().view()).view());
+                if (const auto fault = name_fault(name)) {
+                    name_error_ = {first_part_, "the set's name gives the file name " +
+                                                    quoted_name(name) + ", which " + *fault +
+                                                    " (--output names another)"};
+                    failed_ = true;
+                    return false;
+                }
+                restored_name_ = name;
+            }
+            target = from_path(to_path(options_.output_directory) / to_path(restored_name_));
         }
         failed_ = !file_.open(target, options_.force);
         if (!failed_) write_on_own_thread();
@@ -62,6 +74,10 @@ class JoinTarget : public ByteSink {
         output_ = &file_;
     }
     OutputFile& file() { return file_; }
+    // Why the output could not be opened or written.
+    [[nodiscard]] const FileError& error() const {
+        return name_error_.path.empty() ? file_.error() : name_error_;
+    }
     [[nodiscard]] bool failed() const { return failed_; }
 
   private:
@@ -79,6 +95,8 @@ class JoinTarget : public ByteSink {
 
     const JoinOptions& options_;
     std::string restored_name_;
+    std::string first_part_;
+    FileError name_error_;
     const JoinStream* stream_ = nullptr;
     OutputFile file_;
     // After the file: the thread that writes into it ends first.
@@ -88,23 +106,14 @@ class JoinTarget : public ByteSink {
     bool failed_ = false;
 };
 
-// A name from a checksum file must not lead out of the output directory.
-bool usable_file_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
     std::string prefix;
     if (!locate_set(argument, prefix)) return kExitSetProblem;
     const std::string checksum_name = checksum_path(prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    if (checksum && !usable_file_name(checksum->file_name)) {
-        complain_about(checksum_name, "names the file '" + checksum->file_name +
-                                          "', which is no name within a directory");
-        return kExitSetProblem;
-    }
-    JoinTarget target(options, checksum ? checksum->file_name : std::string());
+    JoinTarget target(options, checksum ? checksum->file_name : std::string(),
+                      part_path(prefix, 0));
     HashingSink hashing(target, checksum.has_value());
     JoinStream stream(hashing);
     target.set_stream(stream);
@@ -121,18 +130,21 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
             }
         }
         if (target.file().commit()) {
-            if (checksum) tell(target.file().target() + ": matches " + checksum_name);
+            // The target's name may come from the set or its checksum file.
+            if (checksum) {
+                tell(escape_for_terminal(target.file().target()) + ": matches " + checksum_name);
+            }
             return kExitOk;
         }
     }
     target.stop_writing();
-    const FileError& error = target.file().error();
+    const FileError& error = target.error();
     // An interruption is told once: the writing thread may have come upon it too, after a
     // read of the parts had stopped on it.
     const bool told_already = result == ScanResult::set_problem && interrupted();
     if (result != ScanResult::set_problem || target.failed() ||
         (!error.path.empty() && !told_already)) {
-        complain_about(error.path, error.reason);
+        complain_about(escape_for_terminal(error.path), error.reason);
     }
     target.file().discard();
     return kExitSetProblem;

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
+#include "cli/file_name_words.hpp"
 #include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/progress.hpp"
@@ -161,9 +162,8 @@ int run(const std::vector<std::string>& arguments) {
             complain("split -: standard input needs --name NAME, the file name it stands for");
             return kExitUsage;
         }
-        if (!split.name.empty() && (split.name.find('/') != std::string::npos ||
-                                    split.name == "." || split.name == "..")) {
-            complain("--name: '" + split.name + "' is not a file name");
+        if (const auto fault = split.name.empty() ? std::nullopt : name_fault(split.name)) {
+            complain("--name: " + quoted_name(split.name) + " is not a file name: it " + *fault);
             return kExitUsage;
         }
         (void)parse_size(size_text, split.size);

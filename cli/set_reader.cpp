@@ -12,6 +12,7 @@
 #include "cli/progress.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_faults.hpp"
+#include "sets/file_names.hpp"
 
 namespace textparts::cli {
 
@@ -66,11 +67,12 @@ bool locate_in_directory(const std::string& directory, std::string& prefix) {
     }
     if (found.size() != 1) {
         std::sort(found.begin(), found.end());
-        complain_about(directory, found.empty()
-                                      ? "holds no first part of a set (NAME00.txt)"
-                                      : "holds " + std::to_string(found.size()) +
-                                            " sets; name a part of one (" + found[0] + ", " +
-                                            found[1] + (found.size() > 2 ? ", ...)" : ")"));
+        complain_about(directory, found.empty() ? "holds no first part of a set (NAME00.txt)"
+                                                : "holds " + std::to_string(found.size()) +
+                                                      " sets; name a part of one (" +
+                                                      escape_for_terminal(found[0]) + ", " +
+                                                      escape_for_terminal(found[1]) +
+                                                      (found.size() > 2 ? ", ...)" : ")"));
         return false;
     }
     return prefix_of_part(found[0], prefix);

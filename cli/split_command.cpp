@@ -6,6 +6,7 @@
 #include "cli/commands.hpp"
 #include "cli/core_streams.hpp"
 #include "cli/each_argument.hpp"
+#include "cli/file_name_words.hpp"
 #include "cli/files.hpp"
 #include "cli/input_hash.hpp"
 #include "cli/interruption.hpp"
@@ -15,9 +16,11 @@
 #include "cli/set_measurer.hpp"
 #include "cli/split_pipeline.hpp"
 #include "cli/system_files.hpp"
+#include "codec/output_name.hpp"
 #include "parts/header.hpp"
 #include "parts/set_name.hpp"
 #include "platform/sha256.hpp"
+#include "sets/file_names.hpp"
 #include "settings/size_level.hpp"
 
 namespace textparts::cli {
@@ -152,10 +155,20 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     // A reader refuses these in the header, since they could lead out of its directory.
     const std::size_t refused = set_name.view().find_first_of("\\:");
     if (refused != std::string_view::npos) {
-        complain_about(shown, "the set name '" + std::string(set_name.view()) + "' would hold " +
-                                  describe_byte(set_name[refused]) +
-                                  ", which no set name may hold (--name gives another)");
+        complain_about(escape_for_terminal(shown),
+                       "the set name " + quoted_name(set_name.view()) + " would hold " +
+                           describe_byte(set_name[refused]) +
+                           ", which no set name may hold (--name gives another)");
         return kExitSetProblem;
+    }
+    // What a join of the set would name the file, from its checksum file or its name.
+    for (const std::string& name :
+         {input.base_name, std::string(output_name_for(set_name.view()).view())}) {
+        if (const auto fault = name_fault(name)) {
+            complain_about(escape_for_terminal(shown), "the set would rebuild a file named " +
+                                                           quoted_name(name) + ", which " + *fault);
+            return kExitSetProblem;
+        }
     }
     const HeaderBytes header = make_header(options.set_code, set_name);
     const Bytes header_bytes(header.bytes.data(), header.length);

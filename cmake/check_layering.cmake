@@ -1,8 +1,9 @@
 # Fails when a subsystem includes a header of one it may not use. The layers, lowest first:
-# common; platform; settings, codec and parts, which don't use one another; then the three
-# front ends, which don't use one another and which nothing uses: app (the program) and cli
-# (tparts) on every subsystem, and web (the browser page, which opens no file and so does
-# without platform). platform/sha256.hpp stands for libcrypto, which only tparts links:
+# common; platform; settings, codec and parts, which don't use one another; sets (what the
+# front ends share about sets and their files: names, checksum lines), which opens no file
+# and so does without platform, on codec and parts; then the three front ends, which don't
+# use one another and which nothing uses: app (the program) and cli (tparts) on every
+# subsystem, and web (the browser page, which opens no file and so does without platform). platform/sha256.hpp stands for libcrypto, which only tparts links:
 # outside platform/, cli alone may include it.
 # Run as: cmake -DSOURCE_DIR=<root> [-DSTAMP=<file>] -P check_layering.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -11,12 +12,13 @@ set(allowed_platform common platform)
 set(allowed_settings common platform settings)
 set(allowed_codec common platform codec)
 set(allowed_parts common platform parts)
-set(allowed_app common platform settings codec parts app)
-set(allowed_cli common platform settings codec parts cli)
-set(allowed_web common settings codec parts web)
+set(allowed_sets common codec parts sets)
+set(allowed_app common platform settings codec parts sets app)
+set(allowed_cli common platform settings codec parts sets cli)
+set(allowed_web common settings codec parts sets web)
 
 set(failures "")
-foreach(subsystem common platform settings codec parts app cli web)
+foreach(subsystem common platform settings codec parts sets app cli web)
     file(GLOB files ${SOURCE_DIR}/${subsystem}/*.cpp ${SOURCE_DIR}/${subsystem}/*.hpp)
     foreach(file ${files})
         file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
@@ -32,7 +34,8 @@ foreach(subsystem common platform settings codec parts app cli web)
 endforeach()
 if(failures)
     message(FATAL_ERROR "Includes against the layering "
-        "(common < platform < settings, codec, parts < app, cli; settings, codec, parts < web;"
+        "(common < platform < settings, codec, parts < app, cli; codec, parts < sets < app, cli, web;"
+        " settings, codec, parts < web;"
         " platform/sha256.hpp for cli only):${failures}")
 endif()
 if(STAMP)

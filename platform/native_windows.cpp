@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <array>
-#include <cctype>
-
+#include "common/device_names.hpp"
 #include "platform/native.hpp"
 
 namespace textparts::platform::native {
@@ -20,16 +18,6 @@ FileIdentity identity_of_handle(HANDLE handle) {
     }
     return {info.dwVolumeSerialNumber,
             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -85,18 +73,8 @@ FileIdentity identity_of(const std::string& native_path) {
     return identity;
 }
 
-// Windows takes these names for devices in any directory, whatever extension follows and
-// with spaces before it, in any letter case: "nul.txt" and "Com1 .a" are devices.
 bool names_a_device(std::string_view file_name) {
-    std::string_view stem = file_name.substr(0, file_name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    static constexpr std::array<std::string_view, 4> kNames = {"NUL", "CON", "PRN", "AUX"};
-    for (const std::string_view name : kNames) {
-        if (equal_ignoring_case(stem, name)) return true;
-    }
-    const bool numbered = stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9';
-    return numbered && (equal_ignoring_case(stem.substr(0, 3), "COM") ||
-                        equal_ignoring_case(stem.substr(0, 3), "LPT"));
+    return is_windows_device_name(file_name);
 }
 
 bool seek_end(std::FILE* stream) {

@@ -9,7 +9,7 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
 clang-format --dry-run --Werror "${sources[@]}"
 # Every translation unit but the other platform's; the tests too, where mistakes in
 # fixtures hide well.
-files_regex='^.*/(app|cli|codec|common|parts|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
+files_regex='^.*/(app|cli|codec|common|parts|sets|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
 tidy() {
     local log=$1
     shift
