@@ -196,6 +196,9 @@ class SetJoin {
         g_answer.size = check.decoded_length();
         g_answer.parts = check.part() + 1;
         g_answer.set_name = whole_characters(check.set_name().view());
+        if (const std::string problem = messages::name_problem(g_answer.name); !problem.empty()) {
+            return join_failed(messages::unsafe_set_name(g_answer.name, problem));
+        }
         return answer(kOk, {});
     }
 

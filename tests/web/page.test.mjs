@@ -451,6 +451,67 @@ describe('join', () => {
     await context.close();
   });
 
+  // A checksum file is read as tparts reads it: what `sha256sum -c` takes for one line, and a
+  // name that is a bare file name on any system. A file refused leaves the join's name.
+  const readings = [
+    { what: 'upper-case hex', text: (h) => `${h.toUpperCase()}  notes.odt\n` },
+    { what: 'binary mode', text: (h) => `${h} *notes.odt\n` },
+    { what: 'CR LF', text: (h) => `${h}  notes.odt\r\n` },
+    { what: 'the BSD form', text: (h) => `SHA256 (notes.odt) = ${h}\n` },
+    { what: 'a comment and a blank line', text: (h) => `# notes\n\n${h}  notes.odt\n` },
+    {
+      what: 'two lines',
+      text: (h) => `${h}  notes.odt\n${h}  other.odt\n`,
+      reason: "holds more than one checksum line (line 2 is another), so which file the set rebuilds can't be told",
+    },
+    { what: 'no checksum line', text: () => 'notes.odt\n', reason: 'is not in the sha256sum format: line 1 is no checksum line' },
+    { what: 'a way up', text: (h) => `${h}  ..\\..\\x.txt\n`, reason: "names the file '..\\..\\x.txt', which holds a backslash" },
+    { what: 'a drive', text: (h) => `${h}  Z:x.txt\n`, reason: "names the file 'Z:x.txt', which holds a colon" },
+    { what: 'a stream', text: (h) => `${h}  x.txt:stream\n`, reason: "names the file 'x.txt:stream', which holds a colon" },
+    { what: 'a device', text: (h) => `${h}  CON.txt\n`, reason: "names the file 'CON.txt', which is a device name on Windows" },
+    { what: 'a final dot', text: (h) => `${h}  notes.\n`, reason: "names the file 'notes.', which ends in a dot (Windows drops it)" },
+    {
+      what: 'a control byte',
+      text: (h) => `${h}  a\x1b[2Jb\n`,
+      reason: "names the file 'a\\x1B[2Jb', which holds the control byte 0x1B",
+    },
+  ];
+  test("checksum files are read as tparts reads them, and a name no file may have is refused", async () => {
+    const { context, page } = await openPage(browser);
+    const { bytes, zip } = await notesWithChecksum(page);
+    const hash = createHash('sha256').update(bytes).digest('hex');
+    const set = Object.entries(zip).filter(([name]) => !name.endsWith('.sha256'));
+    for (const r of readings) {
+      if (await page.isVisible('#join-clear')) await page.click('#join-clear');
+      await dropFiles(page, '#join-drop', [...set, ['notes_odt.sha256', Buffer.from(r.text(hash), 'latin1')]]);
+      await page.click('#join-start');
+      const status = await finished(page, 'join');
+      const sound = /^The set is sound: \d+ parts joined into /.exec(status)?.[0] ?? 'The set is sound: ';
+      if (r.reason) {
+        assert.equal(status, `${sound}notes_.odt. notes_odt.sha256 ${r.reason}, so its content could not be confirmed.`, r.what);
+      } else assert.equal(status, `${sound}notes.odt. It matches notes_odt.sha256.`, r.what);
+      const rebuilt = await download(page, () => page.click('#join-download'));
+      assert.equal(rebuilt.name, r.reason ? 'notes_.odt' : 'notes.odt', r.what);
+      assert.deepEqual(rebuilt.bytes, bytes, r.what);
+    }
+    await context.close();
+  });
+
+  test("a set whose name gives a name no file may have on Windows is refused, naming tparts join", async () => {
+    // 'x.' is split as the set x_, which joins to x_.
+    const file = writeSample('x.', 5000, 13);
+    const set = tpartsSplit(file, 0, '0000');
+    const { context, page } = await openPage(browser);
+    await dropFiles(page, '#join-drop', [...set]);
+    await page.click('#join-start');
+    assert.equal(
+      await finished(page, 'join'),
+      "The set's name gives the file name 'x_.', which ends in a dot (Windows drops it), so the page can't offer it. Join the parts with tparts join --output and a name of your own.",
+    );
+    assert.equal(await page.isVisible('#join-result'), false);
+    await context.close();
+  });
+
   test('pasted parts with the checksum file dropped beside them get the original name back', async () => {
     const { context, page } = await openPage(browser);
     const { bytes, zip } = await notesWithChecksum(page);

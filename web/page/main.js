@@ -448,7 +448,7 @@ function joinVerdict(data) {
   let kind = 'ok';
   if (c === null) text = `${sound} No checksum file came with it, ${unconfirmed}.`;
   else if (c.verdict === 'match') text = `${sound} It matches ${c.file}.`;
-  else if (c.verdict === 'unreadable') text = `${sound} ${c.file} is not a SHA-256 checksum file, ${unconfirmed}.`;
+  else if (c.verdict === 'unreadable') text = `${sound} ${c.file} ${c.reason}, ${unconfirmed}.`;
   else if (c.verdict === 'conflict') {
     text = `${sound} ${listed(c.files)} came with it and none is ${c.own}, the set's own, ${unconfirmed}. Join again with only the set's checksum file.`;
   } else {

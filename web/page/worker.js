@@ -427,10 +427,12 @@ async function makeZip({ file, partSize, code, held }) {
   postMessage({ type: 'done', ok: true, blob: zip.end() });
 }
 
-// A line of `sha256sum`: the hash, a space, a space or '*', the name.
-async function readChecksum(file) {
-  const match = /^([0-9a-fA-F]{64}) [ *](.+?)\r?$/m.exec(await file.text());
-  return match ? { hash: match[1].toLowerCase(), name: match[2] } : null;
+// A checksum file, read in the module as tparts reads it. A checksum line is short: a larger
+// file is no set's checksum file.
+const kLongestChecksumFile = 64 << 10;
+async function readChecksum(engine, file) {
+  if (file.size > kLongestChecksumFile) return { ok: false, reason: 'is too large for a checksum file' };
+  return engine.readChecksum(new Uint8Array(await file.arrayBuffer()));
 }
 
 // The most of a rebuilt file the page holds to offer it for download. Chromium keeps a
@@ -457,16 +459,16 @@ function setSource(files, text) {
 // What the dropped checksum files say of the rebuilt bytes (`digest`, their SHA-256) of the
 // set `setName`: the set's own file (SETNAME.sha256) when there are several, or the one
 // there is. Null without any.
-async function checksumVerdict(checksums, setName, digest) {
+async function checksumVerdict(engine, checksums, setName, digest) {
   if (checksums.length === 0) return null;
   const own = checksums.find((f) => f.name === `${setName}.sha256`);
   if (!own && checksums.length > 1) {
     return { verdict: 'conflict', files: checksums.map((f) => f.name).sort(), own: `${setName}.sha256` };
   }
   const file = own || checksums[0];
-  const expected = await readChecksum(file);
-  if (expected === null) return { verdict: 'unreadable', file: file.name };
-  if (expected.hash !== digest) return { verdict: 'mismatch', file: file.name, name: expected.name };
+  const expected = await readChecksum(engine, file);
+  if (!expected.ok) return { verdict: 'unreadable', file: file.name, reason: expected.reason };
+  if (expected.digest !== digest) return { verdict: 'mismatch', file: file.name, name: expected.name };
   return { verdict: 'match', file: file.name, name: expected.name };
 }
 
@@ -486,7 +488,7 @@ async function join({ files, text }) {
   report(true);
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
   const digest = hash ? bytesToHex(hash.digest()) : null;
-  const checksum = await checksumVerdict(checksums, result.setName, digest);
+  const checksum = await checksumVerdict(engine, checksums, result.setName, digest);
   // Only a matching checksum gives the file its original name back.
   const name = checksum && checksum.verdict === 'match' ? checksum.name : result.name;
   const blob = output ? output.blob : new Blob([]);
