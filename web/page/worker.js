@@ -220,8 +220,8 @@ class FileCollector {
 
 // Writes the rebuilt file into a file the person chose (a FileSystemWritableFileStream) as it
 // comes, a step at a time. While more than two steps are on their way, the module waits
-// (behind()): a long run decodes from a few characters, so the output can outrun any disk. Nothing reaches the chosen file before close(); abort() leaves
-// it as it was.
+// (behind()): a long run decodes from a few characters, so the output can outrun any disk.
+// Nothing reaches the chosen file before close(); abort() leaves it as it was.
 class StreamWriter {
   constructor(writable, onBytes) {
     this.writable = writable;
