@@ -132,7 +132,11 @@ class RebuiltFile {
             g_answer.name = whole_characters(output_name_for(check_->set_name().view()).view());
             sink_open(0, g_answer.name);
         }
-        return sink_write(bytes);
+        sink_write(bytes);
+        // A file the page writes into may be behind; a run decodes from a few characters, so
+        // the module waits here, where the bytes come out, and not between slices.
+        tp_sink_wait();
+        return true;
     }
 
   private:
@@ -191,6 +195,10 @@ class SetJoin {
         if (!check.faults().empty()) return first_fault(check);
         g_answer.size = check.decoded_length();
         g_answer.parts = check.part() + 1;
+        g_answer.set_name = whole_characters(check.set_name().view());
+        if (const std::string problem = messages::name_problem(g_answer.name); !problem.empty()) {
+            return join_failed(messages::unsafe_set_name(g_answer.name, problem));
+        }
         return answer(kOk, {});
     }
 
@@ -220,6 +228,7 @@ class SetJoin {
 
 std::int32_t join_set(std::string_view names) {
     g_answer.name.clear();
+    g_answer.set_name.clear();
     g_answer.size = 0;
     g_answer.parts = 0;
     SetJoin join(names);
@@ -239,7 +248,8 @@ extern "C" {
 // `names` empty, from the one text the page holds (the parts pasted one after another). The
 // whole set is checked as it is read and the first fault named (tp_message()); the rebuilt
 // file goes through the sink as it is decoded, under the name a join job gives it
-// (tp_answer_name()), and the page offers it only when the answer is kOk.
+// (tp_answer_name()), and the page offers it only when the answer is kOk. The set's name
+// (tp_answer_set_name()) tells which checksum file is the set's own.
 std::int32_t tp_join(const char* names) {
     return join_set(names);
 }

@@ -12,6 +12,8 @@ namespace textparts::web {
 struct Answer {
     std::string message;
     std::string name;
+    std::string set_name;  // a join's: the set's name from part 00, as its files are named
+    std::string digest;    // a checksum file's: its SHA-256, 64 hex digits
     std::int64_t size = 0;
     std::int32_t part_size = 0;
     std::int32_t parts = 0;

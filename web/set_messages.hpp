@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "parts/set_faults.hpp"
+#include "sets/checksum_line.hpp"
 
 // What the page says about a set code or a set of parts, one sentence that says what is
 // wrong and what to do. `name` is a part's file name; `from_text` means the parts were
@@ -31,5 +32,16 @@ std::string text_ends_early();
 // `part_name` names a part by its number.
 std::string set_fault(const SetFault& fault, const std::function<std::string(int)>& part_name,
                       bool from_text);
+
+// Empty when `name`, from a set's header or its checksum file, may name a file the page
+// offers on any system (Windows' rules, the strictest, and UTF-8, which a browser needs);
+// else why not, as "holds a colon".
+std::string name_problem(std::string_view name);
+// The set's name gives a file name the page can't offer (`problem`: why).
+std::string unsafe_set_name(std::string_view name, std::string_view problem);
+// Why a checksum file can't say what the rebuilt file must be: "holds no checksum line".
+std::string checksum_problem(const ChecksumFileReading& reading);
+// A checksum file names a file the page can't offer.
+std::string unsafe_checksum_name(std::string_view name, std::string_view problem);
 
 }  // namespace textparts::web::messages

@@ -25,6 +25,9 @@ const char* tp_message() {
 const char* tp_answer_name() {
     return g_answer.name.c_str();
 }
+const char* tp_answer_set_name() {
+    return g_answer.set_name.c_str();
+}
 double tp_answer_size() {
     return static_cast<double>(g_answer.size);
 }

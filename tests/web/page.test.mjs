@@ -39,7 +39,7 @@ async function splitThroughControls(page, file, { level, code = '0000', checksum
   if (level === undefined) await page.check('#size-auto');
   else await page.selectOption('#size-level', String(level));
   await page.fill('#set-code', code);
-  if (checksum) await page.check('#checksum');
+  await page.setChecked('#checksum', checksum);
   await page.click('#split-start');
   return finished(page, 'split');
 }
@@ -226,6 +226,21 @@ describe('split', () => {
     assert.equal(latin1(sum.bytes), `${hash}  notes.odt\n`);
     await context.close();
   });
+
+  test('a split with the controls as they come makes the checksum file after the parts', async () => {
+    const file = writeSample('plain.txt', 50000, 12);
+    const { context, page } = await openPage(browser);
+    assert.equal(await page.isChecked('#checksum'), true);
+    await page.setInputFiles('#split-file', file);
+    await page.click('#split-start');
+    assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);
+    const names = await partNames(page);
+    assert.deepEqual(names, [...tpartsSplit(file, 0, '0000').keys(), 'plain_txt.sha256']);
+    const sum = await download(page, () => page.click('button[aria-label="Download plain_txt.sha256"]'));
+    const hash = createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+    assert.equal(latin1(sum.bytes), `${hash}  plain.txt\n`);
+    await context.close();
+  });
 });
 
 describe('join', () => {
@@ -360,7 +375,140 @@ describe('join', () => {
     const wrong = `${'0'.repeat(64)}  notes.odt\n`;
     await dropFiles(page, '#join-drop', [['notes_odt.sha256', Buffer.from(wrong)]]);
     await page.click('#join-start');
-    assert.match(await finished(page, 'join'), /^notes\.odt does NOT match notes_odt\.sha256/);
+    assert.match(await finished(page, 'join'), /^The rebuilt file does NOT match notes_odt\.sha256/);
+    await context.close();
+  });
+
+  test('without a checksum file the verdict says in one line that the content is unconfirmed', async () => {
+    // The pasted text is one part to the page.
+    for (const [from, joinedParts] of [['files', '12 parts'], ['text', '1 part']]) {
+      const { context, page } = await openPage(browser);
+      if (from === 'files') await dropFiles(page, '#join-drop', [...parts]);
+      else await page.fill('#join-text', [...parts.values()].map(latin1).join(''));
+      await page.click('#join-start');
+      assert.equal(
+        await finished(page, 'join'),
+        `The set is sound: ${joinedParts} joined into report_.txt. No checksum file came with it, so its content could not be confirmed.`,
+        from,
+      );
+      const rebuilt = await download(page, () => page.click('#join-download'));
+      assert.equal(rebuilt.name, 'report_.txt');
+      assert.deepEqual(rebuilt.bytes, original);
+      await context.close();
+    }
+  });
+
+  // Checksum files beside the notes set: the set's own (notes_odt.sha256) or others, made for
+  // these bytes (right) or for others (wrong, named as the file they were made for). A
+  // mismatch offers the rebuilt bytes only behind Download anyway, under the join's name.
+  const right = (hash) => `${hash}  notes.odt\n`;
+  const wrong = () => `${createHash('sha256').update('other bytes').digest('hex')}  GPL-3.txt\n`;
+  const checksumCases = [
+    {
+      what: "the set's own checksum, made for other bytes",
+      files: { 'notes_odt.sha256': wrong },
+      status: /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\): the parts are not the ones the checksum was made for, or they were changed\. Get them again\.$/,
+      kind: 'error', action: 'Download anyway', name: 'notes_.odt',
+    },
+    {
+      what: "the set's own checksum right, another wrong",
+      files: { 'notes_odt.sha256': right, 'GPL-3.sha256': wrong },
+      status: /^The set is sound: \d+ parts joined into notes\.odt\. It matches notes_odt\.sha256\.$/,
+      kind: 'ok', action: 'Download', name: 'notes.odt',
+    },
+    {
+      what: "the set's own checksum wrong, another right",
+      files: { 'notes_odt.sha256': wrong, 'notes.sha256': right },
+      status: /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\)/,
+      kind: 'error', action: 'Download anyway', name: 'notes_.odt',
+    },
+    {
+      what: "two checksums, neither the set's own",
+      files: { 'notes.sha256': right, 'GPL-3.sha256': wrong },
+      status: /^The set is sound: \d+ parts joined into notes_\.odt\. GPL-3\.sha256 and notes\.sha256 came with it and none is notes_odt\.sha256, the set's own, so its content could not be confirmed\. Join again with only the set's checksum file\.$/,
+      kind: 'ok', action: 'Download', name: 'notes_.odt',
+    },
+  ];
+  test('the checksum files decide the name and the verdict, and a mismatch gives no file unasked', async () => {
+    const { context, page } = await openPage(browser);
+    const { bytes, zip } = await notesWithChecksum(page);
+    const hash = createHash('sha256').update(bytes).digest('hex');
+    const set = Object.entries(zip).filter(([name]) => !name.endsWith('.sha256'));
+    for (const c of checksumCases) {
+      if (await page.isVisible('#join-clear')) await page.click('#join-clear');
+      const sums = Object.entries(c.files).map(([name, make]) => [name, Buffer.from(make(hash))]);
+      await dropFiles(page, '#join-drop', [...set, ...sums]);
+      await page.click('#join-start');
+      assert.match(await finished(page, 'join'), c.status, c.what);
+      assert.equal(await page.getAttribute('#join-status', 'class'), `status ${c.kind}`, c.what);
+      assert.equal(await page.textContent('#join-download'), c.action, c.what);
+      assert.equal(await page.textContent('#join-name'), c.name, c.what);
+      const rebuilt = await download(page, () => page.click('#join-download'));
+      assert.equal(rebuilt.name, c.name, c.what);
+      assert.deepEqual(rebuilt.bytes, bytes, c.what);
+      if (c.kind === 'error') await shot(page, 'join-checksum-mismatch');
+    }
+    await context.close();
+  });
+
+  // A checksum file is read as tparts reads it: what `sha256sum -c` takes for one line, and a
+  // name that is a bare file name on any system. A file refused leaves the join's name.
+  const readings = [
+    { what: 'upper-case hex', text: (h) => `${h.toUpperCase()}  notes.odt\n` },
+    { what: 'binary mode', text: (h) => `${h} *notes.odt\n` },
+    { what: 'CR LF', text: (h) => `${h}  notes.odt\r\n` },
+    { what: 'the BSD form', text: (h) => `SHA256 (notes.odt) = ${h}\n` },
+    { what: 'a comment and a blank line', text: (h) => `# notes\n\n${h}  notes.odt\n` },
+    {
+      what: 'two lines',
+      text: (h) => `${h}  notes.odt\n${h}  other.odt\n`,
+      reason: "holds more than one checksum line (line 2 is another), so which file the set rebuilds can't be told",
+    },
+    { what: 'no checksum line', text: () => 'notes.odt\n', reason: 'is not in the sha256sum format: line 1 is no checksum line' },
+    { what: 'a way up', text: (h) => `${h}  ..\\..\\x.txt\n`, reason: "names the file '..\\..\\x.txt', which holds a backslash" },
+    { what: 'a drive', text: (h) => `${h}  Z:x.txt\n`, reason: "names the file 'Z:x.txt', which holds a colon" },
+    { what: 'a stream', text: (h) => `${h}  x.txt:stream\n`, reason: "names the file 'x.txt:stream', which holds a colon" },
+    { what: 'a device', text: (h) => `${h}  CON.txt\n`, reason: "names the file 'CON.txt', which is a device name on Windows" },
+    { what: 'a final dot', text: (h) => `${h}  notes.\n`, reason: "names the file 'notes.', which ends in a dot (Windows drops it)" },
+    {
+      what: 'a control byte',
+      text: (h) => `${h}  a\x1b[2Jb\n`,
+      reason: "names the file 'a\\x1B[2Jb', which holds the control byte 0x1B",
+    },
+  ];
+  test("checksum files are read as tparts reads them, and a name no file may have is refused", async () => {
+    const { context, page } = await openPage(browser);
+    const { bytes, zip } = await notesWithChecksum(page);
+    const hash = createHash('sha256').update(bytes).digest('hex');
+    const set = Object.entries(zip).filter(([name]) => !name.endsWith('.sha256'));
+    for (const r of readings) {
+      if (await page.isVisible('#join-clear')) await page.click('#join-clear');
+      await dropFiles(page, '#join-drop', [...set, ['notes_odt.sha256', Buffer.from(r.text(hash), 'latin1')]]);
+      await page.click('#join-start');
+      const status = await finished(page, 'join');
+      const sound = /^The set is sound: \d+ parts joined into /.exec(status)?.[0] ?? 'The set is sound: ';
+      if (r.reason) {
+        assert.equal(status, `${sound}notes_.odt. notes_odt.sha256 ${r.reason}, so its content could not be confirmed.`, r.what);
+      } else assert.equal(status, `${sound}notes.odt. It matches notes_odt.sha256.`, r.what);
+      const rebuilt = await download(page, () => page.click('#join-download'));
+      assert.equal(rebuilt.name, r.reason ? 'notes_.odt' : 'notes.odt', r.what);
+      assert.deepEqual(rebuilt.bytes, bytes, r.what);
+    }
+    await context.close();
+  });
+
+  test("a set whose name gives a name no file may have on Windows is refused, naming tparts join", async () => {
+    // 'x.' is split as the set x_, which joins to x_.
+    const file = writeSample('x.', 5000, 13);
+    const set = tpartsSplit(file, 0, '0000');
+    const { context, page } = await openPage(browser);
+    await dropFiles(page, '#join-drop', [...set]);
+    await page.click('#join-start');
+    assert.equal(
+      await finished(page, 'join'),
+      "The set's name gives the file name 'x_.', which ends in a dot (Windows drops it), so the page can't offer it. Join the parts with tparts join --output and a name of your own.",
+    );
+    assert.equal(await page.isVisible('#join-result'), false);
     await context.close();
   });
 
@@ -381,6 +529,148 @@ describe('join', () => {
     assert.equal(rebuilt.name, 'notes.odt');
     assert.deepEqual(rebuilt.bytes, bytes);
     await context.close();
+  });
+});
+
+describe('a rebuilt file larger than the page holds', () => {
+  // The most the page holds of a rebuilt file to offer it (worker.js), and sets of one run
+  // that rebuild to that size and one byte more: a long run of 'A' and 4 KiB of random bytes.
+  const limit = 256 << 20;
+  const sets = new Map();
+  let big;
+  before(() => {
+    for (const size of [limit, limit + 1]) {
+      const name = `run${size}.bin`;
+      const bytes = Buffer.alloc(size, 0x41);
+      Buffer.from(randomBytes(4096, size)).copy(bytes, size - 4096);
+      const file = path.join(dir, name);
+      fs.writeFileSync(file, bytes);
+      sets.set(size, { bytes, parts: [...tpartsSplit(file, 0, '0000')] });
+      fs.rmSync(file);
+    }
+    // 1.5 GiB of zero bytes, as sparse as the file system allows: 11 MB of parts.
+    const file = path.join(dir, 'zeros.bin');
+    fs.writeFileSync(file, '');
+    fs.truncateSync(file, 1536 << 20);
+    big = [...tpartsSplit(file, 6, '0000')];
+    fs.rmSync(file);
+  });
+
+  // The browser without showSaveFilePicker (Firefox, Safari, Chromium on Android).
+  const noPicker = () => {
+    delete Window.prototype.showSaveFilePicker;
+    delete window.showSaveFilePicker;
+  };
+
+  test('without a file to write into, a file at the limit is offered and one byte more is refused, naming tparts join', async () => {
+    const cases = [
+      { parts: sets.get(limit).parts, bytes: sets.get(limit).bytes, name: `run${limit}_.bin` },
+      {
+        parts: sets.get(limit + 1).parts,
+        refusal: `The set is sound (59 parts), but run${limit + 1}_.bin is 256 MiB (268,435,457 bytes), more than this page can hold (256 MiB). Join the parts with tparts join, or open this page in a browser that can save into a file (Chrome, Edge).`,
+      },
+      {
+        parts: big,
+        refusal: /^The set is sound \(\d+ parts\), but zeros_\.bin is 1\.5 GiB \(1,610,612,736 bytes\), more than this page can hold \(256 MiB\)\. Join the parts with tparts join/,
+      },
+    ];
+    for (const c of cases) {
+      const { context, page, errors } = await openPage(browser, { init: noPicker });
+      assert.equal(await page.evaluate(() => typeof window.showSaveFilePicker), 'undefined');
+      await dropFiles(page, '#join-drop', c.parts);
+      await page.click('#join-start');
+      const status = await finished(page, 'join');
+      if (c.bytes) {
+        assert.match(status, /^The set is sound: 59 parts joined into /);
+        const rebuilt = await download(page, () => page.click('#join-download'));
+        assert.equal(rebuilt.name, c.name);
+        assert.ok(Buffer.from(rebuilt.bytes).equals(c.bytes), 'the rebuilt bytes');
+      } else {
+        if (c.refusal instanceof RegExp) assert.match(status, c.refusal);
+        else assert.equal(status, c.refusal);
+        assert.equal(await page.getAttribute('#join-status', 'role'), 'alert');
+        assert.equal(await page.isVisible('#join-result'), false);
+        if (c.parts === big) await shot(page, 'join-too-large');
+      }
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
+  test('where the browser offers a file to write into, a larger file is joined into it, and Cancel leaves it as it was', async () => {
+    // The tests' browser can't show the picker; it answers here with a file of the page's
+    // own storage (which needs an origin: the page comes from a local server), holding
+    // something already.
+    const server = http.createServer((req, res) => {
+      res.setHeader('content-type', 'text/html');
+      res.end(fs.readFileSync(pageFile));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const picker = () => {
+      window.showSaveFilePicker = async ({ suggestedName }) => {
+        window.suggested = suggestedName;
+        const root = await navigator.storage.getDirectory();
+        return root.getFileHandle('chosen.bin', { create: true });
+      };
+    };
+    // The chosen file: its size, and its bytes or (when `run`) whether all but the last 4 KiB
+    // are 'A', and those last bytes; and the names in the page's storage.
+    const chosen = (page, run) =>
+      page.evaluate(async (run) => {
+        const root = await navigator.storage.getDirectory();
+        const file = await (await root.getFileHandle('chosen.bin')).getFile();
+        const names = [];
+        for await (const name of root.keys()) names.push(name);
+        if (!run) return { size: file.size, text: await file.text(), names };
+        let allA = true;
+        for (let at = 0; at < file.size - 4096 && allA; at += 16 << 20) {
+          const bytes = new Uint8Array(await file.slice(at, Math.min(at + (16 << 20), file.size - 4096)).arrayBuffer());
+          allA = bytes.every((b) => b === 0x41);
+        }
+        const tail = [...new Uint8Array(await file.slice(file.size - 4096).arrayBuffer())];
+        return { size: file.size, allA, tail, names };
+      }, run);
+    try {
+      const url = `http://127.0.0.1:${server.address().port}/textparts.html`;
+      const { context, page, errors } = await openPage(browser, { url, init: picker });
+      await page.evaluate(async () => {
+        const root = await navigator.storage.getDirectory();
+        const writable = await (await root.getFileHandle('chosen.bin', { create: true })).createWritable();
+        await writable.write('what the file held before');
+        await writable.close();
+      });
+
+      // Cancelled in the middle of 1.5 GiB: the file as it was, nothing beside it.
+      await dropFiles(page, '#join-drop', big);
+      await page.click('#join-start');
+      assert.match(await finished(page, 'join'), /^The set is sound: \d+ parts joined into zeros_\.bin\. No checksum file came with it, so its content could not be confirmed\. At 1\.5 GiB \(1,610,612,736 bytes\) it is more than the page can hold \(256 MiB\): the page joins the parts again straight into a file you choose\.$/);
+      assert.equal(await page.textContent('#join-download'), 'Save to a file…');
+      await shot(page, 'join-save-to-a-file');
+      await page.click('#join-download');
+      await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
+      assert.equal(await page.textContent('#progress-label'), 'Joining the parts into the chosen file');
+      await page.click('#cancel');
+      await page.waitForSelector('#work', { state: 'hidden' });
+      assert.equal(await page.textContent('#join-status'), 'Cancelled. Nothing was saved: the file you chose is as it was.');
+      assert.deepEqual(await chosen(page, false), { size: 25, text: 'what the file held before', names: ['chosen.bin'] });
+
+      // One byte over the limit, saved whole.
+      await page.click('#join-clear');
+      const { parts, bytes } = sets.get(limit + 1);
+      await dropFiles(page, '#join-drop', parts);
+      await page.click('#join-start');
+      assert.match(await finished(page, 'join'), /^The set is sound: 59 parts joined into run268435457_\.bin\./);
+      await page.click('#join-download');
+      await page.waitForSelector('#join-status.ok >> text=Saved', { timeout: 60000 });
+      assert.equal(await page.textContent('#join-status'), 'Saved chosen.bin: 256 MiB, joined from 59 parts.');
+      assert.equal(await page.evaluate(() => window.suggested), 'run268435457_.bin');
+      const saved = await chosen(page, true);
+      assert.deepEqual(saved, { size: limit + 1, allA: true, tail: [...bytes.subarray(-4096)], names: ['chosen.bin'] });
+      assert.deepEqual(errors, []);
+      await context.close();
+    } finally {
+      server.close();
+    }
   });
 });
 

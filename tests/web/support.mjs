@@ -28,9 +28,11 @@ export function launch() {
 }
 
 // A page on a fresh context that may use the clipboard; every request it makes is kept.
-export async function openPage(browser, { width = 1280, height = 900, url = pageUrl } = {}) {
+// `init` runs in the page before its own script.
+export async function openPage(browser, { width = 1280, height = 900, url = pageUrl, init } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
   await context.grantPermissions(['clipboard-read', 'clipboard-write']).catch(() => {});
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
@@ -113,7 +115,10 @@ export function tpartsSplit(file, level, code) {
   const octal = [...Buffer.from(code, 'latin1')].map((b) => `\\${b.toString(8).padStart(3, '0')}`).join('');
   execFileSync('sh', ['-c', 'exec "$0" split -q --no-checksum -s "$1" -c "$(printf "$2")" -o out "$3"',
     tparts, String(level), octal, file], { cwd: dir });
-  return takeParts(dir);
+  // The parts alone: a checksum file beside them is the page's own choice.
+  const parts = takeParts(dir);
+  for (const name of parts.keys()) if (name.endsWith('.sha256')) parts.delete(name);
+  return parts;
 }
 
 export function latin1(bytes) {

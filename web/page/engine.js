@@ -110,12 +110,22 @@ export async function loadEngine(createTextparts) {
       const code = await call('tp_split_part', source, sink, args);
       return { ok: code === 0, message: message() };
     },
+    // A checksum file's bytes, read as tparts reads them: { ok, digest, name } or
+    // { ok: false, reason } ("holds no checksum line").
+    readChecksum(bytes) {
+      return withBytes(bytes, (p, n) =>
+        m._tp_read_checksum(p, n) === 0
+          ? { ok: true, digest: m.UTF8ToString(m._tp_answer_digest()), name: m.UTF8ToString(m._tp_answer_name()) }
+          : { ok: false, reason: message() },
+      );
+    },
     // `names`: the part files' names; none for one pasted text.
     async join(source, sink, names) {
       const code = await call('tp_join', source, sink, [names.join('\n')]);
       return {
         ok: code === 0,
         name: m.UTF8ToString(m._tp_answer_name()),
+        setName: m.UTF8ToString(m._tp_answer_set_name()),
         size: m._tp_answer_size(),
         parts: m._tp_answer_parts(),
         message: message(),

@@ -55,9 +55,10 @@ const phases = {
   split: 'Making the parts',
   parts: 'Packing the parts into one zip',
   join: 'Checking and joining the parts',
+  save: 'Joining the parts into the chosen file',
 };
-// Where each kind of job answers: a zip of the parts under the split.
-const sections = { split: 'split', zip: 'split', join: 'join' };
+// Where each kind of job answers: a zip of the parts under the split, a save under the join.
+const sections = { split: 'split', zip: 'split', join: 'join', save: 'join' };
 
 function showProgress({ phase, done, total }) {
   if (phase !== job.phase) {
@@ -81,7 +82,7 @@ function showProgress({ phase, done, total }) {
 
 function setBusy(busy) {
   $('work').hidden = !busy;
-  for (const id of ['split-start', 'join-start', 'split-file', 'join-files', 'download-all']) $(id).disabled = busy;
+  for (const id of ['split-start', 'join-start', 'split-file', 'join-files', 'download-all', 'join-download', 'join-clear']) $(id).disabled = busy;
   if (!busy) updateButtons();
 }
 
@@ -89,8 +90,9 @@ function start(kind, message, onMessage) {
   if (worker === null) worker = new Worker(workerUrl);
   job = { kind, onMessage, phase: '', phaseStarted: performance.now() };
   worker.onmessage = (event) => {
+    if (job === null) return;
     if (event.data.type === 'progress') showProgress(event.data);
-    else onMessage(event.data);
+    else job.onMessage(event.data);
   };
   worker.onerror = (event) => {
     finish();
@@ -114,6 +116,10 @@ document.addEventListener('keydown', (event) => {
 $('cancel').addEventListener('click', () => {
   if (job === null) return;
   const kind = job.kind;
+  if (kind === 'save') {
+    cancelSave();
+    return;
+  }
   // The worker runs the whole job in one go; ending it is the way to stop it.
   worker.terminate();
   worker = null;
@@ -124,6 +130,32 @@ $('cancel').addEventListener('click', () => {
   say(`${sections[kind]}-status`, said, '');
   $({ split: 'split-start', zip: 'download-all', join: 'join-start' }[kind]).focus();
 });
+
+// A save is asked to stop, so that it takes away what it began beside the chosen file (the
+// browser writes there first); a worker that does not answer soon is ended all the same.
+function cancelSave() {
+  if (job.cancelling) return;
+  job.cancelling = true;
+  $('progress-label').textContent = 'Cancelling';
+  const saved = job.onMessage;
+  const stopped = (data) => {
+    clearTimeout(timer);
+    if (data && data.ok) {
+      saved(data); // it was done before it could stop
+      return;
+    }
+    finish();
+    say('join-status', 'Cancelled. Nothing was saved: the file you chose is as it was.', '');
+    $('join-download').focus();
+  };
+  const timer = setTimeout(() => {
+    worker.terminate();
+    worker = null;
+    stopped(null);
+  }, 3000);
+  job.onMessage = stopped;
+  worker.postMessage({ type: 'cancel' });
+}
 
 function dropZone(zone, input, take) {
   zone.addEventListener('dragover', (event) => {
@@ -390,6 +422,53 @@ $('join-clear').addEventListener('click', () => {
 });
 $('join-text').addEventListener('input', updateButtons);
 
+// Where the browser offers it, a file too large to hold is written into a file the person
+// chooses.
+const canSave = typeof window.showSaveFilePicker === 'function';
+
+function plural(n, word) {
+  return `${n} ${word}${n === 1 ? '' : 's'}`;
+}
+
+// A size in bytes as well, where the rounded one alone could look like the limit.
+function exactSize(bytes) {
+  return `${sizeText(bytes)} (${numbers.format(bytes)} bytes)`;
+}
+
+function listed(names) {
+  return names.length <= 2 ? names.join(' and ') : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
+}
+
+// What the page says of a sound set: its checksum's verdict, and how the file can be had.
+function joinVerdict(data) {
+  const sound = `The set is sound: ${plural(data.parts, 'part')} joined into ${data.name}.`;
+  const unconfirmed = 'so its content could not be confirmed';
+  const c = data.checksum;
+  let text;
+  let kind = 'ok';
+  if (c === null) text = `${sound} No checksum file came with it, ${unconfirmed}.`;
+  else if (c.verdict === 'match') text = `${sound} It matches ${c.file}.`;
+  else if (c.verdict === 'unreadable') text = `${sound} ${c.file} ${c.reason}, ${unconfirmed}.`;
+  else if (c.verdict === 'conflict') {
+    text = `${sound} ${listed(c.files)} came with it and none is ${c.own}, the set's own, ${unconfirmed}. Join again with only the set's checksum file.`;
+  } else {
+    text = `The rebuilt file does NOT match ${c.file} (made for ${c.name}): the parts are not the ones the checksum was made for, or they were changed. Get them again.`;
+    kind = 'error';
+  }
+  const held = data.blob !== null;
+  if (!held && !canSave) {
+    if (kind === 'error') return { text, kind, action: null };
+    return {
+      text: `The set is sound (${plural(data.parts, 'part')}), but ${data.name} is ${exactSize(data.size)}, more than this page can hold (${sizeText(data.limit)}). Join the parts with tparts join, or open this page in a browser that can save into a file (Chrome, Edge).`,
+      kind: 'error',
+      action: null,
+    };
+  }
+  if (!held) text += ` At ${exactSize(data.size)} it is more than the page can hold (${sizeText(data.limit)}): the page joins the parts again straight into a file you choose.`;
+  const anyway = kind === 'error' ? ' anyway' : '';
+  return { text, kind, action: held ? `Download${anyway}` : `Save${anyway} to a file…` };
+}
+
 $('join-start').addEventListener('click', () => {
   clearJoined();
   say('join-status', '', '');
@@ -402,24 +481,39 @@ $('join-start').addEventListener('click', () => {
       say('join-status', data.message, 'error');
       return;
     }
-    joined = data;
+    const { text, kind, action } = joinVerdict(data);
+    say('join-status', text, kind);
+    if (action === null) return;
+    joined = { ...data, request: message };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
+    $('join-download').textContent = action;
+    $('join-download').setAttribute('aria-label', `${action} ${data.name}`);
     $('join-result').hidden = false;
-    let text = `The set is sound: ${data.parts} part${data.parts === 1 ? '' : 's'} joined into ${data.name}.`;
-    let kind = 'ok';
-    if (data.checksum) {
-      if (data.checksum.verdict === 'match') text += ` It matches ${data.checksum.file}.`;
-      else if (data.checksum.verdict === 'mismatch') {
-        text = `${data.name} does NOT match ${data.checksum.file}: the parts are not the ones the checksum was made for, or they were changed. Get them again.`;
-        kind = 'error';
-      } else {
-        text += ` ${data.checksum.file} is not a SHA-256 checksum file, so the file could not be checked.`;
-      }
-    }
-    say('join-status', text, kind);
     $('join-download').focus();
   });
 });
-$('join-download').addEventListener('click', () => joined && offer(joined.blob, joined.name));
+
+// A file too large to hold: the join again, into the file the person chooses.
+async function saveJoined() {
+  let handle;
+  try {
+    handle = await window.showSaveFilePicker({ suggestedName: joined.name });
+  } catch (error) {
+    if (error.name !== 'AbortError') say('join-status', `The browser did not let the page save the file: ${error.message}`, 'error');
+    return;
+  }
+  const { request, size, digest, parts: count } = joined;
+  start('save', { type: 'save', files: request.files, text: request.text, handle, size, digest }, (data) => {
+    finish();
+    if (!data.ok) say('join-status', data.message, 'error');
+    else say('join-status', `Saved ${data.name}: ${sizeText(data.size)}, joined from ${plural(count, 'part')}.`, 'ok');
+  });
+}
+
+$('join-download').addEventListener('click', () => {
+  if (joined === null) return;
+  if (joined.blob !== null) offer(joined.blob, joined.name);
+  else saveJoined();
+});
 updateButtons();

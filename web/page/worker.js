@@ -16,10 +16,16 @@ const engineReady = loadEngine(createTextparts);
 // Bytes of output gathered in memory before they move into a Blob of their own.
 const kBlobStep = 16 << 20;
 
-let progress = { phase: '', done: 0, total: 0, last: 0 };
-function startPhase(phase, total) {
-  progress = { phase, done: 0, total, last: 0 };
+// The bar counts the bytes read, or (`ofOutput`) those written, where their total is known.
+let progress = { phase: '', done: 0, total: 0, last: 0, ofOutput: false };
+function startPhase(phase, total, ofOutput = false) {
+  progress = { phase, done: 0, total, last: 0, ofOutput };
   report(true);
+}
+function progressed(bytes, ofOutput = false) {
+  if (progress.ofOutput !== ofOutput) return;
+  progress.done += bytes;
+  report(false);
 }
 function report(force) {
   const now = performance.now();
@@ -127,7 +133,7 @@ function blobSource(blobs, onBytes) {
       expected.set(name, new SliceReader(next, capacity));
     },
     async read(length) {
-      if (blob === null) return new Uint8Array(0);
+      if (blob === null || cancelled) return new Uint8Array(0);
       capacity = length;
       if (reader === null || reader.capacity !== length) reader = new SliceReader(blob, length);
       const pending = reader.next();
@@ -138,8 +144,7 @@ function blobSource(blobs, onBytes) {
         bytes = new Uint8Array(0);
       }
       if (onBytes) onBytes(bytes);
-      progress.done += bytes.length;
-      report(false);
+      progressed(bytes.length);
       return bytes;
     },
   };
@@ -154,11 +159,11 @@ function textSource(text) {
       return true;
     },
     read(capacity) {
+      if (cancelled) return new Uint8Array(0);
       const bytes = new Uint8Array(capacity);
       const [taken, put] = textToBytes(text, position, bytes);
       position += taken;
-      progress.done += taken;
-      report(false);
+      progressed(taken);
       return bytes.subarray(0, put);
     },
   };
@@ -171,24 +176,33 @@ function unreadable(source) {
   return { type: 'done', ok: false, message: `${name || 'The file'} can't be read any more: was it moved or changed? Choose it again.` };
 }
 
-// Gathers the files the module writes; each one goes to `done` as a Blob once complete.
+// Gathers the files the module writes; each one goes to `done` as a Blob once complete. Past
+// `limit` bytes a file is only counted (and handed to `onBytes`): its Blob is then null.
 class FileCollector {
-  constructor(done, onBytes) {
+  constructor(done, onBytes, limit = Infinity) {
     this.done = done;
     this.onBytes = onBytes;
+    this.limit = limit;
     this.file = null;
   }
   open(index, nameBytes) {
     this.close();
-    this.file = { index, name: nameOf(nameBytes), pieces: [], blobs: [], held: 0, size: 0 };
+    this.file = { index, name: nameOf(nameBytes), pieces: [], blobs: [], held: 0, size: 0, dropped: false };
   }
   write(view) {
     const f = this.file;
     const copy = view.slice();
     if (this.onBytes) this.onBytes(copy);
+    f.size += copy.length;
+    if (f.size > this.limit) {
+      f.dropped = true;
+      f.pieces = [];
+      f.blobs = [];
+      f.held = 0;
+      return;
+    }
     f.pieces.push(copy);
     f.held += copy.length;
-    f.size += copy.length;
     if (f.held >= kBlobStep) {
       f.blobs.push(new Blob(f.pieces));
       f.pieces = [];
@@ -199,7 +213,74 @@ class FileCollector {
     const f = this.file;
     if (f === null) return;
     this.file = null;
-    this.done({ index: f.index, name: f.name, size: f.size, blob: new Blob([...f.blobs, ...f.pieces]) });
+    const blob = f.dropped ? null : new Blob([...f.blobs, ...f.pieces]);
+    this.done({ index: f.index, name: f.name, size: f.size, blob });
+  }
+}
+
+// Writes the rebuilt file into a file the person chose (a FileSystemWritableFileStream) as it
+// comes, a step at a time. While more than two steps are on their way, the module waits
+// (behind()): a long run decodes from a few characters, so the output can outrun any disk.
+// Nothing reaches the chosen file before close(); abort() leaves it as it was.
+class StreamWriter {
+  constructor(writable, onBytes) {
+    this.writable = writable;
+    this.onBytes = onBytes;
+    this.step = null;
+    this.free = []; // steps written, to be filled again
+    this.used = 0;
+    this.size = 0;
+    this.inFlight = 0;
+    this.queue = Promise.resolve();
+    this.failure = null;
+  }
+  open() {}
+  write(view) {
+    if (cancelled) return;
+    if (this.onBytes) this.onBytes(view);
+    this.size += view.length;
+    progressed(view.length, true);
+    let from = 0;
+    while (from < view.length) {
+      if (this.step === null) this.step = this.free.pop() || new Uint8Array(kBlobStep);
+      const n = Math.min(view.length - from, kBlobStep - this.used);
+      this.step.set(view.subarray(from, from + n), this.used);
+      this.used += n;
+      from += n;
+      if (this.used === kBlobStep) this.send();
+    }
+  }
+  // A promise while more than two steps are on their way; the module waits for it.
+  behind() {
+    return this.inFlight > 2 * kBlobStep && !cancelled ? this.drain() : undefined;
+  }
+  send() {
+    if (this.used === 0) return;
+    const step = this.step;
+    const length = this.used;
+    this.step = null;
+    this.used = 0;
+    this.inFlight += length;
+    this.queue = this.queue
+      .then(() => (this.failure ? null : this.writable.write(step.subarray(0, length))))
+      .catch((error) => (this.failure ??= error))
+      .then(() => {
+        this.inFlight -= length;
+        this.free.push(step);
+      });
+  }
+  async drain() {
+    while (this.inFlight > 2 * kBlobStep) await this.queue;
+  }
+  // Everything written and the file in place; throws what went wrong, with the file as it was.
+  async close() {
+    this.send();
+    await this.queue;
+    if (this.failure) throw this.failure;
+    await this.writable.close();
+  }
+  abort() {
+    return this.writable.abort().catch(() => {});
   }
 }
 
@@ -346,48 +427,123 @@ async function makeZip({ file, partSize, code, held }) {
   postMessage({ type: 'done', ok: true, blob: zip.end() });
 }
 
-// A line of `sha256sum`: the hash, a space, a space or '*', the name.
-async function readChecksum(file) {
-  const match = /^([0-9a-fA-F]{64}) [ *](.+?)\r?$/m.exec(await file.text());
-  return match ? { hash: match[1].toLowerCase(), name: match[2] } : null;
+// A checksum file, read in the module as tparts reads it. A checksum line is short: a larger
+// file is no set's checksum file.
+const kLongestChecksumFile = 64 << 10;
+async function readChecksum(engine, file) {
+  if (file.size > kLongestChecksumFile) return { ok: false, reason: 'is too large for a checksum file' };
+  return engine.readChecksum(new Uint8Array(await file.arrayBuffer()));
 }
 
+// The most of a rebuilt file the page holds to offer it for download. Chromium keeps a
+// page's Blobs in at most 500 MiB of memory where it can't move them to disk (a private
+// window, the tests' headless browser: 480 MiB downloads there, 512 MiB is cancelled), for
+// all its tabs; 256 MiB leaves room for a file downloaded just before, whose Blob stays
+// alive for a minute. A larger file is written into a file the person chooses, where the
+// browser offers that (showSaveFilePicker), and otherwise refused.
+const kMaxHeld = 256 << 20;
+
+function isChecksum(file) {
+  return file.name.endsWith('.sha256');
+}
+
+function setSource(files, text) {
+  const parts = new Map();
+  for (const f of files || []) if (!isChecksum(f)) parts.set(f.name, f);
+  const fromText = typeof text === 'string';
+  const total = fromText ? text.length : [...parts.values()].reduce((n, f) => n + f.size, 0);
+  const source = fromText ? textSource(text) : blobSource(parts);
+  return { source, total, names: fromText ? [] : [...parts.keys()] };
+}
+
+// What the dropped checksum files say of the rebuilt bytes (`digest`, their SHA-256) of the
+// set `setName`: the set's own file (SETNAME.sha256) when there are several, or the one
+// there is. Null without any.
+async function checksumVerdict(engine, checksums, setName, digest) {
+  if (checksums.length === 0) return null;
+  const own = checksums.find((f) => f.name === `${setName}.sha256`);
+  if (!own && checksums.length > 1) {
+    return { verdict: 'conflict', files: checksums.map((f) => f.name).sort(), own: `${setName}.sha256` };
+  }
+  const file = own || checksums[0];
+  const expected = await readChecksum(engine, file);
+  if (!expected.ok) return { verdict: 'unreadable', file: file.name, reason: expected.reason };
+  if (expected.digest !== digest) return { verdict: 'mismatch', file: file.name, name: expected.name };
+  return { verdict: 'match', file: file.name, name: expected.name };
+}
+
+// The join, with the set's checks, and what it answers. The rebuilt file is held up to
+// kMaxHeld; a larger one is only counted, and saved with save() when the person asks.
 async function join({ files, text }) {
   const engine = await engineReady;
-  const parts = new Map();
-  const checksums = [];
-  for (const f of files || []) {
-    if (f.name.endsWith('.sha256')) checksums.push(f);
-    else parts.set(f.name, f);
-  }
-  const fromText = typeof text === 'string';
-  startPhase('join', fromText ? text.length : [...parts.values()].reduce((n, f) => n + f.size, 0));
-  const hash = checksums.length === 1 ? sha256.create() : null;
+  const checksums = (files || []).filter(isChecksum);
+  const hash = checksums.length > 0 ? sha256.create() : null;
   let output = null;
-  const collector = new FileCollector((f) => (output = f), hash && ((b) => hash.update(b)));
-  const source = fromText ? textSource(text) : blobSource(parts);
-  const result = await engine.join(source, collector, fromText ? [] : [...parts.keys()]);
+  const collector = new FileCollector((f) => (output = f), hash && ((b) => hash.update(b)), kMaxHeld);
+  const { source, total, names } = setSource(files, text);
+  startPhase('join', total);
+  const result = await engine.join(source, collector, names);
   collector.close();
   if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
-  let checksum = null;
-  let name = result.name;
-  if (hash) {
-    const expected = await readChecksum(checksums[0]);
-    if (expected === null) {
-      checksum = { verdict: 'unreadable', file: checksums[0].name };
-    } else {
-      const matches = bytesToHex(hash.digest()) === expected.hash;
-      checksum = { verdict: matches ? 'match' : 'mismatch', file: checksums[0].name };
-      name = expected.name;
-    }
-  }
-  postMessage({ type: 'done', ok: true, name, joinName: result.name, size: result.size, parts: result.parts, blob: output ? output.blob : new Blob([]), checksum });
+  const digest = hash ? bytesToHex(hash.digest()) : null;
+  const checksum = await checksumVerdict(engine, checksums, result.setName, digest);
+  // Only a matching checksum gives the file its original name back.
+  const name = checksum && checksum.verdict === 'match' ? checksum.name : result.name;
+  const blob = output ? output.blob : new Blob([]);
+  postMessage({
+    type: 'done', ok: true, name, joinName: result.name, size: result.size, parts: result.parts, setName: result.setName,
+    blob, limit: kMaxHeld, digest, checksum,
+  });
 }
+
+// The join once more, straight into `handle` (a file the person chose), for a file too large
+// to hold. The set is checked again as it is written and its bytes must be those of the
+// first pass (`size`, and `digest` when there was one); otherwise the chosen file stays as
+// it was.
+async function save({ files, text, handle, size, digest }) {
+  const engine = await engineReady;
+  const writable = await handle.createWritable();
+  const hash = digest ? sha256.create() : null;
+  const writer = new StreamWriter(writable, hash && ((b) => hash.update(b)));
+  const { source, names } = setSource(files, text);
+  startPhase('save', size, true);
+  const result = await engine.join(source, writer, names);
+  if (cancelled) {
+    await writer.abort();
+    return postMessage({ type: 'done', ok: false, cancelled: true });
+  }
+  let failure = unreadable(source);
+  if (!failure && !result.ok) failure = { type: 'done', ok: false, message: result.message };
+  if (!failure && (writer.size !== size || (hash && bytesToHex(hash.digest()) !== digest))) {
+    failure = { type: 'done', ok: false, message: 'The parts changed while they were joined again, so nothing was saved. Choose them again.' };
+  }
+  if (failure) {
+    await writer.abort();
+    return postMessage(failure);
+  }
+  try {
+    await writer.close();
+  } catch (error) {
+    await writer.abort();
+    return postMessage({ type: 'done', ok: false, message: `${handle.name} could not be written (${error.message}); it is as it was.` });
+  }
+  report(true);
+  postMessage({ type: 'done', ok: true, name: handle.name, size });
+}
+
+// Set when the page cancels a save: the save stops reading and writing, and takes away what
+// it began beside the chosen file.
+let cancelled = false;
 
 onmessage = (event) => {
   const job = event.data;
-  const run = { split, join, part: makePart, zip: makeZip }[job.type];
+  if (job.type === 'cancel') {
+    cancelled = true;
+    return;
+  }
+  cancelled = false;
+  const run = { split, join, save, part: makePart, zip: makeZip }[job.type];
   run(job).catch((error) => postMessage({ type: 'done', ok: false, message: `The page failed: ${error.message}` }));
 };
