@@ -148,18 +148,30 @@ void SetCheck::no_end_mark() {
     (void)fault(SetFault{.kind = SetFault::Kind::no_end_mark, .part = part_});
 }
 
-// Every part but the last holds the same number of characters; a shorter one lost some.
+// Every part but the last holds the same number of characters. That number is the one most
+// of them hold, so that one part grown by a character is named, not every other part; a
+// tie goes to the larger, since a download cut short is likelier than one grown.
 void SetCheck::check_lengths() {
     if (part_ < 1) return;
-    const auto last = characters_.begin() + part_;
-    const std::int64_t full = *std::max_element(characters_.begin(), last);
+    const auto first = characters_.begin();
+    const auto last = first + part_;
+    std::int64_t full = 0;
+    std::ptrdiff_t most = 0;
+    for (auto held = first; held != last; ++held) {
+        const std::ptrdiff_t times = std::count(first, last, *held);
+        if (times > most || (times == most && *held > full)) {
+            full = *held;
+            most = times;
+        }
+    }
     for (int number = 0; number < part_; ++number) {
         const std::int64_t held = characters_[static_cast<std::size_t>(number)];
         if (held == full) continue;
-        SetFault short_one{.kind = SetFault::Kind::truncated, .part = number};
-        short_one.count = held;
-        short_one.full = full;
-        faults_.push_back(short_one);
+        SetFault uneven{.kind = held < full ? SetFault::Kind::truncated : SetFault::Kind::overlong,
+                        .part = number};
+        uneven.count = held;
+        uneven.full = full;
+        faults_.push_back(uneven);
     }
 }
 

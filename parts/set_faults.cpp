@@ -94,6 +94,11 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
                           " characters where the other parts before the last hold " +
                           std::to_string(fault.full);
             break;
+        case SetFault::Kind::overlong:
+            text.reason = "grown: holds " + std::to_string(fault.count) +
+                          " characters where the other parts before the last hold " +
+                          std::to_string(fault.full);
+            break;
         case SetFault::Kind::not_encoder_text:
             text.reason = "damaged packed text at character " + std::to_string(fault.offset) +
                           " of this part (" + std::to_string(fault.position) +

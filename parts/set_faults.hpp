@@ -23,6 +23,8 @@ struct SetFault {
         stray,             // `part` is numbered after `other`, the last part of the set
         truncated,         // `part` holds `count` characters where the parts before the last
                            // hold `full`
+        overlong,          // `part` holds `count` characters, more than the `full` of the
+                           // parts before the last
         not_encoder_text,  // `part` differs from the encoder's text at `offset` (characters of
                            // its packed text; `position` of the set's)
     };

@@ -173,6 +173,12 @@ std::string truncated(std::string_view name, std::int64_t held, std::int64_t ful
            ". Get it again.";
 }
 
+std::string overlong(std::string_view name, std::int64_t held, std::int64_t full) {
+    return quoted(name) + " has grown: it holds " + with_separators(held) +
+           " characters where the other parts before the last hold " + with_separators(full) +
+           ". Get it again.";
+}
+
 }  // namespace
 
 std::string text_ends_early() {
@@ -202,6 +208,8 @@ std::string set_fault(const SetFault& fault, const std::function<std::string(int
             return stray_part(name, part_name(fault.other));
         case SetFault::Kind::truncated:
             return truncated(name, fault.count, fault.full);
+        case SetFault::Kind::overlong:
+            return overlong(name, fault.count, fault.full);
         case SetFault::Kind::not_encoder_text:
             return not_encoder_text(name, fault.offset, from_text);
     }

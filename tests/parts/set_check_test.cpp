@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -130,6 +131,8 @@ TEST(SetCheck, FindsEachFaultWhereItStandsWhateverThePieces) {
         // Also where the text then breaks off inside a group.
         {"emptied", [](Parts& p) { p[2].clear(); }, Kind::truncated, 2},
         {"cut in half", [](Parts& p) { p[1].resize(p[1].size() / 2); }, Kind::truncated, 1},
+        // One part grown is named, not every other part as short of it.
+        {"grown", [](Parts& p) { p[1].insert(100, "0"); }, Kind::overlong, 1},
         {"behind the end mark", [](Parts& p) { p[4] += "\r\nmore"; }, Kind::behind_end, 4},
         {"stray", [](Parts& p) { p.push_back("ZZ"); }, Kind::stray, 5},
     };
@@ -164,6 +167,17 @@ TEST(SetCheck, SaysWhereTheBytesAndCharactersStand) {
     const SetFault cut = check_set(parts, 1).faults.at(0);
     EXPECT_EQ(cut.count, 29997);
     EXPECT_EQ(cut.full, 30000);
+
+    parts = sound;
+    parts[2].insert(5, "00");
+    const std::vector<SetFault> grown = check_set(parts, 1).faults;
+    EXPECT_EQ(grown.at(0).kind, SetFault::Kind::overlong);
+    EXPECT_EQ(grown.at(0).part, 2);
+    EXPECT_EQ(grown.at(0).count, 30002);
+    EXPECT_EQ(grown.at(0).full, 30000);
+    EXPECT_EQ(std::count_if(grown.begin(), grown.end(),
+                            [](const SetFault& f) { return f.kind == SetFault::Kind::truncated; }),
+              0);
 
     parts = sound;
     parts[4] += "\r\nmore";
