@@ -173,6 +173,8 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();
         if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
+        // The set's own faults first: they say why the checksum, if any, does not match.
+        complain_faults(prefix, faults);
         bool sound = faults.empty();
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
@@ -182,7 +184,6 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
                 sound = false;
             }
         }
-        complain_faults(prefix, faults);
         if (!sound) {
             target.file().discard();
             return kExitSetProblem;

@@ -29,6 +29,8 @@ int verify_one(const std::string& argument, Chunk& chunk) {
         complain_faults(prefix, check);
         return kExitSetProblem;
     }
+    // The set's own faults first: they say why the checksum, if any, does not match.
+    complain_faults(prefix, check);
     bool sound = check.faults().empty();
     if (checksum) {
         const std::string rebuilt = platform::to_hex(hashing.finish());
@@ -40,7 +42,6 @@ int verify_one(const std::string& argument, Chunk& chunk) {
             sound = false;
         }
     }
-    complain_faults(prefix, check);
     if (!sound) return kExitSetProblem;
     const std::string line = part_path(prefix, 0) + ": sound, " + std::to_string(check.part() + 1) +
                              " parts, " + std::to_string(check.decoded_length()) + " bytes, " +
