@@ -12,9 +12,11 @@
 #include "cli/progress.hpp"
 #include "cli/standard_output.hpp"
 #include "cli/system_files.hpp"
+#include "parts/part_format.hpp"
 
 namespace {
 
+using namespace textparts;
 using namespace textparts::cli;
 
 constexpr const char* kExitCodes =
@@ -65,7 +67,7 @@ void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
     split
         ->add_option("-n,--max-parts", options.max_parts,
                      "Most parts a set may have (default and largest: 100)")
-        ->check(CLI::Range(1, kMostParts));
+        ->check(CLI::Range(1, part_format::kMaxParts));
     split->add_option("-c,--code", options.set_code, kCodeHelp)
         ->transform(CLI::Validator(decode_code, "CODE"));
     split->add_flag("-f,--force", options.force,

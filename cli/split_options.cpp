@@ -9,7 +9,7 @@
 #include "cli/messages.hpp"
 #include "common/digit_alphabet.hpp"
 #include "common/set_code.hpp"
-#include "settings/size_level.hpp"
+#include "sets/size_levels.hpp"
 
 namespace textparts::cli {
 
@@ -117,12 +117,13 @@ std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice)
         return refused + "is not a whole number of characters";
     }
     const std::int64_t value = whole * multiplier + fraction * multiplier / fraction_scale;
-    if (multiplier == 1 && fraction_scale == 1 && value < kSizeLevels) {
-        choice = SizeChoice{false, part_size_for_level(static_cast<std::int32_t>(value))};
+    if (multiplier == 1 && fraction_scale == 1 && is_size_level(value)) {
+        choice = SizeChoice{false, level_part_size(value)};
         return std::nullopt;
     }
     if (value < kSmallestPartSize) {
-        return refused + "is too small: a part holds at least 49 characters";
+        return refused + "is too small: a part holds at least " +
+               std::to_string(kSmallestPartSize) + " characters";
     }
     if (value > kLargestPartSize) return refused + "is too large: at most 2147483647";
     choice = SizeChoice{false, value};
