@@ -11,9 +11,8 @@ namespace textparts::cli {
 
 inline constexpr std::string_view kDefaultSetCode = "0000";
 
-// A --size argument: `auto` (no value), a level 0-7, or characters with an optional k
-// (thousand) or M (million) suffix and decimals, as in 1.4M. The reason the text is
-// refused, or nothing.
+// A --size argument, read by sets/size_choice.hpp: the reason the text is refused, in
+// tparts' words, or nothing.
 std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice);
 
 // A --code argument into the four bytes of the set code. Each character is the byte it

@@ -35,4 +35,5 @@ set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
 set(TEXTPARTS_SETS_SOURCES
     sets/checksum_line.cpp
     sets/file_names.cpp
-    sets/fit.cpp)
+    sets/fit.cpp
+    sets/size_choice.cpp)
