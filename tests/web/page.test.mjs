@@ -852,6 +852,8 @@ describe('the page itself', () => {
       const { context, page } = await openPage(browser);
       const split = await peakOf(async () => {
         await page.setInputFiles('#split-file', file);
+        // 512 MiB fit in 100 parts of no level, so the size is given: 10 million characters.
+        await page.fill('#size-chars', '10000000');
         await page.click('#split-start');
         assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);
       });
