@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/split_options.hpp"
+#include "parts/part_format.hpp"
 
 namespace textparts::cli {
 
@@ -11,7 +12,7 @@ struct SplitOptions {
     std::vector<std::string> files;
     std::string output_directory;
     SizeChoice size;
-    int max_parts = kMostParts;
+    int max_parts = part_format::kMaxParts;
     std::string set_code = std::string(kDefaultSetCode);
     std::string name;  // the base name of standard input
     bool force = false;

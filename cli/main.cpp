@@ -12,9 +12,12 @@
 #include "cli/progress.hpp"
 #include "cli/standard_output.hpp"
 #include "cli/system_files.hpp"
+#include "parts/part_format.hpp"
+#include "sets/size_levels.hpp"
 
 namespace {
 
+using namespace textparts;
 using namespace textparts::cli;
 
 constexpr const char* kExitCodes =
@@ -28,12 +31,20 @@ constexpr const char* kCodeHelp =
     "character stands for the byte that shows as it: U+00A1-U+00D8 (Latin-1, code page "
     "1252) and half-width katakana U+FF61-U+FF98 (code page 932) are 0xA1-0xD8.";
 
-constexpr const char* kSizeHelp =
-    "Characters per part (every part but the last holds exactly this many, the first one "
-    "header included): auto (default: the smallest level whose set fits the part limit), a "
-    "level 0-7 (30000, 50000, 100000, 500000, 1000000, 1400000, 3000000, 5000000), or a "
-    "number of characters with an optional k (thousand) or M (million) suffix, like 20k or "
-    "1.4M. The smallest size is 49, one more than the longest header.";
+// From the level table, so that the help names the sizes a level gives.
+std::string size_help() {
+    std::string levels;
+    for (const std::int32_t size : kLevelPartSizes) {
+        levels += (levels.empty() ? "" : ", ") + std::to_string(size);
+    }
+    return "Characters per part (every part but the last holds exactly this many, the first one "
+           "header included): auto (default: the smallest level whose set fits the part limit), "
+           "a level 0-" +
+           std::to_string(kSizeLevels - 1) + " (" + levels +
+           "), or a number of characters with an optional k (thousand) or M (million) suffix, "
+           "like 20k or 1.4M. The smallest size is " +
+           std::to_string(kSmallestPartSize) + ", one more than the longest header.";
+}
 
 std::string validate_size(std::string& text) {
     SizeChoice choice;
@@ -60,12 +71,12 @@ void add_split(CLI::App& app, SplitOptions& options, std::string& size_text) {
                       "The file name standard input (-) stands for: it names the set");
     split->add_option("-o,--output-dir", options.output_directory,
                       "Directory for the part files (default: the current one)");
-    split->add_option("-s,--size", size_text, kSizeHelp)
+    split->add_option("-s,--size", size_text, size_help())
         ->check(CLI::Validator(validate_size, "SIZE"));
     split
         ->add_option("-n,--max-parts", options.max_parts,
                      "Most parts a set may have (default and largest: 100)")
-        ->check(CLI::Range(1, kMostParts));
+        ->check(CLI::Range(1, part_format::kMaxParts));
     split->add_option("-c,--code", options.set_code, kCodeHelp)
         ->transform(CLI::Validator(decode_code, "CODE"));
     split->add_flag("-f,--force", options.force,

@@ -9,7 +9,7 @@
 
 #include "cli/core_streams.hpp"
 #include "cli/split_pipeline.hpp"
-#include "common/packed_text.hpp"
+#include "sets/fit.hpp"
 
 namespace textparts::cli {
 
@@ -28,16 +28,14 @@ class SetMeasurer {
     [[nodiscard]] std::int64_t counted() const {
         return counter_.written() - counter_.last_write();
     }
-    // A cut falls due each time the count reaches another multiple of the part size.
     [[nodiscard]] std::int64_t parts_for(std::int64_t part_size) const {
-        return 1 + counted() / part_size;
+        return textparts::parts_for(counted(), part_size);
     }
 
-    // The most parts a file of `bytes` bytes can take, from its size alone: squeezing never
-    // adds characters, and the end mark is not counted.
+    // The most parts a file of `bytes` bytes can take, from its size alone.
     [[nodiscard]] static std::int64_t most_parts_for(std::int64_t header_length, std::int64_t bytes,
                                                      std::int64_t part_size) {
-        return 1 + (header_length + packed::longest_text_for(bytes) - 1) / part_size;
+        return textparts::parts_for(longest_count_for(header_length, bytes), part_size);
     }
 
   private:

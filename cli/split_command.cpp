@@ -22,7 +22,8 @@
 #include "parts/set_name.hpp"
 #include "platform/sha256.hpp"
 #include "sets/file_names.hpp"
-#include "settings/size_level.hpp"
+#include "sets/fit.hpp"
+#include "sets/size_levels.hpp"
 
 namespace textparts::cli {
 
@@ -51,32 +52,20 @@ bool stream_input(InputFile& input, Stream& stream, Then then) {
 // The part size to use, or 0 after a complaint.
 std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
                               const SetMeasurer& measure) {
-    const std::int64_t limit = options.max_parts;
-    if (options.size.automatic) {
-        for (int level = 0; level < kSizeLevels; ++level) {
-            const std::int64_t size = part_size_for_level(level);
-            if (measure.parts_for(size) <= limit) return size;
-        }
-    } else if (measure.parts_for(options.size.part_size) <= limit) {
-        return options.size.part_size;
-    }
+    const Fit answer = fit(measure.counted(), options.max_parts, options.size);
+    if (answer.part_size > 0) return answer.part_size;
     const std::int64_t tried =
-        options.size.automatic ? part_size_for_level(kSizeLevels - 1) : options.size.part_size;
-    std::string reason = "would need " + std::to_string(measure.parts_for(tried)) + " parts of " +
+        options.size.automatic ? level_part_size(kSizeLevels - 1) : options.size.part_size;
+    std::string reason = "would need " + std::to_string(answer.parts) + " parts of " +
                          std::to_string(tried) + " characters, more than the limit of " +
-                         std::to_string(limit);
-    // The smallest size whose multiple of the limit goes past the count.
-    const std::int64_t smallest = std::max(kSmallestPartSize, measure.counted() / limit + 1);
-    if (smallest > kLargestPartSize) {
+                         std::to_string(options.max_parts);
+    if (answer.smallest_size == 0) {
         reason += "; no part size makes it fit";
     } else {
-        reason += "; the smallest size that fits is " + std::to_string(smallest) + " (--size " +
-                  std::to_string(smallest) + ")";
-        for (int level = 0; level < kSizeLevels; ++level) {
-            if (part_size_for_level(level) >= smallest) {
-                reason += ", the smallest level " + std::to_string(level);
-                break;
-            }
+        reason += "; the smallest size that fits is " + std::to_string(answer.smallest_size) +
+                  " (--size " + std::to_string(answer.smallest_size) + ")";
+        if (answer.smallest_level >= 0) {
+            reason += ", the smallest level " + std::to_string(answer.smallest_level);
         }
     }
     complain_about(file, reason);
@@ -128,8 +117,7 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     if (file_size < 0) return 0;
     // Sizes chosen by themselves take the smallest level that fits, which only the count
     // finds unless it is the smallest of all.
-    const std::int64_t size =
-        options.size.automatic ? part_size_for_level(0) : options.size.part_size;
+    const std::int64_t size = options.size.automatic ? level_part_size(0) : options.size.part_size;
     return SetMeasurer::most_parts_for(header_length, file_size, size) <= options.max_parts ? size
                                                                                             : 0;
 }

@@ -9,15 +9,12 @@
 #include "cli/messages.hpp"
 #include "common/digit_alphabet.hpp"
 #include "common/set_code.hpp"
-#include "settings/size_level.hpp"
+#include "sets/size_choice.hpp"
+#include "sets/size_levels.hpp"
 
 namespace textparts::cli {
 
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 constexpr std::string_view kAllowed = "(allowed are 0x21-0x7E and 0xA1-0xD8)";
 
@@ -78,55 +75,24 @@ bool counts_bytes(const std::vector<ArgumentCharacter>& characters) {
 }  // namespace
 
 std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice) {
-    if (text == "auto") {
-        choice = SizeChoice{};
-        return std::nullopt;
-    }
     const std::string refused = "size '" + std::string(text) + "' ";
-    std::int64_t multiplier = 1;
-    std::string_view number = text;
-    if (!number.empty() && (number.back() == 'k' || number.back() == 'K')) multiplier = 1000;
-    if (!number.empty() && number.back() == 'M') multiplier = 1000000;
-    if (multiplier != 1) number.remove_suffix(1);
-
-    // Whole digits, then decimals, exactly: 1.4M is 1400000, not a rounded double.
-    std::int64_t whole = 0;
-    std::int64_t fraction = 0;
-    std::int64_t fraction_scale = 1;
-    std::size_t at = 0;
-    for (; at < number.size() && is_digit(number[at]); ++at) {
-        whole = whole * 10 + (number[at] - '0');
-        if (whole > kLargestPartSize) return refused + "is too large: at most 2147483647";
+    switch (textparts::parse_size(text, choice)) {
+        case SizeFault::none:
+            return std::nullopt;
+        case SizeFault::not_a_size:
+            return refused + "is not a level 0-" + std::to_string(kSizeLevels - 1) +
+                   ", a number of characters (20k, 1.4M) or auto";
+        case SizeFault::too_many_decimals:
+            return refused + "has more decimals than it can use";
+        case SizeFault::not_whole:
+            return refused + "is not a whole number of characters";
+        case SizeFault::too_small:
+            return refused + "is too small: a part holds at least " +
+                   std::to_string(kSmallestPartSize) + " characters";
+        case SizeFault::too_large:
+            return refused + "is too large: at most " + std::to_string(kLargestPartSize);
     }
-    const bool has_whole = at > 0;
-    // A point needs decimals: "7." is no level, nor 7 characters.
-    bool has_decimals = true;
-    if (at < number.size() && number[at] == '.') {
-        const std::size_t point = at;
-        for (++at; at < number.size() && is_digit(number[at]); ++at) {
-            if (fraction_scale > multiplier) return refused + "has more decimals than it can use";
-            fraction = fraction * 10 + (number[at] - '0');
-            fraction_scale *= 10;
-        }
-        has_decimals = at > point + 1;
-    }
-    if (!has_whole || !has_decimals || at != number.size()) {
-        return refused + "is not a level 0-7, a number of characters (20k, 1.4M) or auto";
-    }
-    if (fraction * multiplier % fraction_scale != 0) {
-        return refused + "is not a whole number of characters";
-    }
-    const std::int64_t value = whole * multiplier + fraction * multiplier / fraction_scale;
-    if (multiplier == 1 && fraction_scale == 1 && value < kSizeLevels) {
-        choice = SizeChoice{false, part_size_for_level(static_cast<std::int32_t>(value))};
-        return std::nullopt;
-    }
-    if (value < kSmallestPartSize) {
-        return refused + "is too small: a part holds at least 49 characters";
-    }
-    if (value > kLargestPartSize) return refused + "is too large: at most 2147483647";
-    choice = SizeChoice{false, value};
-    return std::nullopt;
+    return refused + "is not a size";
 }
 
 std::optional<std::string> decode_set_code(std::string_view argument, std::string& code) {

@@ -5,24 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "sets/fit.hpp"
+
 namespace textparts::cli {
 
-// Every part but the last holds the part size in characters, the first one header
-// included; a part must hold more than the longest header (9 + 39 characters).
-inline constexpr std::int64_t kSmallestPartSize = 49;
-inline constexpr std::int64_t kLargestPartSize = INT32_MAX;
-inline constexpr int kSizeLevels = 8;
-inline constexpr int kMostParts = 100;
 inline constexpr std::string_view kDefaultSetCode = "0000";
 
-// A --size argument: `auto` (no value), a level 0-7, or characters with an optional k
-// (thousand) or M (million) suffix and decimals, as in 1.4M.
-struct SizeChoice {
-    bool automatic = true;
-    std::int64_t part_size = 0;
-};
-
-// The reason the text is refused, or nothing.
+// A --size argument, read by sets/size_choice.hpp: the reason the text is refused, in
+// tparts' words, or nothing.
 std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice);
 
 // A --code argument into the four bytes of the set code. Each character is the byte it

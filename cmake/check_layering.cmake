@@ -1,21 +1,23 @@
 # Fails when a subsystem includes a header of one it may not use. The layers, lowest first:
-# common; platform; settings, codec and parts, which don't use one another; sets (what the
-# front ends share about sets and their files: names, checksum lines), which opens no file
-# and so does without platform, on codec and parts; then the three front ends, which don't
-# use one another and which nothing uses: app (the program) and cli (tparts) on every
-# subsystem, and web (the browser page, which opens no file and so does without platform). platform/sha256.hpp stands for libcrypto, which only tparts links:
-# outside platform/, cli alone may include it.
+# common; platform; codec and parts, which don't use one another; sets (what the front ends
+# and the program share about sets: size levels and the fit, names, checksum lines), which
+# opens no file and so does without platform, on codec and parts; settings (file.ini), on
+# platform and the size levels of sets; then the three front ends, which don't use one
+# another and which nothing uses: app (the program) and cli (tparts) on every subsystem, and
+# web (the browser page, which opens no file and reads no file.ini, on codec, parts and sets).
+# platform/sha256.hpp stands for libcrypto, which only tparts links: outside platform/, cli
+# alone may include it.
 # Run as: cmake -DSOURCE_DIR=<root> [-DSTAMP=<file>] -P check_layering.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_common common)
 set(allowed_platform common platform)
-set(allowed_settings common platform settings)
+set(allowed_settings common platform sets settings)
 set(allowed_codec common platform codec)
 set(allowed_parts common platform parts)
 set(allowed_sets common codec parts sets)
 set(allowed_app common platform settings codec parts sets app)
 set(allowed_cli common platform settings codec parts sets cli)
-set(allowed_web common settings codec parts sets web)
+set(allowed_web common codec parts sets web)
 
 set(failures "")
 foreach(subsystem common platform settings codec parts sets app cli web)
@@ -34,8 +36,8 @@ foreach(subsystem common platform settings codec parts sets app cli web)
 endforeach()
 if(failures)
     message(FATAL_ERROR "Includes against the layering "
-        "(common < platform < settings, codec, parts < app, cli; codec, parts < sets < app, cli, web;"
-        " settings, codec, parts < web;"
+        "(common < platform < codec, parts < app, cli; codec, parts < sets < settings, app, cli, web;"
+        " platform < settings < app, cli;"
         " platform/sha256.hpp for cli only):${failures}")
 endif()
 if(STAMP)

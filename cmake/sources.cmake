@@ -20,11 +20,9 @@ set(TEXTPARTS_PARTS_CORE_SOURCES
     parts/part_kernels_sse2.cpp)
 set(TEXTPARTS_CORE_SOURCES
     ${TEXTPARTS_COMMON_SOURCES} ${TEXTPARTS_CODEC_CORE_SOURCES} ${TEXTPARTS_PARTS_CORE_SOURCES})
-# The rest of each subsystem that opens no file: the size levels, the rebuilt file's name,
-# headers, set names and the set check with its sentences. With the cores they are all the
-# browser page builds (web/).
-set(TEXTPARTS_SETTINGS_FILE_FREE_SOURCES
-    settings/size_level.cpp)
+# The rest of each subsystem that opens no file: the rebuilt file's name, headers, set names
+# and the set check with its sentences. With the cores and sets/ they are all the browser
+# page builds (web/).
 set(TEXTPARTS_CODEC_FILE_FREE_SOURCES
     codec/output_name.cpp)
 set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
@@ -36,4 +34,6 @@ set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
 # names, checksum lines. Free of I/O, so the page builds it too.
 set(TEXTPARTS_SETS_SOURCES
     sets/checksum_line.cpp
-    sets/file_names.cpp)
+    sets/file_names.cpp
+    sets/fit.cpp
+    sets/size_choice.cpp)

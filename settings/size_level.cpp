@@ -1,23 +1,19 @@
 #include "settings/size_level.hpp"
 
-#include <array>
+#include "sets/size_levels.hpp"
 
 namespace textparts {
 
 namespace {
 
-constexpr std::array<std::int32_t, 8> kPartSizes = {30000,   50000,   100000,  500000,
-                                                    1000000, 1400000, 3000000, 5000000};
-// What any level outside the table gives.
+// What file.ini's size level line gives for any other level, negative ones included: a size
+// the program has always taken, though neither tparts nor the page offers it as a level.
 constexpr std::int32_t kOtherLevelPartSize = 500000000;
 
 }  // namespace
 
 std::int32_t part_size_for_level(std::int32_t size_level) {
-    if (size_level < 0 || size_level >= static_cast<std::int32_t>(kPartSizes.size())) {
-        return kOtherLevelPartSize;
-    }
-    return kPartSizes[static_cast<std::size_t>(size_level)];
+    return is_size_level(size_level) ? level_part_size(size_level) : kOtherLevelPartSize;
 }
 
 }  // namespace textparts

@@ -15,7 +15,7 @@ const page = (name) => path.join(here, 'page', name);
 // The figures the controls show, taken from the module itself.
 const createTextparts = createRequire(import.meta.url)(wasmModule.replace(/_worker\.js$/, '_node.js'));
 const m = await createTextparts({ pageIo: {} });
-const levels = Array.from({ length: 9 }, (_, level) => m._tp_level_part_size(level));
+const levels = Array.from({ length: m._tp_size_levels() }, (_, level) => m._tp_level_part_size(level));
 
 const common = { bundle: true, write: false, format: 'iife', minify: true, target: 'chrome100', legalComments: 'none' };
 const worker = await esbuild.build({ ...common, entryPoints: [page('worker.js')], alias: { 'textparts-wasm': path.resolve(wasmModule) } });

@@ -19,7 +19,8 @@
 #include "parts/part_format.hpp"
 #include "parts/set_name.hpp"
 #include "parts/squeezer_driver.hpp"
-#include "settings/size_level.hpp"
+#include "sets/fit.hpp"
+#include "sets/size_levels.hpp"
 #include "web/page_answer.hpp"
 #include "web/page_io.hpp"
 #include "web/page_names.hpp"
@@ -28,9 +29,6 @@
 namespace textparts::web {
 
 namespace {
-
-// The sizes the fit check tries when no size is given: the levels, smallest first.
-constexpr std::int32_t kLevels = 9;
 
 OutBuffer g_text;
 OutBuffer g_parts_out;
@@ -58,9 +56,8 @@ class SetLength {
     [[nodiscard]] std::int64_t counted(bool finished) const {
         return header_length_ + written_ - (finished ? last_write_ : 0);
     }
-    [[nodiscard]] std::int32_t parts_for(std::int32_t part_size, bool finished) const {
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(1 + counted(finished) / part_size, INT32_MAX));
+    [[nodiscard]] std::int64_t parts_for(std::int64_t part_size, bool finished) const {
+        return textparts::parts_for(counted(finished), part_size);
     }
 
   private:
@@ -184,15 +181,14 @@ void take_points(SplitFeed& feed, const Encoder& encoder, const PageSource& sour
 
 // The encoder's sink for the fit check: each piece of packed text goes to the count, and to
 // the split `split` when there is one. It answers false, which stops the encoder, once
-// not even the largest size `largest` can hold the set in `max_parts` parts, unless the whole
+// not even the largest part size can hold the set in `max_parts` parts, unless the whole
 // count is wanted for a size asked for.
 class MeasuringFeed {
   public:
-    MeasuringFeed(SqueezerDriver<SetLength>& measure, const SetLength& length, std::int32_t largest,
+    MeasuringFeed(SqueezerDriver<SetLength>& measure, const SetLength& length,
                   std::int32_t max_parts, bool count_all, SplitFeed* split)
         : measure_(measure),
           length_(length),
-          largest_(largest),
           max_parts_(max_parts),
           count_all_(count_all),
           split_(split) {}
@@ -202,13 +198,12 @@ class MeasuringFeed {
         if (split_ != nullptr) (void)split_->write(text);
         text.held = 0;
         return !measure_.failed() &&
-               (count_all_ || length_.parts_for(largest_, false) <= max_parts_);
+               (count_all_ || length_.parts_for(kLargestPartSize, false) <= max_parts_);
     }
 
   private:
     SqueezerDriver<SetLength>& measure_;
     const SetLength& length_;
-    std::int32_t largest_;
     std::int32_t max_parts_;
     bool count_all_;
     SplitFeed* split_;
@@ -225,51 +220,43 @@ std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int3
     SqueezerDriver<SetLength> measure(INT32_MAX, 1, header_length, g_measured, length);
     if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
     g_text.held = 0;
-    const std::int32_t largest = part_size_for_level(kLevels - 1);
-    MeasuringFeed feed(measure, length, largest, max_parts, part_size > 0, split);
+    MeasuringFeed feed(measure, length, max_parts, part_size > 0, split);
     EncoderDriver encoder(g_text, feed);
     PageSource source;
     if (split != nullptr) take_points(*split, encoder, source);
-    // Ends early (the feed's answer) once not even the largest level holds the set.
+    // Ends early (the feed's answer) once not even the largest size holds the set.
     const bool counted = encoder.drive(source) == EncoderDriver<MeasuringFeed>::End::ok &&
                          measure.finish() == SqueezerDriver<SetLength>::End::ended;
-    const auto parts_of = [&](std::int32_t size) {
-        return counted ? length.parts_for(size, true) : max_parts + 1;
-    };
-    std::int32_t smallest_fit = 0;
-    for (std::int32_t level = 0; level < kLevels && smallest_fit == 0; ++level) {
-        if (parts_of(part_size_for_level(level)) <= max_parts) {
-            smallest_fit = part_size_for_level(level);
-        }
+    Fit found;
+    if (counted) {
+        found = fit(length.counted(true), max_parts, SizeChoice{part_size == 0, part_size});
+    } else {
+        found.parts = std::int64_t{max_parts} + 1;
     }
-    const std::int32_t chosen = part_size > 0 ? part_size : smallest_fit;
-    if (chosen > 0 && parts_of(chosen) <= max_parts) {
-        g_answer.part_size = chosen;
-        g_answer.parts = parts_of(chosen);
+    const auto as_int32 = [](std::int64_t n) {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
+    };
+    if (found.part_size > 0) {
+        g_answer.part_size = as_int32(found.part_size);
+        g_answer.parts = as_int32(found.parts);
         return answer(kOk, {});
     }
-    g_answer.part_size = smallest_fit;
-    g_answer.parts = smallest_fit > 0 ? parts_of(smallest_fit) : 0;
-    return answer(kDoesNotFit,
-                  messages::does_not_fit(part_size, chosen > 0 ? parts_of(chosen) : 0, max_parts,
-                                         g_answer.part_size, g_answer.parts));
+    g_answer.part_size = as_int32(found.smallest_size);
+    g_answer.parts = as_int32(found.smallest_size_parts);
+    return answer(kDoesNotFit, messages::does_not_fit(part_size, as_int32(found.parts), max_parts,
+                                                      g_answer.part_size, g_answer.parts));
 }
 
 // The size the fit check will most likely choose: the one asked for, or the smallest level
-// that holds the longest packed text a file of `file_size` bytes can give (four characters
-// for three bytes, runs only shorter), which is the answer for bytes without runs or pairs.
-// 0 when no level does.
+// that holds the longest packed text a file of `file_size` bytes can give, which is the
+// answer for bytes without runs or pairs. 0 when no level does.
 std::int32_t likely_part_size(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
                               std::int64_t file_size) {
     if (part_size > 0) return part_size;
     const auto header_length =
         static_cast<std::int64_t>(make_header("0000", set_name_for(base_name)).length);
-    const std::int64_t longest_text = header_length + (file_size + 2) / 3 * 4 + 1;
-    for (std::int32_t level = 0; level < kLevels; ++level) {
-        const std::int64_t size = part_size_for_level(level);
-        if ((longest_text + size - 1) / size <= max_parts) return static_cast<std::int32_t>(size);
-    }
-    return 0;
+    return static_cast<std::int32_t>(
+        fit(longest_count_for(header_length, file_size), max_parts, SizeChoice{}).part_size);
 }
 
 // One set being written, all of it or the part `only`: from its start, where the first
@@ -342,9 +329,9 @@ using namespace textparts::web;
 extern "C" {
 
 // The fit check: one in-memory pass over the file to split. With `part_size` 0 the answer
-// is the smallest level that fits `max_parts`; otherwise whether `part_size` fits, and the
-// smallest level that does when it does not. tp_answer_part_size() and tp_answer_parts()
-// give the size chosen (or offered) and its number of parts.
+// is the smallest level that fits `max_parts`; otherwise whether `part_size` fits. When it
+// does not fit, the smallest size that does is offered, as tparts offers it. tp_answer_part_size()
+// and tp_answer_parts() give the size chosen (or offered) and its number of parts.
 std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::int32_t max_parts) {
     return plan_split(base_name, part_size, max_parts, nullptr);
 }

@@ -9,7 +9,7 @@
 #include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_name.hpp"
-#include "settings/size_level.hpp"
+#include "sets/size_levels.hpp"
 #include "web/page_answer.hpp"
 #include "web/page_names.hpp"
 #include "web/set_messages.hpp"
@@ -38,15 +38,18 @@ std::int32_t tp_answer_parts() {
     return g_answer.parts;
 }
 
+// The levels the page offers, tparts' own; 0 for any other level.
+std::int32_t tp_size_levels() {
+    return kSizeLevels;
+}
 std::int32_t tp_level_part_size(std::int32_t level) {
-    return part_size_for_level(level);
+    return is_size_level(level) ? level_part_size(level) : 0;
 }
 std::int32_t tp_max_parts() {
     return part_format::kMaxParts;
 }
-// A part must hold more than the longest header.
 std::int32_t tp_min_part_size() {
-    return static_cast<std::int32_t>(part_format::kFixedHeaderLength + NameText::max_length + 1);
+    return static_cast<std::int32_t>(kSmallestPartSize);
 }
 
 const char* tp_code_path() {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace textparts::fuzz;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     constexpr std::int64_t kUntouched = -12345;
-    cli::SizeChoice choice{false, kUntouched};
+    SizeChoice choice{false, kUntouched};
     const auto refused = cli::parse_size(text, choice);
     const ReferenceSize expected = size_reference(text);
     switch (expected.kind) {

@@ -2,14 +2,14 @@
 // the real textparts byte for byte.
 
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
+import { createHash, randomFillSync } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   download, dropFiles, latin1, launch, openPage, pageFile, randomBytes, sampleBytes, scratch, shot,
-  textpartsSplit, tpartsSplit, unzipSync,
+  textpartsSplit, tpartsFit, tpartsSplit, unzipSync,
 } from './support.mjs';
 
 let browser;
@@ -168,20 +168,20 @@ describe('split', () => {
     const file = writeSample('big.bin', 2_600_000, 3, randomBytes);
     const { context, page } = await openPage(browser);
     const status = await splitThroughControls(page, file, { level: 0 });
-    // What the set holds, from textparts at the size that fits: at 30000 characters a part,
-    // the same characters would need this many parts.
-    const fitting = textpartsSplit(file, 1, '0000');
-    const characters = [...fitting.values()].reduce((n, b) => n + b.length, 0);
-    const needed = Math.ceil(characters / 30000);
+    // The smallest size in characters, as tparts finds it, not the next level up.
+    const fit = tpartsFit(file, 0);
+    assert.ok(fit.smallest > 30000 && fit.smallest < 50000, `${fit.smallest}`);
+    const atSmallest = tpartsFit(file, fit.smallest);
     assert.equal(
       await page.textContent('#split-status > span'),
-      `The file needs ${needed.toLocaleString('en-US')} parts of 30,000 characters, more than 100. The smallest size that fits is 50,000 characters (${fitting.size} parts).`,
+      `The file needs ${fit.needed.toLocaleString('en-US')} parts of 30,000 characters, more than 100. The smallest size that fits is ${fit.smallest.toLocaleString('en-US')} characters (${atSmallest.parts} parts).`,
     );
     assert.equal(await page.locator('#part-list li').count(), 0);
     await shot(page, 'split-too-many-parts');
     await page.click('#split-status button');
-    assert.match(await finished(page, 'split'), /parts of up to 50,000 characters/);
-    assert.equal(await page.inputValue('#size-level'), '1');
+    assert.match(await finished(page, 'split'), new RegExp(`^${atSmallest.parts} parts of up to ${fit.smallest.toLocaleString('en-US')} characters`));
+    assert.equal(await page.inputValue('#size-chars'), String(fit.smallest));
+    assert.ok(await page.isChecked('#size-chars-choice'));
     await context.close();
   });
 
@@ -239,6 +239,101 @@ describe('split', () => {
     const sum = await download(page, () => page.click('button[aria-label="Download plain_txt.sha256"]'));
     const hash = createHash('sha256').update(fs.readFileSync(file)).digest('hex');
     assert.equal(latin1(sum.bytes), `${hash}  plain.txt\n`);
+    await context.close();
+  });
+});
+
+// The page and tparts answer from one fit: the same size, parts and smallest size that fits
+// for the same file and size, and the same levels.
+describe('the page and tparts agree on the fit', () => {
+  // A size as the page's controls take it: auto, { level }, or a number of characters.
+  async function pageFit(page, file, size) {
+    await page.setInputFiles('#split-file', file);
+    if (size === 'auto') await page.check('#size-auto');
+    else if (typeof size === 'object') await page.selectOption('#size-level', String(size.level));
+    else await page.fill('#size-chars', String(size));
+    await page.setChecked('#checksum', false);
+    await page.click('#split-start');
+    const status = await page.waitForSelector('#split-status.ok, #split-status.error', { timeout: 120000 });
+    const text = await status.textContent();
+    const figure = (found) => Number(found.replaceAll(',', ''));
+    const made = /^(\d[\d,]*) parts? of up to ([\d,]+) characters/.exec(text);
+    if (made) return { fits: true, parts: figure(made[1]), partSize: figure(made[2]) };
+    const needed = /The file needs ([\d,]+) parts of ([\d,]+) characters/.exec(text);
+    const smallest = /The smallest size that fits is ([\d,]+) characters/.exec(text);
+    assert.ok(smallest, text);
+    return { fits: false, needed: needed && figure(needed[1]), tried: needed && figure(needed[2]), smallest: figure(smallest[1]) };
+  }
+
+  // 4 MB of random bytes count about 5.3 million characters: too many for 100 parts of
+  // 50,000, so Automatic takes level 2 (100,000), while the smallest size is near 53,000.
+  const cases = [
+    { what: '4 MB of random bytes on Automatic', size: 'auto', make: randomBytes, bytes: 4_000_000 },
+    { what: '4 MB of random bytes at level 1', size: { level: 1 }, make: randomBytes, bytes: 4_000_000 },
+    { what: '4 MB of random bytes in parts of 60,000', size: 60000, make: randomBytes, bytes: 4_000_000 },
+    { what: '4 MB of random bytes in parts of 52,000', size: 52000, make: randomBytes, bytes: 4_000_000 },
+    { what: 'bytes with runs at level 0', size: { level: 0 }, make: sampleBytes, bytes: 2_600_000 },
+    { what: 'a small file in parts of 49', size: 49, make: sampleBytes, bytes: 2000 },
+    { what: 'a small file in parts of 60', size: 60, make: randomBytes, bytes: 6000 },
+  ];
+  for (const c of cases) {
+    test(`the same answer: ${c.what}`, async () => {
+      const file = writeSample('fit.bin', c.bytes, 5, c.make);
+      const expected = tpartsFit(file, typeof c.size === 'object' ? c.size.level : c.size);
+      const { context, page } = await openPage(browser);
+      const got = await pageFit(page, file, c.size);
+      if (expected.fits) {
+        assert.deepEqual(got, { fits: true, parts: expected.parts, partSize: got.partSize });
+        if (expected.parts > 1) assert.equal(got.partSize, expected.partSize);
+      } else {
+        assert.equal(got.fits, false);
+        assert.equal(got.smallest, expected.smallest);
+        if (c.size !== 'auto') assert.deepEqual([got.needed, got.tried], [expected.needed, expected.tried]);
+      }
+      await context.close();
+    });
+  }
+
+  // The case reported: 512 MiB of random bytes, where level 7 needs 141 parts and the
+  // smallest size that fits is about 7,048,000; Automatic tries no level beyond 7.
+  test('512 MiB of random bytes: no level fits, the smallest size is tparts\' own', async () => {
+    const file = path.join(dir, 'half-a-gigabyte.bin');
+    const out = fs.openSync(file, 'w');
+    const block = Buffer.alloc(16 << 20);
+    for (let written = 0; written < 512 << 20; written += block.length) fs.writeSync(out, randomFillSync(block));
+    fs.closeSync(out);
+    try {
+      const { context, page } = await openPage(browser);
+      for (const size of [{ level: 7 }, 'auto']) {
+        const expected = tpartsFit(file, typeof size === 'object' ? size.level : size);
+        assert.equal(expected.fits, false);
+        assert.equal(expected.smallestLevel, -1);
+        assert.ok(Math.abs(expected.smallest - 7_048_200) < 20_000, `${expected.smallest}`);
+        const got = await pageFit(page, file, size);
+        assert.equal(got.fits, false, JSON.stringify(size));
+        assert.equal(got.smallest, expected.smallest, JSON.stringify(size));
+        if (size !== 'auto') assert.deepEqual([got.needed, got.tried], [141, 5_000_000]);
+        assert.equal(await page.locator('#part-list li').count(), 0);
+      }
+      await context.close();
+    } finally {
+      fs.rmSync(file);
+    }
+  });
+
+  test('the page offers the levels tparts takes, 0 to 7, and no other', async () => {
+    const { context, page } = await openPage(browser);
+    const options = await page.$$eval('#size-level option', (nodes) => nodes.map((n) => [n.value, n.textContent]));
+    assert.deepEqual(options.map(([value]) => value), ['0', '1', '2', '3', '4', '5', '6', '7']);
+    // Each level's size as tparts splits at it (or, where the set does not fit, tries it).
+    const file = writeSample('levels.bin', 4_000_000, 6, randomBytes);
+    for (const [value, text] of options) {
+      const answer = tpartsFit(file, value);
+      const size = answer.fits ? answer.partSize : answer.tried;
+      assert.equal(text, `${value}: ${size.toLocaleString('en-US')} characters`);
+    }
+    // The level after the last is no level for tparts: it is taken as characters.
+    assert.throws(() => tpartsFit(file, options.length), /size '8' is too small/);
     await context.close();
   });
 });
@@ -757,6 +852,8 @@ describe('the page itself', () => {
       const { context, page } = await openPage(browser);
       const split = await peakOf(async () => {
         await page.setInputFiles('#split-file', file);
+        // 512 MiB fit in 100 parts of no level, so the size is given: 10 million characters.
+        await page.fill('#size-chars', '10000000');
         await page.click('#split-start');
         assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);
       });

@@ -4,7 +4,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -119,6 +119,31 @@ export function tpartsSplit(file, level, code) {
   const parts = takeParts(dir);
   for (const name of parts.keys()) if (name.endsWith('.sha256')) parts.delete(name);
   return parts;
+}
+
+// What the real tparts answers for `file` at `size` (a level, a number of characters or
+// auto), limit 100: the parts it makes and the first one's length, or the parts it would
+// need at the size it tried and the smallest size (and level) that fits.
+export function tpartsFit(file, size) {
+  const dir = scratch();
+  try {
+    const run = spawnSync(tparts, ['split', '-q', '--no-checksum', '-s', String(size), '-o', dir, file], {
+      encoding: 'latin1',
+    });
+    if (run.status === 0) {
+      const names = fs.readdirSync(dir).sort();
+      return { fits: true, parts: names.length, partSize: fs.statSync(path.join(dir, names[0])).size };
+    }
+    const said =
+      /would need (\d+) parts of (\d+) characters, more than the limit of 100; the smallest size that fits is (\d+) \(--size \d+\)(?:, the smallest level (\d+))?\n$/.exec(
+        run.stderr,
+      );
+    if (!said) throw new Error(`tparts answered ${run.status}: ${run.stderr}`);
+    const [needed, tried, smallest] = said.slice(1, 4).map(Number);
+    return { fits: false, needed, tried, smallest, smallestLevel: said[4] === undefined ? -1 : Number(said[4]) };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 export function latin1(bytes) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "sets/fit.hpp"
+
+namespace textparts {
+
+// Why a size's text is no size, or none.
+enum class SizeFault : std::uint8_t {
+    none,
+    not_a_size,         // no level, number of characters or auto
+    too_many_decimals,  // more decimals than the suffix can use
+    not_whole,          // a fraction of a character
+    too_small,          // fewer characters than kSmallestPartSize
+    too_large,          // more than kLargestPartSize
+};
+
+// A size as tparts' --size and the page take it: `auto`, a level 0-7, or characters with an
+// optional k (thousand) or M (million) suffix and decimals, as in 1.4M. Sets `choice` only
+// when there is no fault.
+SizeFault parse_size(std::string_view text, SizeChoice& choice);
+
+}  // namespace textparts
