@@ -115,7 +115,7 @@ std::string join_of_parts(const std::string& directory, const Files& names) {
     const std::string apart = "joined-apart";
     fs::create_directory(apart);
     for (const std::string& name : names) fs::copy_file(directory + "/" + name, apart + "/" + name);
-    const std::string joined = join_of(apart + "/" + names.front());
+    std::string joined = join_of(apart + "/" + names.front());
     fs::remove_all(apart);
     return joined;
 }
