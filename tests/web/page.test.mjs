@@ -167,7 +167,7 @@ describe('split', () => {
   test('a file that needs more than 100 parts: nothing is made, the smallest size is offered', async () => {
     const file = writeSample('big.bin', 2_600_000, 3, randomBytes);
     const { context, page } = await openPage(browser);
-    const status = await splitThroughControls(page, file, { level: 0 });
+    await splitThroughControls(page, file, { level: 0 });
     // What the set holds, from textparts at the size that fits: at 30000 characters a part,
     // the same characters would need this many parts.
     const fitting = textpartsSplit(file, 1, '0000');
