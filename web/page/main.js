@@ -81,18 +81,20 @@ function showProgress({ phase, done, total }) {
     `${Math.floor(fraction * 100)} % · ${sizeText(done)} of ${sizeText(total)}${speed}`;
 }
 
+// The controls that start or change a job, held while one runs.
+const jobControls = [
+  'split-start',
+  'join-start',
+  'split-file',
+  'join-files',
+  'download-all',
+  'join-download',
+  'join-clear',
+];
+
 function setBusy(busy) {
   $('work').hidden = !busy;
-  for (const id of [
-    'split-start',
-    'join-start',
-    'split-file',
-    'join-files',
-    'download-all',
-    'join-download',
-    'join-clear',
-  ])
-    $(id).disabled = busy;
+  for (const id of jobControls) $(id).disabled = busy;
   if (!busy) updateButtons();
 }
 
