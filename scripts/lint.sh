@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Formatting and static checks of the program's own sources. Needs a configured build for
+# Formatting and static checks of the program's own sources: the C++ with clang-format and
+# clang-tidy, the page's JavaScript with Prettier and ESLint. Needs a configured build for
 # its compile commands (the release preset by default); configures the mingw preset for
 # those of the Windows files and the web preset for those of the page.
 set -euo pipefail
@@ -7,6 +8,16 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
 clang-format --dry-run --Werror "${sources[@]}"
+
+# Prettier and ESLint as web/package-lock.json pins them, installed first where they are
+# not yet (this runs before anything builds the page). Their settings are in web/, the
+# scripts they check also outside it: the tests of the page.
+scripts/web-packages.sh
+mapfile -t scripts < <(git ls-files '*.js' '*.mjs')
+web/node_modules/.bin/prettier --check --log-level=warn --config web/.prettierrc.json \
+    "${scripts[@]}"
+web/node_modules/.bin/eslint --max-warnings=0 --config web/eslint.config.js "${scripts[@]}"
+
 # Every translation unit but the other platform's; the tests too, where mistakes in
 # fixtures hide well.
 files_regex='^.*/(app|cli|codec|common|parts|sets|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
