@@ -7,12 +7,7 @@ cd "$(dirname "$0")/.."
 # Emscripten's optimizer finds its JavaScript parser (acorn) there under Debian's Node.
 export NODE_PATH=/usr/share/nodejs
 
-# The bundler and the page's libraries, exactly as the lockfile pins them; again only when
-# the lockfile has changed since.
-if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json; then
-    (cd web && npm ci --no-audit --no-fund --loglevel=error) >&2
-    cp web/package-lock.json web/node_modules/.installed-lock.json
-fi
+scripts/web-packages.sh
 
 cmake --preset web >&2
 cmake --build --preset web -j6 >&2

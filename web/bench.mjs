@@ -61,7 +61,7 @@ const joined = (pieces) => {
   return out;
 };
 
-const rate = (ms) => `${((size / 1e6) / (ms / 1000)).toFixed(0)} MB/s`;
+const rate = (ms) => `${(size / 1e6 / (ms / 1000)).toFixed(0)} MB/s`;
 
 for (const codePath of ['simple', 'sse2']) {
   const engine = await loadEngine(createTextparts);
@@ -81,6 +81,9 @@ for (const codePath of ['simple', 'sse2']) {
   t = performance.now();
   const result = await engine.join(memorySource(parts), out, [...parts.keys()]);
   const joinMs = performance.now() - t;
-  const same = result.ok && joined(out.files.values().next().value.pieces).every((b, i) => b === input[i]);
-  console.log(`${codePath.padEnd(6)} ${mib} MiB: fit check ${rate(planMs)}, split ${rate(splitMs)}, join ${rate(joinMs)}${same ? '' : '  (JOIN DIFFERS)'}`);
+  const same =
+    result.ok && joined(out.files.values().next().value.pieces).every((b, i) => b === input[i]);
+  console.log(
+    `${codePath.padEnd(6)} ${mib} MiB: fit check ${rate(planMs)}, split ${rate(splitMs)}, join ${rate(joinMs)}${same ? '' : '  (JOIN DIFFERS)'}`,
+  );
 }

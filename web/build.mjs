@@ -13,12 +13,27 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const page = (name) => path.join(here, 'page', name);
 
 // The figures the controls show, taken from the module itself.
-const createTextparts = createRequire(import.meta.url)(wasmModule.replace(/_worker\.js$/, '_node.js'));
+const createTextparts = createRequire(import.meta.url)(
+  wasmModule.replace(/_worker\.js$/, '_node.js'),
+);
 const m = await createTextparts({ pageIo: {} });
-const levels = Array.from({ length: m._tp_size_levels() }, (_, level) => m._tp_level_part_size(level));
+const levels = Array.from({ length: m._tp_size_levels() }, (_, level) =>
+  m._tp_level_part_size(level),
+);
 
-const common = { bundle: true, write: false, format: 'iife', minify: true, target: 'chrome100', legalComments: 'none' };
-const worker = await esbuild.build({ ...common, entryPoints: [page('worker.js')], alias: { 'textparts-wasm': path.resolve(wasmModule) } });
+const common = {
+  bundle: true,
+  write: false,
+  format: 'iife',
+  minify: true,
+  target: 'chrome100',
+  legalComments: 'none',
+};
+const worker = await esbuild.build({
+  ...common,
+  entryPoints: [page('worker.js')],
+  alias: { 'textparts-wasm': path.resolve(wasmModule) },
+});
 const main = await esbuild.build({
   ...common,
   entryPoints: [page('main.js')],
@@ -32,6 +47,9 @@ const main = await esbuild.build({
 const inline = (text) => text.replace(/<\/(script|style)/gi, '<\\/$1');
 const html = fs
   .readFileSync(page('index.html'), 'utf8')
-  .replace('<!-- style -->', () => `<style>${inline(fs.readFileSync(page('style.css'), 'utf8'))}</style>`)
+  .replace(
+    '<!-- style -->',
+    () => `<style>${inline(fs.readFileSync(page('style.css'), 'utf8'))}</style>`,
+  )
   .replace('<!-- script -->', () => `<script>${inline(main.outputFiles[0].text)}</script>`);
 fs.writeFileSync(output, html);

@@ -34,5 +34,4 @@ mergeInto(LibraryManager.library, {
     const wait = sink.behind && sink.behind();
     if (wait) return Asyncify.handleAsync(() => wait);
   },
-
 });

@@ -62,7 +62,9 @@ try {
       ),
     );
     const rate = ((mib * 1.048576) / seconds).toFixed(0);
-    console.log(`${what}: ${seconds.toFixed(2)} s, ${rate} MB/s, renderer peak ${peak.toFixed(0)} MiB (${await page.textContent(`#${section}-status`)})`);
+    console.log(
+      `${what}: ${seconds.toFixed(2)} s, ${rate} MB/s, renderer peak ${peak.toFixed(0)} MiB (${await page.textContent(`#${section}-status`)})`,
+    );
   };
   await page.setInputFiles('#split-file', file);
   await timed('split', 'split', '#split-start');
@@ -73,7 +75,9 @@ try {
     const zip = await download(page, () => page.click('#download-all'));
     return { took: (performance.now() - started) / 1000, size: zip.bytes.length };
   });
-  console.log(`download all: ${all.seconds.took.toFixed(2)} s for a zip of ${(all.seconds.size / 1e6).toFixed(0)} MB, renderer peak ${all.peak.toFixed(0)} MiB`);
+  console.log(
+    `download all: ${all.seconds.took.toFixed(2)} s for a zip of ${(all.seconds.size / 1e6).toFixed(0)} MB, renderer peak ${all.peak.toFixed(0)} MiB`,
+  );
 
   const parts = textpartsSplit(file, 6, '0000');
   const names = [];

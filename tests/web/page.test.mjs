@@ -8,8 +8,20 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  download, dropFiles, latin1, launch, openPage, pageFile, randomBytes, sampleBytes, scratch, shot,
-  textpartsSplit, tpartsFit, tpartsSplit, unzipSync,
+  download,
+  dropFiles,
+  latin1,
+  launch,
+  openPage,
+  pageFile,
+  randomBytes,
+  sampleBytes,
+  scratch,
+  shot,
+  textpartsSplit,
+  tpartsFit,
+  tpartsSplit,
+  unzipSync,
 } from './support.mjs';
 
 let browser;
@@ -70,7 +82,11 @@ describe('split', () => {
     test(`${c.name} at level ${c.level}: every part and its name as tparts and textparts make them`, async () => {
       const file = writeSample(c.name, c.size, c.size + 7);
       const expected = tpartsSplit(file, c.level, c.code);
-      assert.deepEqual(textpartsSplit(file, c.level, c.code), expected, 'textparts and tparts agree');
+      assert.deepEqual(
+        textpartsSplit(file, c.level, c.code),
+        expected,
+        'textparts and tparts agree',
+      );
       const { context, page, requests, errors } = await openPage(browser);
       const status = await splitThroughControls(page, file, { level: c.level, code: c.code });
       assert.match(status, new RegExp(`^${expected.size} parts? of up to`));
@@ -89,9 +105,16 @@ describe('split', () => {
       const first = [...expected.keys()][0];
       await page.click(`button[aria-label="Copy ${first}"]`);
       await page.waitForSelector('#split-status.ok >> text=Copied');
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), latin1(expected.get(first)));
+      assert.equal(
+        await page.evaluate(() => navigator.clipboard.readText()),
+        latin1(expected.get(first)),
+      );
 
-      assert.deepEqual(requests.filter((u) => !/^(file|blob|data):/.test(u)), [], 'no request leaves the machine');
+      assert.deepEqual(
+        requests.filter((u) => !/^(file|blob|data):/.test(u)),
+        [],
+        'no request leaves the machine',
+      );
       assert.deepEqual(errors, []);
       if (c.level === 0) await shot(page, 'split-with-parts');
       await context.close();
@@ -142,7 +165,11 @@ describe('split', () => {
       for (const [name, bytes] of shuffled([...expected], 5)) {
         await page.click(`button[aria-label="Copy ${name}"]`);
         await page.waitForSelector(`#split-status.ok >> text=Copied ${name}`);
-        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), latin1(bytes), name);
+        assert.equal(
+          await page.evaluate(() => navigator.clipboard.readText()),
+          latin1(bytes),
+          name,
+        );
       }
       assert.deepEqual(errors, []);
       await context.close();
@@ -167,7 +194,7 @@ describe('split', () => {
   test('a file that needs more than 100 parts: nothing is made, the smallest size is offered', async () => {
     const file = writeSample('big.bin', 2_600_000, 3, randomBytes);
     const { context, page } = await openPage(browser);
-    const status = await splitThroughControls(page, file, { level: 0 });
+    await splitThroughControls(page, file, { level: 0 });
     // The smallest size in characters, as tparts finds it, not the next level up.
     const fit = tpartsFit(file, 0);
     assert.ok(fit.smallest > 30000 && fit.smallest < 50000, `${fit.smallest}`);
@@ -179,20 +206,28 @@ describe('split', () => {
     assert.equal(await page.locator('#part-list li').count(), 0);
     await shot(page, 'split-too-many-parts');
     await page.click('#split-status button');
-    assert.match(await finished(page, 'split'), new RegExp(`^${atSmallest.parts} parts of up to ${fit.smallest.toLocaleString('en-US')} characters`));
+    assert.match(
+      await finished(page, 'split'),
+      new RegExp(
+        `^${atSmallest.parts} parts of up to ${fit.smallest.toLocaleString('en-US')} characters`,
+      ),
+    );
     assert.equal(await page.inputValue('#size-chars'), String(fit.smallest));
     assert.ok(await page.isChecked('#size-chars-choice'));
     await context.close();
   });
 
-  test('a name cut inside a character: tparts\' parts, named with whole characters only', async () => {
+  test("a name cut inside a character: tparts' parts, named with whole characters only", async () => {
     // 21 two-byte characters: the set name keeps 35 bytes of them, half a character at its end.
     const file = writeSample(`${'é'.repeat(21)}.txt`, 70000, 4);
     const expected = tpartsSplit(file, 0, '0000'); // the half character reads as U+FFFD here
     const { context, page } = await openPage(browser);
     await splitThroughControls(page, file, { level: 0 });
     const names = await partNames(page);
-    assert.deepEqual(names, [...expected.keys()].map((n) => n.replace('\uFFFD', '')));
+    assert.deepEqual(
+      names,
+      [...expected.keys()].map((n) => n.replace('\uFFFD', '')),
+    );
     assert.equal(names[0], `${'é'.repeat(17)}_txt00.txt`);
     const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
     [...expected.values()].forEach((bytes, i) => assert.deepEqual(zip[names[i]], bytes, names[i]));
@@ -220,7 +255,9 @@ describe('split', () => {
     await splitThroughControls(page, file, { level: 0, checksum: true });
     const names = await partNames(page);
     assert.equal(names.at(-1), 'notes_odt.sha256');
-    const sum = await download(page, () => page.click('button[aria-label="Download notes_odt.sha256"]'));
+    const sum = await download(page, () =>
+      page.click('button[aria-label="Download notes_odt.sha256"]'),
+    );
     const { createHash } = await import('node:crypto');
     const hash = createHash('sha256').update(fs.readFileSync(file)).digest('hex');
     assert.equal(latin1(sum.bytes), `${hash}  notes.odt\n`);
@@ -236,7 +273,9 @@ describe('split', () => {
     assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);
     const names = await partNames(page);
     assert.deepEqual(names, [...tpartsSplit(file, 0, '0000').keys(), 'plain_txt.sha256']);
-    const sum = await download(page, () => page.click('button[aria-label="Download plain_txt.sha256"]'));
+    const sum = await download(page, () =>
+      page.click('button[aria-label="Download plain_txt.sha256"]'),
+    );
     const hash = createHash('sha256').update(fs.readFileSync(file)).digest('hex');
     assert.equal(latin1(sum.bytes), `${hash}  plain.txt\n`);
     await context.close();
@@ -254,7 +293,9 @@ describe('the page and tparts agree on the fit', () => {
     else await page.fill('#size-chars', String(size));
     await page.setChecked('#checksum', false);
     await page.click('#split-start');
-    const status = await page.waitForSelector('#split-status.ok, #split-status.error', { timeout: 120000 });
+    const status = await page.waitForSelector('#split-status.ok, #split-status.error', {
+      timeout: 120000,
+    });
     const text = await status.textContent();
     const figure = (found) => Number(found.replaceAll(',', ''));
     const made = /^(\d[\d,]*) parts? of up to ([\d,]+) characters/.exec(text);
@@ -262,16 +303,41 @@ describe('the page and tparts agree on the fit', () => {
     const needed = /The file needs ([\d,]+) parts of ([\d,]+) characters/.exec(text);
     const smallest = /The smallest size that fits is ([\d,]+) characters/.exec(text);
     assert.ok(smallest, text);
-    return { fits: false, needed: needed && figure(needed[1]), tried: needed && figure(needed[2]), smallest: figure(smallest[1]) };
+    return {
+      fits: false,
+      needed: needed && figure(needed[1]),
+      tried: needed && figure(needed[2]),
+      smallest: figure(smallest[1]),
+    };
   }
 
   // 4 MB of random bytes count about 5.3 million characters: too many for 100 parts of
   // 50,000, so Automatic takes level 2 (100,000), while the smallest size is near 53,000.
   const cases = [
-    { what: '4 MB of random bytes on Automatic', size: 'auto', make: randomBytes, bytes: 4_000_000 },
-    { what: '4 MB of random bytes at level 1', size: { level: 1 }, make: randomBytes, bytes: 4_000_000 },
-    { what: '4 MB of random bytes in parts of 60,000', size: 60000, make: randomBytes, bytes: 4_000_000 },
-    { what: '4 MB of random bytes in parts of 52,000', size: 52000, make: randomBytes, bytes: 4_000_000 },
+    {
+      what: '4 MB of random bytes on Automatic',
+      size: 'auto',
+      make: randomBytes,
+      bytes: 4_000_000,
+    },
+    {
+      what: '4 MB of random bytes at level 1',
+      size: { level: 1 },
+      make: randomBytes,
+      bytes: 4_000_000,
+    },
+    {
+      what: '4 MB of random bytes in parts of 60,000',
+      size: 60000,
+      make: randomBytes,
+      bytes: 4_000_000,
+    },
+    {
+      what: '4 MB of random bytes in parts of 52,000',
+      size: 52000,
+      make: randomBytes,
+      bytes: 4_000_000,
+    },
     { what: 'bytes with runs at level 0', size: { level: 0 }, make: sampleBytes, bytes: 2_600_000 },
     { what: 'a small file in parts of 49', size: 49, make: sampleBytes, bytes: 2000 },
     { what: 'a small file in parts of 60', size: 60, make: randomBytes, bytes: 6000 },
@@ -288,7 +354,8 @@ describe('the page and tparts agree on the fit', () => {
       } else {
         assert.equal(got.fits, false);
         assert.equal(got.smallest, expected.smallest);
-        if (c.size !== 'auto') assert.deepEqual([got.needed, got.tried], [expected.needed, expected.tried]);
+        if (c.size !== 'auto')
+          assert.deepEqual([got.needed, got.tried], [expected.needed, expected.tried]);
       }
       await context.close();
     });
@@ -296,11 +363,12 @@ describe('the page and tparts agree on the fit', () => {
 
   // The case reported: 512 MiB of random bytes, where level 7 needs 141 parts and the
   // smallest size that fits is about 7,048,000; Automatic tries no level beyond 7.
-  test('512 MiB of random bytes: no level fits, the smallest size is tparts\' own', async () => {
+  test("512 MiB of random bytes: no level fits, the smallest size is tparts' own", async () => {
     const file = path.join(dir, 'half-a-gigabyte.bin');
     const out = fs.openSync(file, 'w');
     const block = Buffer.alloc(16 << 20);
-    for (let written = 0; written < 512 << 20; written += block.length) fs.writeSync(out, randomFillSync(block));
+    for (let written = 0; written < 512 << 20; written += block.length)
+      fs.writeSync(out, randomFillSync(block));
     fs.closeSync(out);
     try {
       const { context, page } = await openPage(browser);
@@ -323,8 +391,13 @@ describe('the page and tparts agree on the fit', () => {
 
   test('the page offers the levels tparts takes, 0 to 7, and no other', async () => {
     const { context, page } = await openPage(browser);
-    const options = await page.$$eval('#size-level option', (nodes) => nodes.map((n) => [n.value, n.textContent]));
-    assert.deepEqual(options.map(([value]) => value), ['0', '1', '2', '3', '4', '5', '6', '7']);
+    const options = await page.$$eval('#size-level option', (nodes) =>
+      nodes.map((n) => [n.value, n.textContent]),
+    );
+    assert.deepEqual(
+      options.map(([value]) => value),
+      ['0', '1', '2', '3', '4', '5', '6', '7'],
+    );
     // Each level's size as tparts splits at it (or, where the set does not fit, tries it).
     const file = writeSample('levels.bin', 4_000_000, 6, randomBytes);
     for (const [value, text] of options) {
@@ -352,7 +425,10 @@ describe('join', () => {
     const { context, page } = await openPage(browser);
     await dropFiles(page, '#join-drop', shuffled([...parts], 5));
     await page.click('#join-start');
-    assert.match(await finished(page, 'join'), /^The set is sound: 12 parts joined into report_\.txt\./);
+    assert.match(
+      await finished(page, 'join'),
+      /^The set is sound: 12 parts joined into report_\.txt\./,
+    );
     const rebuilt = await download(page, () => page.click('#join-download'));
     assert.equal(rebuilt.name, 'report_.txt');
     assert.deepEqual(rebuilt.bytes, original);
@@ -360,7 +436,10 @@ describe('join', () => {
   });
 
   test('pasted text with CR LF added gives the file back', async () => {
-    const text = [...parts.values()].map(latin1).join('').replace(/.{1,76}/gs, '$&\r\n');
+    const text = [...parts.values()]
+      .map(latin1)
+      .join('')
+      .replace(/.{1,76}/gs, '$&\r\n');
     const { context, page } = await openPage(browser);
     await page.evaluate((t) => navigator.clipboard.writeText(t), text);
     await page.focus('#join-text');
@@ -382,7 +461,8 @@ describe('join', () => {
     {
       what: 'a missing last part',
       change: (set) => set.delete('report_txt11.txt'),
-      message: 'Part 11 is missing: add report_txt11.txt, or get report_txt10.txt again if it is cut short.',
+      message:
+        'Part 11 is missing: add report_txt11.txt, or get report_txt10.txt again if it is cut short.',
     },
     {
       what: 'a space in a part',
@@ -391,7 +471,8 @@ describe('join', () => {
         bytes[1234] = 0x20;
         set.set('report_txt03.txt', bytes);
       },
-      message: 'report_txt03.txt at byte 1234 holds 0x20 (a space), which no part holds: the part was changed on the way. Get it again.',
+      message:
+        'report_txt03.txt at byte 1234 holds 0x20 (a space), which no part holds: the part was changed on the way. Get it again.',
     },
     {
       what: 'a changed character that still decodes',
@@ -400,12 +481,14 @@ describe('join', () => {
         bytes[100] = 0x70; // 'p': a plain character, yet never one of a group's
         set.set('report_txt05.txt', bytes);
       },
-      message: /^report_txt05\.txt was changed on the way: its packed text still decodes, but not to what was split \(from character \d+ of its packed text on\)\. Get it again\.$/,
+      message:
+        /^report_txt05\.txt was changed on the way: its packed text still decodes, but not to what was split \(from character \d+ of its packed text on\)\. Get it again\.$/,
     },
     {
       what: 'a part cut short',
       change: (set) => set.set('report_txt04.txt', set.get('report_txt04.txt').slice(0, -3)),
-      message: /^report_txt04\.txt is cut short: it holds \d{1,3}(,\d{3})* characters where the other parts before the last hold \d{1,3}(,\d{3})*\. Get it again\.$/,
+      message:
+        /^report_txt04\.txt is cut short: it holds \d{1,3}(,\d{3})* characters where the other parts before the last hold \d{1,3}(,\d{3})*\. Get it again\.$/,
     },
     {
       what: 'no first part',
@@ -415,7 +498,8 @@ describe('join', () => {
     {
       what: 'a part after the end',
       change: (set) => set.set('report_txt12.txt', new Uint8Array([0x41])),
-      message: 'report_txt12.txt comes after the end of the set, which ends in report_txt11.txt. Remove it, or get the parts again.',
+      message:
+        'report_txt12.txt comes after the end of the set, which ends in report_txt11.txt. Remove it, or get the parts again.',
     },
     {
       what: 'text behind the end mark',
@@ -462,7 +546,10 @@ describe('join', () => {
 
     await dropFiles(page, '#join-drop', set);
     await page.click('#join-start');
-    assert.match(await finished(page, 'join'), /joined into notes\.odt\. It matches notes_odt\.sha256\./);
+    assert.match(
+      await finished(page, 'join'),
+      /joined into notes\.odt\. It matches notes_odt\.sha256\./,
+    );
     const rebuilt = await download(page, () => page.click('#join-download'));
     assert.equal(rebuilt.name, 'notes.odt');
     assert.deepEqual(rebuilt.bytes, bytes);
@@ -470,13 +557,19 @@ describe('join', () => {
     const wrong = `${'0'.repeat(64)}  notes.odt\n`;
     await dropFiles(page, '#join-drop', [['notes_odt.sha256', Buffer.from(wrong)]]);
     await page.click('#join-start');
-    assert.match(await finished(page, 'join'), /^The rebuilt file does NOT match notes_odt\.sha256/);
+    assert.match(
+      await finished(page, 'join'),
+      /^The rebuilt file does NOT match notes_odt\.sha256/,
+    );
     await context.close();
   });
 
   test('without a checksum file the verdict says in one line that the content is unconfirmed', async () => {
     // The pasted text is one part to the page.
-    for (const [from, joinedParts] of [['files', '12 parts'], ['text', '1 part']]) {
+    for (const [from, joinedParts] of [
+      ['files', '12 parts'],
+      ['text', '1 part'],
+    ]) {
       const { context, page } = await openPage(browser);
       if (from === 'files') await dropFiles(page, '#join-drop', [...parts]);
       else await page.fill('#join-text', [...parts.values()].map(latin1).join(''));
@@ -502,26 +595,37 @@ describe('join', () => {
     {
       what: "the set's own checksum, made for other bytes",
       files: { 'notes_odt.sha256': wrong },
-      status: /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\): the parts are not the ones the checksum was made for, or they were changed\. Get them again\.$/,
-      kind: 'error', action: 'Download anyway', name: 'notes_.odt',
+      status:
+        /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\): the parts are not the ones the checksum was made for, or they were changed\. Get them again\.$/,
+      kind: 'error',
+      action: 'Download anyway',
+      name: 'notes_.odt',
     },
     {
       what: "the set's own checksum right, another wrong",
       files: { 'notes_odt.sha256': right, 'GPL-3.sha256': wrong },
-      status: /^The set is sound: \d+ parts joined into notes\.odt\. It matches notes_odt\.sha256\.$/,
-      kind: 'ok', action: 'Download', name: 'notes.odt',
+      status:
+        /^The set is sound: \d+ parts joined into notes\.odt\. It matches notes_odt\.sha256\.$/,
+      kind: 'ok',
+      action: 'Download',
+      name: 'notes.odt',
     },
     {
       what: "the set's own checksum wrong, another right",
       files: { 'notes_odt.sha256': wrong, 'notes.sha256': right },
       status: /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\)/,
-      kind: 'error', action: 'Download anyway', name: 'notes_.odt',
+      kind: 'error',
+      action: 'Download anyway',
+      name: 'notes_.odt',
     },
     {
       what: "two checksums, neither the set's own",
       files: { 'notes.sha256': right, 'GPL-3.sha256': wrong },
-      status: /^The set is sound: \d+ parts joined into notes_\.odt\. GPL-3\.sha256 and notes\.sha256 came with it and none is notes_odt\.sha256, the set's own, so its content could not be confirmed\. Join again with only the set's checksum file\.$/,
-      kind: 'ok', action: 'Download', name: 'notes_.odt',
+      status:
+        /^The set is sound: \d+ parts joined into notes_\.odt\. GPL-3\.sha256 and notes\.sha256 came with it and none is notes_odt\.sha256, the set's own, so its content could not be confirmed\. Join again with only the set's checksum file\.$/,
+      kind: 'ok',
+      action: 'Download',
+      name: 'notes_.odt',
     },
   ];
   test('the checksum files decide the name and the verdict, and a mismatch gives no file unasked', async () => {
@@ -557,33 +661,66 @@ describe('join', () => {
     {
       what: 'two lines',
       text: (h) => `${h}  notes.odt\n${h}  other.odt\n`,
-      reason: "holds more than one checksum line (line 2 is another), so which file the set rebuilds can't be told",
+      reason:
+        "holds more than one checksum line (line 2 is another), so which file the set rebuilds can't be told",
     },
-    { what: 'no checksum line', text: () => 'notes.odt\n', reason: 'is not in the sha256sum format: line 1 is no checksum line' },
-    { what: 'a way up', text: (h) => `${h}  ..\\..\\x.txt\n`, reason: "names the file '..\\..\\x.txt', which holds a backslash" },
-    { what: 'a drive', text: (h) => `${h}  Z:x.txt\n`, reason: "names the file 'Z:x.txt', which holds a colon" },
-    { what: 'a stream', text: (h) => `${h}  x.txt:stream\n`, reason: "names the file 'x.txt:stream', which holds a colon" },
-    { what: 'a device', text: (h) => `${h}  CON.txt\n`, reason: "names the file 'CON.txt', which is a device name on Windows" },
-    { what: 'a final dot', text: (h) => `${h}  notes.\n`, reason: "names the file 'notes.', which ends in a dot (Windows drops it)" },
+    {
+      what: 'no checksum line',
+      text: () => 'notes.odt\n',
+      reason: 'is not in the sha256sum format: line 1 is no checksum line',
+    },
+    {
+      what: 'a way up',
+      text: (h) => `${h}  ..\\..\\x.txt\n`,
+      reason: "names the file '..\\..\\x.txt', which holds a backslash",
+    },
+    {
+      what: 'a drive',
+      text: (h) => `${h}  Z:x.txt\n`,
+      reason: "names the file 'Z:x.txt', which holds a colon",
+    },
+    {
+      what: 'a stream',
+      text: (h) => `${h}  x.txt:stream\n`,
+      reason: "names the file 'x.txt:stream', which holds a colon",
+    },
+    {
+      what: 'a device',
+      text: (h) => `${h}  CON.txt\n`,
+      reason: "names the file 'CON.txt', which is a device name on Windows",
+    },
+    {
+      what: 'a final dot',
+      text: (h) => `${h}  notes.\n`,
+      reason: "names the file 'notes.', which ends in a dot (Windows drops it)",
+    },
     {
       what: 'a control byte',
       text: (h) => `${h}  a\x1b[2Jb\n`,
       reason: "names the file 'a\\x1B[2Jb', which holds the control byte 0x1B",
     },
   ];
-  test("checksum files are read as tparts reads them, and a name no file may have is refused", async () => {
+  test('checksum files are read as tparts reads them, and a name no file may have is refused', async () => {
     const { context, page } = await openPage(browser);
     const { bytes, zip } = await notesWithChecksum(page);
     const hash = createHash('sha256').update(bytes).digest('hex');
     const set = Object.entries(zip).filter(([name]) => !name.endsWith('.sha256'));
     for (const r of readings) {
       if (await page.isVisible('#join-clear')) await page.click('#join-clear');
-      await dropFiles(page, '#join-drop', [...set, ['notes_odt.sha256', Buffer.from(r.text(hash), 'latin1')]]);
+      await dropFiles(page, '#join-drop', [
+        ...set,
+        ['notes_odt.sha256', Buffer.from(r.text(hash), 'latin1')],
+      ]);
       await page.click('#join-start');
       const status = await finished(page, 'join');
-      const sound = /^The set is sound: \d+ parts joined into /.exec(status)?.[0] ?? 'The set is sound: ';
+      const sound =
+        /^The set is sound: \d+ parts joined into /.exec(status)?.[0] ?? 'The set is sound: ';
       if (r.reason) {
-        assert.equal(status, `${sound}notes_.odt. notes_odt.sha256 ${r.reason}, so its content could not be confirmed.`, r.what);
+        assert.equal(
+          status,
+          `${sound}notes_.odt. notes_odt.sha256 ${r.reason}, so its content could not be confirmed.`,
+          r.what,
+        );
       } else assert.equal(status, `${sound}notes.odt. It matches notes_odt.sha256.`, r.what);
       const rebuilt = await download(page, () => page.click('#join-download'));
       assert.equal(rebuilt.name, r.reason ? 'notes_.odt' : 'notes.odt', r.what);
@@ -592,7 +729,7 @@ describe('join', () => {
     await context.close();
   });
 
-  test("a set whose name gives a name no file may have on Windows is refused, naming tparts join", async () => {
+  test('a set whose name gives a name no file may have on Windows is refused, naming tparts join', async () => {
     // 'x.' is split as the set x_, which joins to x_.
     const file = writeSample('x.', 5000, 13);
     const set = tpartsSplit(file, 0, '0000');
@@ -612,14 +749,20 @@ describe('join', () => {
     const { bytes, zip } = await notesWithChecksum(page);
     const names = Object.keys(zip).sort();
     const checksum = names.find((n) => n.endsWith('.sha256'));
-    const text = names.filter((n) => n !== checksum).map((n) => latin1(zip[n])).join('\r\n');
+    const text = names
+      .filter((n) => n !== checksum)
+      .map((n) => latin1(zip[n]))
+      .join('\r\n');
 
     await dropFiles(page, '#join-drop', [[checksum, zip[checksum]]]);
     await page.evaluate((t) => navigator.clipboard.writeText(t), text);
     await page.focus('#join-text');
     await page.keyboard.press('Control+V');
     await page.click('#join-start');
-    assert.match(await finished(page, 'join'), /joined into notes\.odt\. It matches notes_odt\.sha256\./);
+    assert.match(
+      await finished(page, 'join'),
+      /joined into notes\.odt\. It matches notes_odt\.sha256\./,
+    );
     const rebuilt = await download(page, () => page.click('#join-download'));
     assert.equal(rebuilt.name, 'notes.odt');
     assert.deepEqual(rebuilt.bytes, bytes);
@@ -666,7 +809,8 @@ describe('a rebuilt file larger than the page holds', () => {
       },
       {
         parts: big,
-        refusal: /^The set is sound \(\d+ parts\), but zeros_\.bin is 1\.5 GiB \(1,610,612,736 bytes\), more than this page can hold \(256 MiB\)\. Join the parts with tparts join/,
+        refusal:
+          /^The set is sound \(\d+ parts\), but zeros_\.bin is 1\.5 GiB \(1,610,612,736 bytes\), more than this page can hold \(256 MiB\)\. Join the parts with tparts join/,
       },
     ];
     for (const c of cases) {
@@ -719,7 +863,9 @@ describe('a rebuilt file larger than the page holds', () => {
         if (!run) return { size: file.size, text: await file.text(), names };
         let allA = true;
         for (let at = 0; at < file.size - 4096 && allA; at += 16 << 20) {
-          const bytes = new Uint8Array(await file.slice(at, Math.min(at + (16 << 20), file.size - 4096)).arrayBuffer());
+          const bytes = new Uint8Array(
+            await file.slice(at, Math.min(at + (16 << 20), file.size - 4096)).arrayBuffer(),
+          );
           allA = bytes.every((b) => b === 0x41);
         }
         const tail = [...new Uint8Array(await file.slice(file.size - 4096).arrayBuffer())];
@@ -730,7 +876,9 @@ describe('a rebuilt file larger than the page holds', () => {
       const { context, page, errors } = await openPage(browser, { url, init: picker });
       await page.evaluate(async () => {
         const root = await navigator.storage.getDirectory();
-        const writable = await (await root.getFileHandle('chosen.bin', { create: true })).createWritable();
+        const writable = await (
+          await root.getFileHandle('chosen.bin', { create: true })
+        ).createWritable();
         await writable.write('what the file held before');
         await writable.close();
       });
@@ -738,29 +886,57 @@ describe('a rebuilt file larger than the page holds', () => {
       // Cancelled in the middle of 1.5 GiB: the file as it was, nothing beside it.
       await dropFiles(page, '#join-drop', big);
       await page.click('#join-start');
-      assert.match(await finished(page, 'join'), /^The set is sound: \d+ parts joined into zeros_\.bin\. No checksum file came with it, so its content could not be confirmed\. At 1\.5 GiB \(1,610,612,736 bytes\) it is more than the page can hold \(256 MiB\): the page joins the parts again straight into a file you choose\.$/);
+      assert.match(
+        await finished(page, 'join'),
+        /^The set is sound: \d+ parts joined into zeros_\.bin\. No checksum file came with it, so its content could not be confirmed\. At 1\.5 GiB \(1,610,612,736 bytes\) it is more than the page can hold \(256 MiB\): the page joins the parts again straight into a file you choose\.$/,
+      );
       assert.equal(await page.textContent('#join-download'), 'Save to a file…');
       await shot(page, 'join-save-to-a-file');
       await page.click('#join-download');
-      await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
-      assert.equal(await page.textContent('#progress-label'), 'Joining the parts into the chosen file');
+      await page.waitForFunction(
+        () => /\/s$/.test(document.getElementById('progress-text').textContent),
+        null,
+        { timeout: 30000 },
+      );
+      assert.equal(
+        await page.textContent('#progress-label'),
+        'Joining the parts into the chosen file',
+      );
       await page.click('#cancel');
       await page.waitForSelector('#work', { state: 'hidden' });
-      assert.equal(await page.textContent('#join-status'), 'Cancelled. Nothing was saved: the file you chose is as it was.');
-      assert.deepEqual(await chosen(page, false), { size: 25, text: 'what the file held before', names: ['chosen.bin'] });
+      assert.equal(
+        await page.textContent('#join-status'),
+        'Cancelled. Nothing was saved: the file you chose is as it was.',
+      );
+      assert.deepEqual(await chosen(page, false), {
+        size: 25,
+        text: 'what the file held before',
+        names: ['chosen.bin'],
+      });
 
       // One byte over the limit, saved whole.
       await page.click('#join-clear');
       const { parts, bytes } = sets.get(limit + 1);
       await dropFiles(page, '#join-drop', parts);
       await page.click('#join-start');
-      assert.match(await finished(page, 'join'), /^The set is sound: 59 parts joined into run268435457_\.bin\./);
+      assert.match(
+        await finished(page, 'join'),
+        /^The set is sound: 59 parts joined into run268435457_\.bin\./,
+      );
       await page.click('#join-download');
       await page.waitForSelector('#join-status.ok >> text=Saved', { timeout: 60000 });
-      assert.equal(await page.textContent('#join-status'), 'Saved chosen.bin: 256 MiB, joined from 59 parts.');
+      assert.equal(
+        await page.textContent('#join-status'),
+        'Saved chosen.bin: 256 MiB, joined from 59 parts.',
+      );
       assert.equal(await page.evaluate(() => window.suggested), 'run268435457_.bin');
       const saved = await chosen(page, true);
-      assert.deepEqual(saved, { size: limit + 1, allA: true, tail: [...bytes.subarray(-4096)], names: ['chosen.bin'] });
+      assert.deepEqual(saved, {
+        size: limit + 1,
+        allA: true,
+        tail: [...bytes.subarray(-4096)],
+        names: ['chosen.bin'],
+      });
       assert.deepEqual(errors, []);
       await context.close();
     } finally {
@@ -783,10 +959,23 @@ describe('the page itself', () => {
     for (const cancel of [() => page.click('#cancel'), () => page.keyboard.press('Escape')]) {
       await page.click('#split-start');
       // Once the bar shows a speed, a few tenths of a second in.
-      await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
-      assert.match(await page.textContent('#progress-text'), /^\d+ % · [\d.]+ MiB of 192 MiB · [\d.]+ MiB\/s$/);
-      assert.match(await page.textContent('#progress-label'), /^(Checking that the file fits|Making the parts)$/);
-      assert.match(await page.textContent('#progress-live'), /^(Checking that the file fits|Making the parts): (0|25|50|75) %$/);
+      await page.waitForFunction(
+        () => /\/s$/.test(document.getElementById('progress-text').textContent),
+        null,
+        { timeout: 30000 },
+      );
+      assert.match(
+        await page.textContent('#progress-text'),
+        /^\d+ % · [\d.]+ MiB of 192 MiB · [\d.]+ MiB\/s$/,
+      );
+      assert.match(
+        await page.textContent('#progress-label'),
+        /^(Checking that the file fits|Making the parts)$/,
+      );
+      assert.match(
+        await page.textContent('#progress-live'),
+        /^(Checking that the file fits|Making the parts): (0|25|50|75) %$/,
+      );
       await cancel();
       assert.equal(await page.textContent('#split-status'), 'Cancelled. Nothing was kept.');
       assert.equal(await page.isVisible('#work'), false);
@@ -797,16 +986,26 @@ describe('the page itself', () => {
     assert.match(await finished(page, 'split'), /^\d+ parts of up to/);
     const names = await partNames(page);
     await page.click('#download-all');
-    await page.waitForFunction(() => /\/s$/.test(document.getElementById('progress-text').textContent), null, { timeout: 30000 });
+    await page.waitForFunction(
+      () => /\/s$/.test(document.getElementById('progress-text').textContent),
+      null,
+      { timeout: 30000 },
+    );
     assert.equal(await page.textContent('#progress-label'), 'Packing the parts into one zip');
     await page.click('#cancel');
-    assert.equal(await page.textContent('#split-status'), 'Cancelled. No zip was made; the parts are still here.');
+    assert.equal(
+      await page.textContent('#split-status'),
+      'Cancelled. No zip was made; the parts are still here.',
+    );
     assert.equal(await page.isVisible('#work'), false);
     assert.deepEqual(await partNames(page), names);
     await page.click(`button[aria-label="Copy ${names[0]}"]`);
     await page.waitForSelector(`#split-status.ok >> text=Copied ${names[0]}`);
     const listed = await page.textContent('#part-list li .size');
-    assert.equal(`${(await page.evaluate(() => navigator.clipboard.readText())).length.toLocaleString('en-US')} characters`, listed);
+    assert.equal(
+      `${(await page.evaluate(() => navigator.clipboard.readText())).length.toLocaleString('en-US')} characters`,
+      listed,
+    );
     // The page goes on working after a cancel.
     await splitThroughControls(page, writeSample('small.txt', 5000, 2), { level: 0 });
     assert.deepEqual(await partNames(page), ['small_txt00.txt']);
@@ -817,7 +1016,9 @@ describe('the page itself', () => {
     const cdp = await browser.newBrowserCDPSession();
     const residentMib = (pid) => {
       try {
-        return Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+        return (
+          Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024
+        );
       } catch {
         return 0; // a process that has ended
       }
@@ -892,7 +1093,10 @@ describe('the page itself', () => {
       const file = writeSample('served.txt', 40000, 4);
       await splitThroughControls(page, file, { level: 0 });
       assert.deepEqual(await partNames(page), [...textpartsSplit(file, 0, '0000').keys()]);
-      assert.deepEqual(requests.filter((u) => !/^(blob|data):/.test(u)), [url]);
+      assert.deepEqual(
+        requests.filter((u) => !/^(blob|data):/.test(u)),
+        [url],
+      );
       await context.close();
     } finally {
       server.close();
@@ -902,7 +1106,9 @@ describe('the page itself', () => {
   test('at a phone width nothing is wider than the screen, and the keyboard reaches every control', async () => {
     const { context, page } = await openPage(browser, { width: 390, height: 844 });
     await splitThroughControls(page, writeSample('phone.txt', 70000, 8), { level: 0 });
-    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - window.innerWidth,
+    );
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the screen`);
     await shot(page, 'narrow-width');
 
@@ -910,11 +1116,17 @@ describe('the page itself', () => {
     const reached = [];
     for (let i = 0; i < 12; i++) {
       await page.keyboard.press('Tab');
-      reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.getAttribute('aria-label')));
+      reached.push(
+        await page.evaluate(
+          () => document.activeElement.id || document.activeElement.getAttribute('aria-label'),
+        ),
+      );
     }
     assert.ok(reached.includes('download-all'), reached.join(' '));
     assert.ok(reached.includes('Copy phone_txt00.txt'), reached.join(' '));
-    const outline = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    const outline = await page.evaluate(
+      () => getComputedStyle(document.activeElement).outlineStyle,
+    );
     assert.equal(outline, 'solid');
     await context.close();
   });

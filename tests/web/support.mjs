@@ -13,7 +13,8 @@ const require = createRequire(path.join(root, 'web/package.json'));
 const { chromium } = require('playwright-core');
 export const { unzipSync } = require('fflate');
 
-export const pageFile = process.env.TEXTPARTS_PAGE || path.join(root, 'build/web/web/textparts.html');
+export const pageFile =
+  process.env.TEXTPARTS_PAGE || path.join(root, 'build/web/web/textparts.html');
 export const pageUrl = pathToFileURL(pageFile).href;
 const textparts = process.env.TEXTPARTS_EXE || path.join(root, 'build/release/textparts');
 const tparts = process.env.TPARTS_EXE || path.join(root, 'build/release/cli/tparts');
@@ -112,9 +113,21 @@ export function textpartsSplit(file, level, code) {
 export function tpartsSplit(file, level, code) {
   const dir = scratch();
   fs.mkdirSync(path.join(dir, 'out'));
-  const octal = [...Buffer.from(code, 'latin1')].map((b) => `\\${b.toString(8).padStart(3, '0')}`).join('');
-  execFileSync('sh', ['-c', 'exec "$0" split -q --no-checksum -s "$1" -c "$(printf "$2")" -o out "$3"',
-    tparts, String(level), octal, file], { cwd: dir });
+  const octal = [...Buffer.from(code, 'latin1')]
+    .map((b) => `\\${b.toString(8).padStart(3, '0')}`)
+    .join('');
+  execFileSync(
+    'sh',
+    [
+      '-c',
+      'exec "$0" split -q --no-checksum -s "$1" -c "$(printf "$2")" -o out "$3"',
+      tparts,
+      String(level),
+      octal,
+      file,
+    ],
+    { cwd: dir },
+  );
   // The parts alone: a checksum file beside them is the page's own choice.
   const parts = takeParts(dir);
   for (const name of parts.keys()) if (name.endsWith('.sha256')) parts.delete(name);
@@ -127,12 +140,20 @@ export function tpartsSplit(file, level, code) {
 export function tpartsFit(file, size) {
   const dir = scratch();
   try {
-    const run = spawnSync(tparts, ['split', '-q', '--no-checksum', '-s', String(size), '-o', dir, file], {
-      encoding: 'latin1',
-    });
+    const run = spawnSync(
+      tparts,
+      ['split', '-q', '--no-checksum', '-s', String(size), '-o', dir, file],
+      {
+        encoding: 'latin1',
+      },
+    );
     if (run.status === 0) {
       const names = fs.readdirSync(dir).sort();
-      return { fits: true, parts: names.length, partSize: fs.statSync(path.join(dir, names[0])).size };
+      return {
+        fits: true,
+        parts: names.length,
+        partSize: fs.statSync(path.join(dir, names[0])).size,
+      };
     }
     const said =
       /would need (\d+) parts of (\d+) characters, more than the limit of 100; the smallest size that fits is (\d+) \(--size \d+\)(?:, the smallest level (\d+))?\n$/.exec(
@@ -140,7 +161,13 @@ export function tpartsFit(file, size) {
       );
     if (!said) throw new Error(`tparts answered ${run.status}: ${run.stderr}`);
     const [needed, tried, smallest] = said.slice(1, 4).map(Number);
-    return { fits: false, needed, tried, smallest, smallestLevel: said[4] === undefined ? -1 : Number(said[4]) };
+    return {
+      fits: false,
+      needed,
+      tried,
+      smallest,
+      smallestLevel: said[4] === undefined ? -1 : Number(said[4]),
+    };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -152,16 +179,19 @@ export function latin1(bytes) {
 
 // Files made inside the page and dropped on `selector`, as a person drags them there.
 export async function dropFiles(page, selector, files) {
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const { name, base64 } of list) {
-      const raw = atob(base64);
-      const bytes = new Uint8Array(raw.length);
-      for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-      dt.items.add(new File([bytes], name));
-    }
-    return dt;
-  }, files.map(([name, bytes]) => ({ name, base64: Buffer.from(bytes).toString('base64') })));
+  const transfer = await page.evaluateHandle(
+    (list) => {
+      const dt = new DataTransfer();
+      for (const { name, base64 } of list) {
+        const raw = atob(base64);
+        const bytes = new Uint8Array(raw.length);
+        for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+        dt.items.add(new File([bytes], name));
+      }
+      return dt;
+    },
+    files.map(([name, bytes]) => ({ name, base64: Buffer.from(bytes).toString('base64') })),
+  );
   await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
 }
 

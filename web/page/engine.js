@@ -45,7 +45,13 @@ export async function loadEngine(createTextparts) {
     io.source = source;
     io.sink = sink || { open() {}, write() {} };
     try {
-      return await m.ccall(name, 'number', cArgs.map(() => 'number'), cArgs, { async: true });
+      return await m.ccall(
+        name,
+        'number',
+        cArgs.map(() => 'number'),
+        cArgs,
+        { async: true },
+      );
     } finally {
       io.source = null;
       io.sink = null;
@@ -64,11 +70,16 @@ export async function loadEngine(createTextparts) {
     partName: (baseName, index) =>
       withStrings([baseName], (p) => m.UTF8ToString(m._tp_part_name(p, index))),
     // '' when the bytes can be a set code, else why not.
-    checkCode: (bytes) => withBytes(bytes, (p, n) => (m._tp_check_code(p, n) === 0 ? '' : message())),
+    checkCode: (bytes) =>
+      withBytes(bytes, (p, n) => (m._tp_check_code(p, n) === 0 ? '' : message())),
 
     // The fit check: partSize 0 for the smallest level that fits.
     async plan(source, baseName, partSize) {
-      const code = await call('tp_split_plan', source, null, [baseName, partSize, m._tp_max_parts()]);
+      const code = await call('tp_split_plan', source, null, [
+        baseName,
+        partSize,
+        m._tp_max_parts(),
+      ]);
       return {
         fits: code === 0,
         readable: code !== 2,
@@ -92,7 +103,12 @@ export async function loadEngine(createTextparts) {
       };
     },
     async split(source, sink, baseName, partSize, codeBytes) {
-      const code = await call('tp_split', source, sink, [baseName, partSize, m._tp_max_parts(), codeBytes]);
+      const code = await call('tp_split', source, sink, [
+        baseName,
+        partSize,
+        m._tp_max_parts(),
+        codeBytes,
+      ]);
       return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };
     },
     // After split(), or planAndSplit() with `written`: where part `index` is made again from,
@@ -106,7 +122,14 @@ export async function loadEngine(createTextparts) {
     // Part `index` of that split alone, from `source` reading the file from the point's
     // offset on.
     async splitPart(source, sink, baseName, partSize, codeBytes, index, point) {
-      const args = [baseName, partSize, m._tp_max_parts(), codeBytes, index, point === null ? 0 : point];
+      const args = [
+        baseName,
+        partSize,
+        m._tp_max_parts(),
+        codeBytes,
+        index,
+        point === null ? 0 : point,
+      ];
       const code = await call('tp_split_part', source, sink, args);
       return { ok: code === 0, message: message() };
     },
@@ -115,7 +138,11 @@ export async function loadEngine(createTextparts) {
     readChecksum(bytes) {
       return withBytes(bytes, (p, n) =>
         m._tp_read_checksum(p, n) === 0
-          ? { ok: true, digest: m.UTF8ToString(m._tp_answer_digest()), name: m.UTF8ToString(m._tp_answer_name()) }
+          ? {
+              ok: true,
+              digest: m.UTF8ToString(m._tp_answer_digest()),
+              name: m.UTF8ToString(m._tp_answer_name()),
+            }
           : { ok: false, reason: message() },
       );
     },

@@ -77,12 +77,24 @@ function showProgress({ phase, done, total }) {
   }
   $('progress').value = fraction;
   const speed = seconds > 0.2 ? ` · ${sizeText(done / seconds)}/s` : '';
-  $('progress-text').textContent = `${Math.floor(fraction * 100)} % · ${sizeText(done)} of ${sizeText(total)}${speed}`;
+  $('progress-text').textContent =
+    `${Math.floor(fraction * 100)} % · ${sizeText(done)} of ${sizeText(total)}${speed}`;
 }
+
+// The controls that start or change a job, held while one runs.
+const jobControls = [
+  'split-start',
+  'join-start',
+  'split-file',
+  'join-files',
+  'download-all',
+  'join-download',
+  'join-clear',
+];
 
 function setBusy(busy) {
   $('work').hidden = !busy;
-  for (const id of ['split-start', 'join-start', 'split-file', 'join-files', 'download-all', 'join-download', 'join-clear']) $(id).disabled = busy;
+  for (const id of jobControls) $(id).disabled = busy;
   if (!busy) updateButtons();
 }
 
@@ -96,7 +108,11 @@ function start(kind, message, onMessage) {
   };
   worker.onerror = (event) => {
     finish();
-    say(`${sections[kind]}-status`, `The page failed: ${event.message}. Reload it and try again.`, 'error');
+    say(
+      `${sections[kind]}-status`,
+      `The page failed: ${event.message}. Reload it and try again.`,
+      'error',
+    );
   };
   $('progress').value = 0;
   $('progress-text').textContent = '';
@@ -126,7 +142,10 @@ $('cancel').addEventListener('click', () => {
   finish();
   if (kind === 'split') clearParts();
   else if (kind === 'join') clearJoined();
-  const said = kind === 'zip' ? 'Cancelled. No zip was made; the parts are still here.' : 'Cancelled. Nothing was kept.';
+  const said =
+    kind === 'zip'
+      ? 'Cancelled. No zip was made; the parts are still here.'
+      : 'Cancelled. Nothing was kept.';
   say(`${sections[kind]}-status`, said, '');
   $({ split: 'split-start', zip: 'download-all', join: 'join-start' }[kind]).focus();
 });
@@ -178,7 +197,8 @@ function dropZone(zone, input, take) {
 
 function updateButtons() {
   $('split-start').disabled = splitFile === null || job !== null;
-  $('join-start').disabled = (joinFiles.length === 0 && $('join-text').value.trim() === '') || job !== null;
+  $('join-start').disabled =
+    (joinFiles.length === 0 && $('join-text').value.trim() === '') || job !== null;
 }
 
 for (const [level, size] of PAGE_LEVELS.entries()) {
@@ -194,7 +214,11 @@ dropZone($('split-drop'), $('split-file'), (files) => {
   if (files.length === 0) return;
   splitFile = files[0];
   $('split-chosen').textContent = `${splitFile.name}, ${sizeText(splitFile.size)}`;
-  say('split-status', files.length > 1 ? 'Only the first file is split; split the others one at a time.' : '', '');
+  say(
+    'split-status',
+    files.length > 1 ? 'Only the first file is split; split the others one at a time.' : '',
+    '',
+  );
   clearParts();
   updateButtons();
 });
@@ -307,7 +331,14 @@ async function partBlob(part) {
   // Said only when making the part takes long enough to notice (a large part, a slow disk).
   const notice = setTimeout(() => say('split-status', `Making ${part.name}…`, ''), 300);
   try {
-    const made = await askMaker({ type: 'part', file, partSize, code, index: part.index, resume: part.resume });
+    const made = await askMaker({
+      type: 'part',
+      file,
+      partSize,
+      code,
+      index: part.index,
+      resume: part.resume,
+    });
     return made.blob;
   } finally {
     clearTimeout(notice);
@@ -323,23 +354,44 @@ async function copyPart(part) {
     return;
   }
   if (await copyText(text)) {
-    say('split-status', `Copied ${part.name} (${numbers.format(part.size)} characters) to the clipboard. Paste it where it goes.`, 'ok');
+    say(
+      'split-status',
+      `Copied ${part.name} (${numbers.format(part.size)} characters) to the clipboard. Paste it where it goes.`,
+      'ok',
+    );
   } else {
-    say('split-status', `The browser did not let the page copy ${part.name}. Use Download instead.`, 'error');
+    say(
+      'split-status',
+      `The browser did not let the page copy ${part.name}. Use Download instead.`,
+      'error',
+    );
   }
 }
 
 $('split-start').addEventListener('click', () => {
   const partSize = chosenPartSize();
   const smallest = PAGE_MIN_PART_SIZE;
-  if (partSize !== 0 && (!Number.isInteger(partSize) || partSize < smallest || partSize > 2147483647)) {
-    say('split-status', `A part needs at least ${numbers.format(smallest)} characters; enter a whole number from ${numbers.format(smallest)} up.`, 'error');
+  if (
+    partSize !== 0 &&
+    (!Number.isInteger(partSize) || partSize < smallest || partSize > 2147483647)
+  ) {
+    say(
+      'split-status',
+      `A part needs at least ${numbers.format(smallest)} characters; enter a whole number from ${numbers.format(smallest)} up.`,
+      'error',
+    );
     $('size-chars').focus();
     return;
   }
   clearParts();
   say('split-status', '', '');
-  const message = { type: 'split', file: splitFile, partSize, code: $('set-code').value, checksum: $('checksum').checked };
+  const message = {
+    type: 'split',
+    file: splitFile,
+    partSize,
+    code: $('set-code').value,
+    checksum: $('checksum').checked,
+  };
   const began = performance.now();
   start('split', message, (data) => {
     if (data.type === 'part') {
@@ -361,7 +413,11 @@ $('split-start').addEventListener('click', () => {
     const seconds = (performance.now() - began) / 1000;
     // A tenth of a second or less reads better as "at once" than as "0.0 s".
     const took = seconds < 0.05 ? 'at once' : `in ${seconds.toFixed(1)} s`;
-    say('split-status', `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made ${took}.`, 'ok');
+    say(
+      'split-status',
+      `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made ${took}.`,
+      'ok',
+    );
   });
 });
 
@@ -402,7 +458,12 @@ function clearJoined() {
 
 function showJoinFiles() {
   $('join-chosen').textContent =
-    joinFiles.length === 0 ? 'No files chosen.' : `${joinFiles.length} file${joinFiles.length === 1 ? '' : 's'}: ${joinFiles.map((f) => f.name).sort().join(', ')}`;
+    joinFiles.length === 0
+      ? 'No files chosen.'
+      : `${joinFiles.length} file${joinFiles.length === 1 ? '' : 's'}: ${joinFiles
+          .map((f) => f.name)
+          .sort()
+          .join(', ')}`;
   $('join-clear').hidden = joinFiles.length === 0;
   updateButtons();
 }
@@ -436,7 +497,9 @@ function exactSize(bytes) {
 }
 
 function listed(names) {
-  return names.length <= 2 ? names.join(' and ') : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
+  return names.length <= 2
+    ? names.join(' and ')
+    : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
 }
 
 // What the page says of a sound set: its checksum's verdict, and how the file can be had.
@@ -464,7 +527,8 @@ function joinVerdict(data) {
       action: null,
     };
   }
-  if (!held) text += ` At ${exactSize(data.size)} it is more than the page can hold (${sizeText(data.limit)}): the page joins the parts again straight into a file you choose.`;
+  if (!held)
+    text += ` At ${exactSize(data.size)} it is more than the page can hold (${sizeText(data.limit)}): the page joins the parts again straight into a file you choose.`;
   const anyway = kind === 'error' ? ' anyway' : '';
   return { text, kind, action: held ? `Download${anyway}` : `Save${anyway} to a file…` };
 }
@@ -474,7 +538,9 @@ $('join-start').addEventListener('click', () => {
   say('join-status', '', '');
   // A checksum file dropped beside pasted parts goes with the text.
   const fromFiles = joinFiles.some((f) => !f.name.endsWith('.sha256'));
-  const message = fromFiles ? { type: 'join', files: joinFiles } : { type: 'join', text: $('join-text').value, files: joinFiles };
+  const message = fromFiles
+    ? { type: 'join', files: joinFiles }
+    : { type: 'join', text: $('join-text').value, files: joinFiles };
   start('join', message, (data) => {
     finish();
     if (!data.ok) {
@@ -500,15 +566,29 @@ async function saveJoined() {
   try {
     handle = await window.showSaveFilePicker({ suggestedName: joined.name });
   } catch (error) {
-    if (error.name !== 'AbortError') say('join-status', `The browser did not let the page save the file: ${error.message}`, 'error');
+    if (error.name !== 'AbortError')
+      say(
+        'join-status',
+        `The browser did not let the page save the file: ${error.message}`,
+        'error',
+      );
     return;
   }
   const { request, size, digest, parts: count } = joined;
-  start('save', { type: 'save', files: request.files, text: request.text, handle, size, digest }, (data) => {
-    finish();
-    if (!data.ok) say('join-status', data.message, 'error');
-    else say('join-status', `Saved ${data.name}: ${sizeText(data.size)}, joined from ${plural(count, 'part')}.`, 'ok');
-  });
+  start(
+    'save',
+    { type: 'save', files: request.files, text: request.text, handle, size, digest },
+    (data) => {
+      finish();
+      if (!data.ok) say('join-status', data.message, 'error');
+      else
+        say(
+          'join-status',
+          `Saved ${data.name}: ${sizeText(data.size)}, joined from ${plural(count, 'part')}.`,
+          'ok',
+        );
+    },
+  );
 }
 
 $('join-download').addEventListener('click', () => {

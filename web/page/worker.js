@@ -31,7 +31,12 @@ function report(force) {
   const now = performance.now();
   if (!force && now - progress.last < 100) return;
   progress.last = now;
-  postMessage({ type: 'progress', phase: progress.phase, done: progress.done, total: progress.total });
+  postMessage({
+    type: 'progress',
+    phase: progress.phase,
+    done: progress.done,
+    total: progress.total,
+  });
 }
 
 // A slice of `blob`: its bytes, or null when it can't be read.
@@ -173,7 +178,11 @@ function textSource(text) {
 function unreadable(source) {
   if (source.failed.size === 0) return null;
   const [name] = source.failed;
-  return { type: 'done', ok: false, message: `${name || 'The file'} can't be read any more: was it moved or changed? Choose it again.` };
+  return {
+    type: 'done',
+    ok: false,
+    message: `${name || 'The file'} can't be read any more: was it moved or changed? Choose it again.`,
+  };
 }
 
 // Gathers the files the module writes; each one goes to `done` as a Blob once complete. Past
@@ -187,7 +196,15 @@ class FileCollector {
   }
   open(index, nameBytes) {
     this.close();
-    this.file = { index, name: nameOf(nameBytes), pieces: [], blobs: [], held: 0, size: 0, dropped: false };
+    this.file = {
+      index,
+      name: nameOf(nameBytes),
+      pieces: [],
+      blobs: [],
+      held: 0,
+      size: 0,
+      dropped: false,
+    };
   }
   write(view) {
     const f = this.file;
@@ -359,14 +376,22 @@ function codeBytes(code) {
 async function split({ file, partSize, code, checksum }) {
   const engine = await engineReady;
   const codeProblem = engine.checkCode(codeBytes(code));
-  if (codeProblem) return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
+  if (codeProblem)
+    return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
   startPhase('check', file.size);
   // The parts counted alongside the fit check are the set's when the check chose their size.
   let hash = checksum ? sha256.create() : null;
   let counter = new PartCounter();
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
-  const plan = await engine.planAndSplit(checking, counter, file.name, partSize, codeBytes(code), file.size);
+  const plan = await engine.planAndSplit(
+    checking,
+    counter,
+    file.name,
+    partSize,
+    codeBytes(code),
+    file.size,
+  );
   if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
@@ -388,7 +413,14 @@ async function split({ file, partSize, code, checksum }) {
   if (hash) {
     const line = `${bytesToHex(hash.digest())}  ${file.name}\n`;
     const blob = new Blob([line]);
-    postMessage({ type: 'part', index: result.parts, name: `${setName}.sha256`, size: blob.size, blob, checksum: true });
+    postMessage({
+      type: 'part',
+      index: result.parts,
+      name: `${setName}.sha256`,
+      size: blob.size,
+      blob,
+      checksum: true,
+    });
   }
   report(true);
   postMessage({ type: 'done', ok: true, parts: result.parts, partSize: plan.partSize, setName });
@@ -406,10 +438,24 @@ async function makePart({ file, partSize, code, index, resume }) {
   const source = blobSource(new Map([['', file.slice(resume.offset)]]));
   let made = null;
   const collector = new FileCollector((part) => (made = part));
-  const result = await engine.splitPart(source, collector, file.name, partSize, codeBytes(code), index, resume.point);
+  const result = await engine.splitPart(
+    source,
+    collector,
+    file.name,
+    partSize,
+    codeBytes(code),
+    index,
+    resume.point,
+  );
   collector.close();
-  if (source.failed.size > 0) return postMessage({ type: 'done', ok: false, message: changedSince(file) });
-  if (!result.ok || made === null) return postMessage({ type: 'done', ok: false, message: result.message || 'The part could not be made.' });
+  if (source.failed.size > 0)
+    return postMessage({ type: 'done', ok: false, message: changedSince(file) });
+  if (!result.ok || made === null)
+    return postMessage({
+      type: 'done',
+      ok: false,
+      message: result.message || 'The part could not be made.',
+    });
   postMessage({ type: 'done', ok: true, ...made });
 }
 
@@ -421,7 +467,8 @@ async function makeZip({ file, partSize, code, held }) {
   const source = blobSource(new Map([['', file]]));
   const zip = new ZipCollector();
   const result = await engine.split(source, zip, file.name, partSize, codeBytes(code));
-  if (source.failed.size > 0) return postMessage({ type: 'done', ok: false, message: changedSince(file) });
+  if (source.failed.size > 0)
+    return postMessage({ type: 'done', ok: false, message: changedSince(file) });
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
   for (const { name, blob } of held) zip.add(name, new Uint8Array(await blob.arrayBuffer()));
   postMessage({ type: 'done', ok: true, blob: zip.end() });
@@ -431,7 +478,8 @@ async function makeZip({ file, partSize, code, held }) {
 // file is no set's checksum file.
 const kLongestChecksumFile = 64 << 10;
 async function readChecksum(engine, file) {
-  if (file.size > kLongestChecksumFile) return { ok: false, reason: 'is too large for a checksum file' };
+  if (file.size > kLongestChecksumFile)
+    return { ok: false, reason: 'is too large for a checksum file' };
   return engine.readChecksum(new Uint8Array(await file.arrayBuffer()));
 }
 
@@ -463,12 +511,17 @@ async function checksumVerdict(engine, checksums, setName, digest) {
   if (checksums.length === 0) return null;
   const own = checksums.find((f) => f.name === `${setName}.sha256`);
   if (!own && checksums.length > 1) {
-    return { verdict: 'conflict', files: checksums.map((f) => f.name).sort(), own: `${setName}.sha256` };
+    return {
+      verdict: 'conflict',
+      files: checksums.map((f) => f.name).sort(),
+      own: `${setName}.sha256`,
+    };
   }
   const file = own || checksums[0];
   const expected = await readChecksum(engine, file);
   if (!expected.ok) return { verdict: 'unreadable', file: file.name, reason: expected.reason };
-  if (expected.digest !== digest) return { verdict: 'mismatch', file: file.name, name: expected.name };
+  if (expected.digest !== digest)
+    return { verdict: 'mismatch', file: file.name, name: expected.name };
   return { verdict: 'match', file: file.name, name: expected.name };
 }
 
@@ -479,7 +532,11 @@ async function join({ files, text }) {
   const checksums = (files || []).filter(isChecksum);
   const hash = checksums.length > 0 ? sha256.create() : null;
   let output = null;
-  const collector = new FileCollector((f) => (output = f), hash && ((b) => hash.update(b)), kMaxHeld);
+  const collector = new FileCollector(
+    (f) => (output = f),
+    hash && ((b) => hash.update(b)),
+    kMaxHeld,
+  );
   const { source, total, names } = setSource(files, text);
   startPhase('join', total);
   const result = await engine.join(source, collector, names);
@@ -493,8 +550,17 @@ async function join({ files, text }) {
   const name = checksum && checksum.verdict === 'match' ? checksum.name : result.name;
   const blob = output ? output.blob : new Blob([]);
   postMessage({
-    type: 'done', ok: true, name, joinName: result.name, size: result.size, parts: result.parts, setName: result.setName,
-    blob, limit: kMaxHeld, digest, checksum,
+    type: 'done',
+    ok: true,
+    name,
+    joinName: result.name,
+    size: result.size,
+    parts: result.parts,
+    setName: result.setName,
+    blob,
+    limit: kMaxHeld,
+    digest,
+    checksum,
   });
 }
 
@@ -517,7 +583,12 @@ async function save({ files, text, handle, size, digest }) {
   let failure = unreadable(source);
   if (!failure && !result.ok) failure = { type: 'done', ok: false, message: result.message };
   if (!failure && (writer.size !== size || (hash && bytesToHex(hash.digest()) !== digest))) {
-    failure = { type: 'done', ok: false, message: 'The parts changed while they were joined again, so nothing was saved. Choose them again.' };
+    failure = {
+      type: 'done',
+      ok: false,
+      message:
+        'The parts changed while they were joined again, so nothing was saved. Choose them again.',
+    };
   }
   if (failure) {
     await writer.abort();
@@ -527,7 +598,11 @@ async function save({ files, text, handle, size, digest }) {
     await writer.close();
   } catch (error) {
     await writer.abort();
-    return postMessage({ type: 'done', ok: false, message: `${handle.name} could not be written (${error.message}); it is as it was.` });
+    return postMessage({
+      type: 'done',
+      ok: false,
+      message: `${handle.name} could not be written (${error.message}); it is as it was.`,
+    });
   }
   report(true);
   postMessage({ type: 'done', ok: true, name: handle.name, size });
@@ -545,5 +620,7 @@ onmessage = (event) => {
   }
   cancelled = false;
   const run = { split, join, save, part: makePart, zip: makeZip }[job.type];
-  run(job).catch((error) => postMessage({ type: 'done', ok: false, message: `The page failed: ${error.message}` }));
+  run(job).catch((error) =>
+    postMessage({ type: 'done', ok: false, message: `The page failed: ${error.message}` }),
+  );
 };
