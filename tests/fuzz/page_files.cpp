@@ -84,4 +84,7 @@ void tp_sink_write(const std::uint8_t* bytes, std::int32_t length) {
                                       static_cast<std::size_t>(length));
 }
 
+// Held output is never behind here: nothing to wait for.
+void tp_sink_wait() {}
+
 }  // extern "C"
