@@ -17,7 +17,8 @@ inline constexpr int kSizeLevels = static_cast<int>(kLevelPartSizes.size());
 // Every part but the last holds the part size in characters, the first one header included,
 // so a part must hold more than the longest header.
 inline constexpr std::int64_t kSmallestPartSize =
-    static_cast<std::int64_t>(part_format::kFixedHeaderLength + NameText::max_length + 1);
+    static_cast<std::int64_t>(part_format::kFixedHeaderLength) +
+    static_cast<std::int64_t>(NameText::max_length) + 1;
 inline constexpr std::int64_t kLargestPartSize = INT32_MAX;
 
 constexpr bool is_size_level(std::int64_t level) {
