@@ -4,31 +4,9 @@
 
 #include "cli/file_name_words.hpp"
 #include "cli/messages.hpp"
+#include "sets/fault_words.hpp"
 
 namespace textparts::cli {
-
-namespace {
-
-std::string fault_reason(const ChecksumFileReading& reading) {
-    const std::string line = "line " + std::to_string(reading.line_number);
-    switch (reading.fault) {
-        case ChecksumFileFault::no_line:
-            return "holds no checksum line";
-        case ChecksumFileFault::not_a_line:
-            return "is not in the sha256sum format: " + line + " is no checksum line";
-        case ChecksumFileFault::other_digest:
-            return "is not a SHA-256 checksum file: " + line +
-                   " holds a digest of another length than SHA-256's 64 hex digits";
-        case ChecksumFileFault::more_than_one_line:
-            return "holds more than one checksum line (" + line +
-                   " is another), so which file the set rebuilds can't be told";
-        case ChecksumFileFault::none:
-            break;
-    }
-    return {};
-}
-
-}  // namespace
 
 std::string checksum_path(const std::string& prefix) {
     return prefix + ".sha256";
@@ -57,7 +35,7 @@ bool read_checksum_file(const std::string& path, std::optional<ChecksumLine>& li
     }
     ChecksumFileReading reading = parse_checksum_file(text);
     if (reading.fault != ChecksumFileFault::none) {
-        error = {path, fault_reason(reading)};
+        error = {path, checksum_file_fault_words(reading)};
         return false;
     }
     if (const auto fault = name_fault(reading.line.file_name)) {

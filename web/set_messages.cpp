@@ -5,6 +5,7 @@
 
 #include "common/digit_alphabet.hpp"
 #include "parts/part_format.hpp"
+#include "sets/fault_words.hpp"
 #include "sets/file_names.hpp"
 #include "web/page_names.hpp"
 
@@ -218,29 +219,7 @@ std::string set_fault(const SetFault& fault, const std::function<std::string(int
 
 std::string name_problem(std::string_view name) {
     const FileNameCheck check = check_file_name(name, NameRules::windows);
-    switch (check.fault) {
-        case FileNameFault::none:
-            break;
-        case FileNameFault::empty:
-            return "is empty";
-        case FileNameFault::dot:
-            return "names the folder itself";
-        case FileNameFault::dot_dot:
-            return "names the folder above";
-        case FileNameFault::slash:
-            return "holds a slash";
-        case FileNameFault::backslash:
-            return "holds a backslash";
-        case FileNameFault::colon:
-            return "holds a colon";
-        case FileNameFault::control_byte:
-            return "holds the control byte " + byte_text(static_cast<std::uint8_t>(name[check.at]));
-        case FileNameFault::device:
-            return "is a device name on Windows";
-        case FileNameFault::final_dot_or_space:
-            return name.back() == '.' ? "ends in a dot (Windows drops it)"
-                                      : "ends in a space (Windows drops it)";
-    }
+    if (check.fault != FileNameFault::none) return file_name_fault_words(name, check, "folder");
     if (whole_characters(name) != name) return "is no UTF-8 text";
     return {};
 }
@@ -253,22 +232,7 @@ std::string unsafe_set_name(std::string_view name, std::string_view problem) {
 }
 
 std::string checksum_problem(const ChecksumFileReading& reading) {
-    const std::string line = "line " + std::to_string(reading.line_number);
-    switch (reading.fault) {
-        case ChecksumFileFault::none:
-            break;
-        case ChecksumFileFault::no_line:
-            return "holds no checksum line";
-        case ChecksumFileFault::not_a_line:
-            return "is not in the sha256sum format: " + line + " is no checksum line";
-        case ChecksumFileFault::other_digest:
-            return "is not a SHA-256 checksum file: " + line +
-                   " holds a digest of another length than SHA-256's 64 hex digits";
-        case ChecksumFileFault::more_than_one_line:
-            return "holds more than one checksum line (" + line +
-                   " is another), so which file the set rebuilds can't be told";
-    }
-    return {};
+    return checksum_file_fault_words(reading);
 }
 
 std::string unsafe_checksum_name(std::string_view name, std::string_view problem) {

@@ -893,8 +893,12 @@ describe('a rebuilt file larger than the page holds', () => {
       assert.equal(await page.textContent('#join-download'), 'Save to a file…');
       await shot(page, 'join-save-to-a-file');
       await page.click('#join-download');
+      // The save under way with its own label, not the check's progress that came before it.
       await page.waitForFunction(
-        () => /\/s$/.test(document.getElementById('progress-text').textContent),
+        () =>
+          document.getElementById('progress-label').textContent ===
+            'Joining the parts into the chosen file' &&
+          /\/s$/.test(document.getElementById('progress-text').textContent),
         null,
         { timeout: 30000 },
       );

@@ -1,0 +1,24 @@
+#pragma once
+
+// The few sentences tparts and the page say alike about a set's files, kept once. Each face
+// puts them into its own message: a name and what follows "which", or a file and what it
+// "is" or "holds".
+
+#include <string>
+#include <string_view>
+
+#include "sets/checksum_line.hpp"
+#include "sets/file_names.hpp"
+
+namespace textparts {
+
+// What a name check_file_name refused is, as "holds a backslash" or "names the directory
+// above", with `directory` the word the face uses for one; empty for a sound name.
+std::string file_name_fault_words(std::string_view name, const FileNameCheck& check,
+                                  std::string_view directory);
+
+// Why a checksum file can't be read as one: "holds more than one checksum line (...)";
+// empty when it can.
+std::string checksum_file_fault_words(const ChecksumFileReading& reading);
+
+}  // namespace textparts
