@@ -22,6 +22,7 @@
 #endif
 
 #include "tests/cli/tparts_runner.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/sample_files.hpp"
 
@@ -375,25 +376,6 @@ TEST_F(SplitSafety, AHardLinkOfTheInputIsRefusedAsPartOrChecksum) {
 }
 
 // ---- a forced split that fails ----------------------------------------------------------
-
-#ifndef _WIN32
-// A limit on the size of files the process may write (ulimit -f), for the test's children.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-};
-#endif
 
 // A write that fails half-way through part 00: nothing stays, no hidden file either.
 TEST_F(SplitSafety, AFailedSplitLeavesNothing) {

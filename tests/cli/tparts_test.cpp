@@ -18,6 +18,7 @@
 
 #include "platform/sha256.hpp"
 #include "tests/cli/tparts_runner.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program.hpp"
 #include "tests/support/sample_files.hpp"
@@ -838,25 +839,6 @@ constexpr std::size_t kSlot = std::size_t{128} * 1024;
 INSTANTIATE_TEST_SUITE_P(Sizes, ChecksumVerdicts,
                          ::testing::Values(0, 1, kSlot - 1, kSlot, kSlot + 1, 8 * kSlot,
                                            8 * kSlot + 1, 3000001));
-
-#ifndef _WIN32
-// A limit on the size of files the process may write (ulimit -f), for the test's children.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-};
-#endif
 
 // A write that fails a megabyte into the rebuilt file, while the thread hashes what came
 // before: the join stops the hash, removes its temporary file and exits 1.
