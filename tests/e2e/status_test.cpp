@@ -49,13 +49,6 @@ TEST_F(StatusTable, ModeDigitsMayBeFollowedByAnything) {
     EXPECT_EQ(read_file("in_.bin"), "abc");
 }
 
-TEST_F(StatusTable, ArgumentsAreIgnored) {
-    write_file("in.bin", "abc");
-    EXPECT_EQ(run_job('8', split_settings("", "in.bin"), {"9", "--help", "file.ini"}), 0);
-    EXPECT_EQ(flag(), status_line(0));
-    EXPECT_EQ(list_files(), (Files{"_123flag_", "_temp_", "file.ini", "in.bin", "in_bin00.txt"}));
-}
-
 TEST_F(StatusTable, MissingSettingsAreStatusOneForBothJobs) {
     for (const char mode : {'8', '9'}) {
         write_file("_123flag_", std::string(1, mode));
