@@ -1,0 +1,31 @@
+# fish completion for tparts. Kept beside the program's options: the test
+# tests/completions/check_completions.sh fails when tparts --help shows one this lacks.
+set -l commands split join info verify
+complete -c tparts -f
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -s h -l help -d 'Print the help and exit'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -l version -d 'Print the version and exit'
+complete -c tparts -l help-all -d 'Print the help of every command and exit'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a split -d 'Turn each FILE into a set of part files'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a join -d 'Rebuild the file of each set'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a info -d 'Show what a set holds'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Check every part of each set; writes nothing'
+
+# What every command takes: files (to split) or parts and directories (to join, verify, show).
+complete -c tparts -n "__fish_seen_subcommand_from $commands" -F
+complete -c tparts -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'Print the help and exit'
+complete -c tparts -n "__fish_seen_subcommand_from $commands" -s q -l quiet -d 'Show nothing but errors'
+complete -c tparts -n "__fish_seen_subcommand_from $commands" -l progress -d 'Show progress even without a terminal'
+
+complete -c tparts -n "__fish_seen_subcommand_from split" -l name -x -d 'The file name standard input stands for'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the part files'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s s -l size -x -a 'auto 0 1 2 3 4 5 6 7' -d 'Characters per part: auto, a level 0-7 or a number'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s n -l max-parts -x -d 'Most parts a set may have (1-100)'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s c -l code -x -d 'Set code: four bytes'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s f -l force -d 'Replace existing part files'
+complete -c tparts -n "__fish_seen_subcommand_from split" -l checksum -d 'Write NAME.sha256 beside the parts (the default)'
+complete -c tparts -n "__fish_seen_subcommand_from split" -l no-checksum -d 'Write no NAME.sha256'
+
+complete -c tparts -n "__fish_seen_subcommand_from join" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the rebuilt file'
+complete -c tparts -n "__fish_seen_subcommand_from join" -l output -r -F -d 'Write the file here instead'
+complete -c tparts -n "__fish_seen_subcommand_from join" -l stdout -d 'Write the file to standard output'
+complete -c tparts -n "__fish_seen_subcommand_from join" -s f -l force -d 'Replace an existing file'
