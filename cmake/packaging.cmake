@@ -44,6 +44,7 @@ pass through channels carrying text only, checks such a set and joins it back, b
 textparts is the back end a separate front end runs; the page does the same in a browser.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)

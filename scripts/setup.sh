@@ -7,8 +7,8 @@ set -euo pipefail
 
 declare -A groups=(
     [demo]="cmake ninja-build g++"                                   # building textparts
-    [tparts]="libcli11-dev libssl-dev help2man"                      # building tparts, its man page
-    [test]="libgtest-dev clang-format clang-tidy"                    # the tests and their checks
+    [tparts]="libcli11-dev libssl-dev mandoc"                        # building tparts, its man page's lint
+    [test]="libgtest-dev clang-format clang-tidy zsh fish"           # the tests and their checks, the completions' shells
     [bench]="libbenchmark-dev hyperfine jq time"                     # the benchmarks, compare.sh, peak_memory.sh
     [windows]="g++-mingw-w64-x86-64-posix wine wine64"               # the Windows build, under Wine
     [vm]="bochs bochsbios vgabios isolinux syslinux-common xorriso"  # the avx512 path, emulated
@@ -16,9 +16,10 @@ declare -A groups=(
     [fuzz]="clang libclang-rt-14-dev"                                # the libFuzzer targets
     # The page's tests want Node 20 or later (on bookworm, NodeSource's nodejs).
     [web]="emscripten chromium nodejs"                               # the browser page
+    [package]="dpkg-dev unzip"                                       # scripts/package.sh and package-check.sh
 )
 wanted=("$@")
-((${#wanted[@]} > 0)) || wanted=(demo tparts test bench windows vm web)
+((${#wanted[@]} > 0)) || wanted=(demo tparts test bench windows vm web package)
 
 if ! command -v dpkg-query >/dev/null; then
     echo "setup.sh: not a Debian system; install the packages for: ${wanted[*]} yourself" >&2

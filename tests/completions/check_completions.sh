@@ -54,6 +54,7 @@ candidates() {
             done' _ "$completions" "${lines[@]}"
         ;;
     fish)
+        # shellcheck disable=SC2016 # fish expands these itself
         fish --no-config -c 'source $argv[1]/tparts.fish
             for line in $argv[2..]
                 complete -C "$line" | string replace -r "\t.*" ""
