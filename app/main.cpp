@@ -8,9 +8,10 @@
 // and touch nothing, rather than run whatever job the directory's files happen to ask for.
 int main(int argc, char** /*argv*/) {
     if (argc > 1) {
-        (void)std::fputs("textparts: takes no arguments; a front end starts it in a directory "
-                         "holding file.ini and _123flag_ (from a terminal, use tparts)\n",
-                         stderr);
+        (void)std::fputs(
+            "textparts: takes no arguments; a front end starts it in a directory "
+            "holding file.ini and _123flag_ (from a terminal, use tparts)\n",
+            stderr);
         return 2;
     }
 #ifdef SIGXFSZ

@@ -20,14 +20,28 @@ namespace {
 int open_for_writing(const char* path) {
     return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
-int duplicate(int fd) { return _dup(fd); }
-int duplicate_onto(int fd, int target) { return _dup2(fd, target); }
-int close_fd(int fd) { return _close(fd); }
+int duplicate(int fd) {
+    return _dup(fd);
+}
+int duplicate_onto(int fd, int target) {
+    return _dup2(fd, target);
+}
+int close_fd(int fd) {
+    return _close(fd);
+}
 #else
-int open_for_writing(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600); }
-int duplicate(int fd) { return ::dup(fd); }
-int duplicate_onto(int fd, int target) { return ::dup2(fd, target); }
-int close_fd(int fd) { return ::close(fd); }
+int open_for_writing(const char* path) {
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+int duplicate(int fd) {
+    return ::dup(fd);
+}
+int duplicate_onto(int fd, int target) {
+    return ::dup2(fd, target);
+}
+int close_fd(int fd) {
+    return ::close(fd);
+}
 #endif
 
 constexpr int kStandardError = 2;
