@@ -37,13 +37,13 @@ cp ../input.bin . && mkdir out
 printf '0\r\n100\r\n0000\r\nout\r\ninput.bin\r\n' >file.ini
 printf 8 >_123flag_
 "$backend"
-[ "$(cat _123flag_)" = $'0\r' ] || fail "the installed back end's split gave status $(xxd _123flag_)"
+[ "$(cat _123flag_)" = $'0\r' ] || fail "the installed back end's split gave status $(od -c _123flag_)"
 for part in out/*; do
     cmp "$part" "../parts/${part#out/}" || fail "the back end's $part differs from tparts'"
 done
 cd ..
 
-man -w tparts >/dev/null || fail "no manual page for tparts"
+mandoc -T lint -W warning /usr/share/man/man1/tparts.1 || fail "the installed manual page"
 for file in /usr/share/bash-completion/completions/tparts /usr/share/zsh/vendor-completions/_tparts \
     /usr/share/fish/vendor_completions.d/tparts.fish /usr/share/textparts/textparts.html; do
     [ -s "$file" ] || fail "$file is missing"
