@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "cli/arguments.hpp"
-#include "cli/commands.hpp"
-#include "cli/file_name_words.hpp"
-#include "cli/interruption.hpp"
+#include "cli/commands/commands.hpp"
 #include "cli/messages.hpp"
-#include "cli/progress.hpp"
-#include "cli/standard_output.hpp"
-#include "cli/system_files.hpp"
+#include "cli/report/file_name_words.hpp"
+#include "cli/report/progress.hpp"
+#include "cli/system/arguments.hpp"
+#include "cli/system/interruption.hpp"
+#include "cli/system/standard_output.hpp"
+#include "cli/system/system_files.hpp"
 #include "parts/part_format.hpp"
 #include "sets/size_levels.hpp"
 

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <utility>
 
-#include "cli/interruption.hpp"
+#include "cli/system/interruption.hpp"
 
 namespace textparts::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/interruption.hpp"
+#include "cli/system/interruption.hpp"
 
 #include <atomic>
 

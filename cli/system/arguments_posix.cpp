@@ -1,4 +1,4 @@
-#include "cli/arguments.hpp"
+#include "cli/system/arguments.hpp"
 
 namespace textparts::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/files.hpp"
+#include "cli/system/files.hpp"
 
 #include <array>
 #include <cerrno>
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <utility>
 
-#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
-#include "cli/paths.hpp"
-#include "cli/system_files.hpp"
+#include "cli/system/interruption.hpp"
+#include "cli/system/paths.hpp"
+#include "cli/system/system_files.hpp"
 
 namespace textparts::cli {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/files.hpp"
+#include "cli/system/files.hpp"
 #include "sets/checksum_line.hpp"
 
 namespace textparts::cli {

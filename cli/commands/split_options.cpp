@@ -1,12 +1,12 @@
-#include "cli/split_options.hpp"
+#include "cli/commands/split_options.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
 
-#include "cli/arguments.hpp"
 #include "cli/messages.hpp"
+#include "cli/system/arguments.hpp"
 #include "common/digit_alphabet.hpp"
 #include "common/set_code.hpp"
 #include "sets/size_choice.hpp"

@@ -1,4 +1,4 @@
-#include "cli/wide_text_windows.hpp"
+#include "cli/system/wide_text_windows.hpp"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "cli/arguments.hpp"
+#include "cli/system/arguments.hpp"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
-#include "cli/wide_text_windows.hpp"
+#include "cli/system/wide_text_windows.hpp"
 
 namespace textparts::cli {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "cli/system_files.hpp"
+#include "cli/system/system_files.hpp"
 
 namespace textparts::cli::system {
 

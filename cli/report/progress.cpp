@@ -1,12 +1,12 @@
-#include "cli/progress.hpp"
+#include "cli/report/progress.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "cli/interruption.hpp"
-#include "cli/system_files.hpp"
+#include "cli/system/interruption.hpp"
+#include "cli/system/system_files.hpp"
 
 namespace textparts::cli {
 

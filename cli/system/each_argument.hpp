@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
+#include "cli/system/interruption.hpp"
 #include "common/chunk.hpp"
 
 namespace textparts::cli {

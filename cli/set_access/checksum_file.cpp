@@ -1,9 +1,9 @@
-#include "cli/checksum_file.hpp"
+#include "cli/set_access/checksum_file.hpp"
 
 #include <memory>
 
-#include "cli/file_name_words.hpp"
 #include "cli/messages.hpp"
+#include "cli/report/file_name_words.hpp"
 #include "sets/fault_words.hpp"
 
 namespace textparts::cli {

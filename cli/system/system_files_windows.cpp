@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "cli/system_files.hpp"
-#include "cli/wide_text_windows.hpp"
+#include "cli/system/system_files.hpp"
+#include "cli/system/wide_text_windows.hpp"
 
 namespace textparts::cli::system {
 

@@ -1,4 +1,4 @@
-#include "cli/file_name_words.hpp"
+#include "cli/report/file_name_words.hpp"
 
 #include "cli/messages.hpp"
 #include "sets/fault_words.hpp"

@@ -1,15 +1,15 @@
-#include "cli/older_set.hpp"
+#include "cli/set_access/older_set.hpp"
 
 #include <cerrno>
 #include <memory>
 #include <optional>
 
-#include "cli/checksum_file.hpp"
-#include "cli/files.hpp"
 #include "cli/messages.hpp"
-#include "cli/progress.hpp"
+#include "cli/report/progress.hpp"
+#include "cli/set_access/checksum_file.hpp"
 #include "cli/set_reader.hpp"
-#include "cli/system_files.hpp"
+#include "cli/system/files.hpp"
+#include "cli/system/system_files.hpp"
 #include "parts/part_format.hpp"
 
 namespace textparts::cli {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/split_options.hpp"
+#include "cli/commands/split_options.hpp"
 #include "parts/part_format.hpp"
 
 namespace textparts::cli {
