@@ -21,7 +21,12 @@ set(allowed_web common codec parts sets web)
 
 set(failures "")
 foreach(subsystem common platform settings codec parts sets app cli web)
-    file(GLOB files ${SOURCE_DIR}/${subsystem}/*.cpp ${SOURCE_DIR}/${subsystem}/*.hpp)
+    # cli/ keeps its parts in folders; the others are flat (web/ holds node_modules too).
+    set(glob GLOB)
+    if(subsystem STREQUAL "cli")
+        set(glob GLOB_RECURSE)
+    endif()
+    file(${glob} files ${SOURCE_DIR}/${subsystem}/*.cpp ${SOURCE_DIR}/${subsystem}/*.hpp)
     foreach(file ${files})
         file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
         foreach(line ${includes})
