@@ -6,9 +6,9 @@
 #include "cli/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/checksum_verdict.hpp"
+#include "cli/set_access/part_path.hpp"
 #include "cli/set_reader.hpp"
 #include "cli/system/each_argument.hpp"
-#include "cli/system/files.hpp"
 #include "cli/system/standard_output.hpp"
 
 namespace textparts::cli {

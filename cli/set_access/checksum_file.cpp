@@ -4,6 +4,8 @@
 
 #include "cli/messages.hpp"
 #include "cli/report/file_name_words.hpp"
+#include "cli/system/input_file.hpp"
+#include "cli/system/path_status.hpp"
 #include "sets/fault_words.hpp"
 
 namespace textparts::cli {

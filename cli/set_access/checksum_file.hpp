@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/system/files.hpp"
+#include "cli/system/file_error.hpp"
 #include "sets/checksum_line.hpp"
 
 namespace textparts::cli {

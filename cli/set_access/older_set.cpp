@@ -7,8 +7,9 @@
 #include "cli/messages.hpp"
 #include "cli/report/progress.hpp"
 #include "cli/set_access/checksum_file.hpp"
+#include "cli/set_access/part_path.hpp"
 #include "cli/set_reader.hpp"
-#include "cli/system/files.hpp"
+#include "cli/system/file_error.hpp"
 #include "cli/system/system_files.hpp"
 #include "parts/part_format.hpp"
 

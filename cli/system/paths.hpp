@@ -18,4 +18,10 @@ inline std::string from_path(const std::filesystem::path& path) {
     return {reinterpret_cast<const char*>(utf8.data()), utf8.size()};
 }
 
+// The directory `path` is in: "." for a bare name.
+inline std::string directory_of(const std::string& path) {
+    const std::filesystem::path parent = to_path(path).parent_path();
+    return parent.empty() ? std::string(".") : from_path(parent);
+}
+
 }  // namespace textparts::cli
