@@ -8,9 +8,9 @@
 #include "cli/messages.hpp"
 #include "cli/report/progress.hpp"
 #include "cli/system/arguments.hpp"
+#include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
 #include "cli/system/standard_output.hpp"
-#include "cli/system/system_files.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cli/split_pipeline.hpp"
 
+#include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
-#include "cli/system/system_files.hpp"
 
 namespace textparts::cli {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
-#include "cli/system/system_files.hpp"
 
 namespace textparts::cli {
 

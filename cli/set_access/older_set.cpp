@@ -9,8 +9,8 @@
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/part_path.hpp"
 #include "cli/set_reader.hpp"
+#include "cli/system/file_calls.hpp"
 #include "cli/system/file_error.hpp"
-#include "cli/system/system_files.hpp"
 #include "parts/part_format.hpp"
 
 namespace textparts::cli {

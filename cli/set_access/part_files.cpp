@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "cli/set_access/part_path.hpp"
+#include "cli/system/file_calls.hpp"
 #include "cli/system/paths.hpp"
-#include "cli/system/system_files.hpp"
 #include "cli/system/write_all.hpp"
 
 namespace textparts::cli {

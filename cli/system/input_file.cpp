@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
-#include "cli/system/system_files.hpp"
 
 namespace textparts::cli {
 

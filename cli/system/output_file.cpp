@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "cli/system/file_calls.hpp"
 #include "cli/system/path_status.hpp"
 #include "cli/system/paths.hpp"
-#include "cli/system/system_files.hpp"
 #include "cli/system/write_all.hpp"
 
 namespace textparts::cli {

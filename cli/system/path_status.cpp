@@ -4,13 +4,9 @@
 #include <cstring>
 
 #include "cli/messages.hpp"
-#include "cli/system/system_files.hpp"
+#include "cli/system/file_calls.hpp"
 
 namespace textparts::cli {
-
-bool path_exists(const std::string& path) {
-    return system::path_exists(path);
-}
 
 bool output_directory_usable(const std::string& directory) {
     if (directory.empty()) return true;

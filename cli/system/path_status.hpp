@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/system/file_calls.hpp"
+
 namespace textparts::cli {
 
-bool path_exists(const std::string& path);
+// The system layer's own: whether anything, a dangling link too, stands under the name.
+using system::path_exists;
+
 // True for an empty path (the current directory) and for a directory; otherwise says why
 // not, so that no file is read before a job that can't write its result.
 bool output_directory_usable(const std::string& directory);

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/system/system_files.hpp"
+#include "cli/system/file_calls.hpp"
 #include "cli/system/write_all.hpp"
 
 namespace textparts::cli {

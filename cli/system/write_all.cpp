@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
-#include "cli/system/system_files.hpp"
 
 namespace textparts::cli {
 

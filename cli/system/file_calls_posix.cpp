@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "cli/system/system_files.hpp"
+#include "cli/system/file_calls.hpp"
 
 namespace textparts::cli::system {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "cli/system/system_files.hpp"
+#include "cli/system/file_calls.hpp"
 #include "cli/system/wide_text_windows.hpp"
 
 namespace textparts::cli::system {

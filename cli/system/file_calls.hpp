@@ -1,9 +1,10 @@
 #pragma once
 
-// What opening, reading and placing files takes on each system, by UTF-8 paths and plain
-// descriptors. Every call that fails returns -1 or false with errno set, so that the
+// tparts' calls on each system's files, by UTF-8 paths and plain descriptors, each system
+// behaving as its own (unlike platform/native, which gives textparts Windows' behaviour on
+// every system). Every call that fails returns -1 or false with errno set, so that the
 // messages carry the system's own error text. The build compiles one side:
-// system_files_posix.cpp or system_files_windows.cpp.
+// file_calls_posix.cpp or file_calls_windows.cpp.
 
 #include <cstddef>
 #include <cstdint>
