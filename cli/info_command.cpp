@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "cli/commands/commands.hpp"
+#include "cli/commands/each_argument.hpp"
 #include "cli/messages.hpp"
 #include "cli/set_access/part_path.hpp"
 #include "cli/set_reader.hpp"
-#include "cli/system/each_argument.hpp"
 #include "cli/system/standard_output.hpp"
 #include "codec/output_name.hpp"
 #include "sets/file_names.hpp"

@@ -4,6 +4,7 @@
 
 #include "cli/background_hash.hpp"
 #include "cli/commands/commands.hpp"
+#include "cli/commands/each_argument.hpp"
 #include "cli/core_streams.hpp"
 #include "cli/messages.hpp"
 #include "cli/report/file_name_words.hpp"
@@ -14,7 +15,6 @@
 #include "cli/set_access/part_path.hpp"
 #include "cli/set_measurer.hpp"
 #include "cli/split_pipeline.hpp"
-#include "cli/system/each_argument.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/input_file.hpp"
 #include "cli/system/interruption.hpp"
