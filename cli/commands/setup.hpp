@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.hpp"
+
 namespace CLI {
 class App;
 }  // namespace CLI
@@ -26,7 +28,7 @@ struct Verbosity {
 struct Command {
     CLI::App* app = nullptr;
     // What the parser alone can't check: the usage error's exit code, or kExitOk.
-    std::function<int()> check_usage = [] { return 0; };
+    std::function<int()> check_usage = [] { return kExitOk; };
     std::function<int()> run;
 };
 
