@@ -1,11 +1,10 @@
 #pragma once
-// A failure of a file, kept with its path for the message.
 
 #include <string>
 
 namespace textparts::cli {
 
-// A failure and the path it concerns.
+// A failure and the path it concerns, for the message.
 struct FileError {
     std::string path;
     std::string reason;
