@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "cli/interruption.hpp"
+#include "cli/system/interruption.hpp"
 
 namespace textparts::cli {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/interruption.hpp"
+#include "cli/system/interruption.hpp"
 
 namespace textparts::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/background_writer.hpp"
 
-#include "cli/interruption.hpp"
+#include "cli/system/interruption.hpp"
 
 namespace textparts::cli {
 

@@ -2,12 +2,12 @@
 #include <memory>
 #include <utility>
 
-#include "cli/commands.hpp"
-#include "cli/each_argument.hpp"
-#include "cli/files.hpp"
+#include "cli/commands/commands.hpp"
+#include "cli/commands/each_argument.hpp"
 #include "cli/messages.hpp"
+#include "cli/set_access/part_path.hpp"
 #include "cli/set_reader.hpp"
-#include "cli/standard_output.hpp"
+#include "cli/system/standard_output.hpp"
 #include "codec/output_name.hpp"
 #include "sets/file_names.hpp"
 

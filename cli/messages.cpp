@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/progress.hpp"
+#include "cli/report/progress.hpp"
 
 namespace textparts::cli {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "cli/paths.hpp"
+#include "cli/system/paths.hpp"
 
 namespace textparts::cli {
 

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/files.hpp"
-#include "cli/interruption.hpp"
 #include "cli/messages.hpp"
 #include "cli/part_name.hpp"
-#include "cli/paths.hpp"
-#include "cli/progress.hpp"
+#include "cli/report/progress.hpp"
+#include "cli/set_access/part_path.hpp"
+#include "cli/system/input_file.hpp"
+#include "cli/system/interruption.hpp"
+#include "cli/system/path_status.hpp"
+#include "cli/system/paths.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_faults.hpp"
 #include "sets/file_names.hpp"

@@ -1,7 +1,7 @@
 #include "cli/split_pipeline.hpp"
 
-#include "cli/interruption.hpp"
-#include "cli/system_files.hpp"
+#include "cli/system/file_calls.hpp"
+#include "cli/system/interruption.hpp"
 
 namespace textparts::cli {
 

@@ -1,15 +1,15 @@
 #include <memory>
 #include <optional>
 
-#include "cli/checksum_file.hpp"
-#include "cli/checksum_verdict.hpp"
-#include "cli/commands.hpp"
-#include "cli/each_argument.hpp"
-#include "cli/files.hpp"
+#include "cli/commands/commands.hpp"
+#include "cli/commands/each_argument.hpp"
 #include "cli/hashing_sink.hpp"
 #include "cli/messages.hpp"
+#include "cli/set_access/checksum_file.hpp"
+#include "cli/set_access/checksum_verdict.hpp"
+#include "cli/set_access/part_path.hpp"
 #include "cli/set_reader.hpp"
-#include "cli/standard_output.hpp"
+#include "cli/system/standard_output.hpp"
 
 namespace textparts::cli {
 

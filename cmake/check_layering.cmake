@@ -6,7 +6,7 @@
 # another and which nothing uses: app (the program) and cli (tparts) on every subsystem, and
 # web (the browser page, which opens no file and reads no file.ini, on codec, parts and sets).
 # platform/sha256.hpp stands for libcrypto, which only tparts links: outside platform/, cli
-# alone may include it.
+# alone may include it. Inside cli/, only cli/main.cpp and cli/commands/ include cli/commands/.
 # Run as: cmake -DSOURCE_DIR=<root> [-DSTAMP=<file>] -P check_layering.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_common common)
@@ -21,7 +21,12 @@ set(allowed_web common codec parts sets web)
 
 set(failures "")
 foreach(subsystem common platform settings codec parts sets app cli web)
-    file(GLOB files ${SOURCE_DIR}/${subsystem}/*.cpp ${SOURCE_DIR}/${subsystem}/*.hpp)
+    # cli/ keeps its parts in folders; the others are flat (web/ holds node_modules too).
+    set(glob GLOB)
+    if(subsystem STREQUAL "cli")
+        set(glob GLOB_RECURSE)
+    endif()
+    file(${glob} files ${SOURCE_DIR}/${subsystem}/*.cpp ${SOURCE_DIR}/${subsystem}/*.hpp)
     foreach(file ${files})
         file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
         foreach(line ${includes})
@@ -34,6 +39,17 @@ foreach(subsystem common platform settings codec parts sets app cli web)
         endforeach()
     endforeach()
 endforeach()
+# Within cli/, the commands sit on top: no other folder of it uses one.
+file(GLOB_RECURSE below_commands ${SOURCE_DIR}/cli/*/*.cpp ${SOURCE_DIR}/cli/*/*.hpp)
+list(FILTER below_commands EXCLUDE REGEX "/cli/commands/")
+foreach(file ${below_commands})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"cli/commands/")
+    foreach(line ${includes})
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+        string(APPEND failures "\n  ${shown}: ${line} (only cli/commands/ and cli/main.cpp use it)")
+    endforeach()
+endforeach()
+
 if(failures)
     message(FATAL_ERROR "Includes against the layering "
         "(common < platform < codec, parts < app, cli; codec, parts < sets < settings, app, cli, web;"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/split_options.hpp"
+#include "cli/commands/split_options.hpp"
 
 namespace textparts::cli {
 namespace {

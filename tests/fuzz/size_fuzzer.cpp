@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/split_options.hpp"
+#include "cli/commands/split_options.hpp"
 #include "tests/fuzz/reference_arguments.hpp"
 #include "tests/fuzz/require.hpp"
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/commands/split_options.hpp"
+#include "parts/part_format.hpp"
+
+namespace textparts::cli {
+
+struct SplitOptions {
+    std::vector<std::string> files;
+    std::string output_directory;
+    SizeChoice size;
+    int max_parts = part_format::kMaxParts;
+    std::string set_code = std::string(kDefaultSetCode);
+    std::string name;  // the base name of standard input
+    bool force = false;
+    bool checksum = true;  // NAME.sha256 beside the parts
+};
+
+struct JoinOptions {
+    std::vector<std::string> parts;
+    std::string output_directory;
+    std::string output_file;
+    bool to_standard_output = false;
+    bool force = false;
+};
+
+// Each returns the exit code; messages are written as they arise.
+int run_split(const SplitOptions& options);
+int run_join(const JoinOptions& options);
+int run_info(const std::vector<std::string>& parts);
+int run_verify(const std::vector<std::string>& parts);
+
+}  // namespace textparts::cli

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/messages.hpp"
+#include "cli/system/interruption.hpp"
+#include "common/chunk.hpp"
+
+namespace textparts::cli {
+
+// Runs `one(argument, chunk)` for each argument, all with one chunk buffer, and stops at an
+// interruption. The exit code is that of the last failure, 0 when none failed.
+template <typename One>
+int for_each_argument(const std::vector<std::string>& arguments, One one) {
+    const auto chunk = std::make_unique<Chunk>();
+    int exit_code = kExitOk;
+    for (const std::string& argument : arguments) {
+        if (interrupted()) break;
+        const int code = one(argument, *chunk);
+        if (code != kExitOk) exit_code = code;
+    }
+    return exit_code;
+}
+
+}  // namespace textparts::cli

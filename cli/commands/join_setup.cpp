@@ -1,0 +1,36 @@
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "cli/commands/commands.hpp"
+#include "cli/commands/setup.hpp"
+
+namespace textparts::cli {
+
+Command set_up_join(CLI::App& app, Verbosity& verbosity) {
+    auto options = std::make_shared<JoinOptions>();
+    CLI::App* join = app.add_subcommand(
+        "join",
+        "Rebuild the file of each set; PART is any part of the set, or a directory "
+        "holding exactly one set");
+    join->footer(std::string("The file is rebuilt under a temporary name beside its target and "
+                             "renamed into place only when the whole set has been decoded. "
+                             "With NAME.sha256 beside the parts it must match it, and takes the "
+                             "name it gives unless --output does; without one a note says that "
+                             "its content could not be confirmed.\n") +
+                 kExitCodes);
+    join->add_option("PART", options->parts, "A part of each set, or a directory")->required();
+    auto* directory = join->add_option(
+        "-o,--output-dir", options->output_directory,
+        "Directory for the rebuilt file, named as textparts names it (default: the current one)");
+    auto* file = join->add_option("--output", options->output_file, "Write the file here instead");
+    auto* to_stdout = join->add_flag("--stdout", options->to_standard_output,
+                                     "Write the file to standard output");
+    directory->excludes(file)->excludes(to_stdout);
+    file->excludes(to_stdout);
+    join->add_flag("-f,--force", options->force, "Replace an existing file");
+    add_verbosity(*join, verbosity);
+    return {.app = join, .run = [options] { return run_join(*options); }};
+}
+
+}  // namespace textparts::cli

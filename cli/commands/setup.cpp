@@ -1,0 +1,22 @@
+#include "cli/commands/setup.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace textparts::cli {
+
+void add_verbosity(CLI::App& command, Verbosity& verbosity) {
+    command.add_flag("-q,--quiet", verbosity.quiet, "Show nothing but errors");
+    command.add_flag("--progress", verbosity.progress,
+                     "Show progress even when standard error is no terminal (by default it "
+                     "shows on a terminal once the work takes a second)");
+}
+
+CLI::App* add_reading_command(CLI::App& app, const char* name, const char* description,
+                              std::vector<std::string>& parts) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(kExitCodes);
+    command->add_option("PART", parts, "A part of each set, or a directory")->required();
+    return command;
+}
+
+}  // namespace textparts::cli

@@ -1,0 +1,119 @@
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/commands/commands.hpp"
+#include "cli/commands/setup.hpp"
+#include "cli/messages.hpp"
+#include "cli/report/file_name_words.hpp"
+#include "parts/part_format.hpp"
+#include "sets/size_levels.hpp"
+
+namespace textparts::cli {
+
+namespace {
+
+constexpr const char* kCodeHelp =
+    "Set code: four bytes of 0x21-0x7E and 0xA1-0xD8 (default: 0000). \\xHH is the byte HH "
+    "on every system, \\xA1 to \\xD8 for the upper ones; a backslash not followed by x and "
+    "two hex digits is itself, and so is \\x5C. On Linux each byte of the argument counts as "
+    "given (a UTF-8 terminal makes one character beyond ASCII two bytes); on Windows each "
+    "character stands for the byte that shows as it: U+00A1-U+00D8 (Latin-1, code page "
+    "1252) and half-width katakana U+FF61-U+FF98 (code page 932) are 0xA1-0xD8.";
+
+// From the level table, so that the help names the sizes a level gives.
+std::string size_help() {
+    std::string levels;
+    for (const std::int32_t size : kLevelPartSizes) {
+        levels += (levels.empty() ? "" : ", ") + std::to_string(size);
+    }
+    return "Characters per part (every part but the last holds exactly this many, the first one "
+           "header included): auto (default: the smallest level whose set fits the part limit), "
+           "a level 0-" +
+           std::to_string(kSizeLevels - 1) + " (" + levels +
+           "), or a number of characters with an optional k (thousand) or M (million) suffix, "
+           "like 20k or 1.4M. The smallest size is " +
+           std::to_string(kSmallestPartSize) + ", one more than the longest header.";
+}
+
+std::string validate_size(std::string& text) {
+    SizeChoice choice;
+    const auto refused = parse_size(text, choice);
+    return refused ? *refused : std::string();
+}
+
+// Leaves the set code's bytes in place of the argument.
+std::string decode_code(std::string& text) {
+    const auto refused = decode_set_code(text, text);
+    return refused ? *refused : std::string();
+}
+
+// The split's options as parsed, with the size still as given.
+struct SplitLine {
+    SplitOptions options;
+    std::string size_text = "auto";
+};
+
+// What only the whole line shows: standard input needs its name, and a name must be one.
+int check_split_usage(SplitLine& line) {
+    SplitOptions& options = line.options;
+    const bool reads_input =
+        std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
+    if (reads_input && options.name.empty()) {
+        complain("split -: standard input needs --name NAME, the file name it stands for");
+        return kExitUsage;
+    }
+    if (const auto fault = options.name.empty() ? std::nullopt : name_fault(options.name)) {
+        complain("--name: " + quoted_name(options.name) + " is not a file name: it " + *fault);
+        return kExitUsage;
+    }
+    (void)parse_size(line.size_text, options.size);
+    return kExitOk;
+}
+
+}  // namespace
+
+Command set_up_split(CLI::App& app, Verbosity& verbosity) {
+    auto line = std::make_shared<SplitLine>();
+    SplitOptions& options = line->options;
+    CLI::App* split = app.add_subcommand(
+        "split", "Turn each FILE into a set of part files NAME00.txt, NAME01.txt, ...");
+    split->footer(std::string("Nothing is written unless the whole set fits; existing files "
+                              "are not replaced without --force, and a split that fails "
+                              "removes the parts it wrote.\n") +
+                  kExitCodes);
+    split->add_option("FILE", options.files, "Files to split; - reads standard input (with --name)")
+        ->required();
+    split->add_option("--name", options.name,
+                      "The file name standard input (-) stands for: it names the set");
+    split->add_option("-o,--output-dir", options.output_directory,
+                      "Directory for the part files (default: the current one)");
+    split->add_option("-s,--size", line->size_text, size_help())
+        ->check(CLI::Validator(validate_size, "SIZE"));
+    split
+        ->add_option("-n,--max-parts", options.max_parts,
+                     "Most parts a set may have (default and largest: 100)")
+        ->check(CLI::Range(1, part_format::kMaxParts));
+    split->add_option("-c,--code", options.set_code, kCodeHelp)
+        ->transform(CLI::Validator(decode_code, "CODE"));
+    split->add_flag("-f,--force", options.force,
+                    "Replace existing part files (and remove the rest of an older set)");
+    // On by default; --checksum stays for the scripts written when it was not.
+    auto* checksum = split->add_flag("--checksum")
+                         ->description(
+                             "Write NAME.sha256 beside the parts, in the sha256sum format, naming "
+                             "the file: join "
+                             "and verify check the rebuilt file against it (the default)");
+    auto* no_checksum = split->add_flag_callback(
+        "--no-checksum", [&options] { options.checksum = false; },
+        "Write no NAME.sha256: join and verify can then confirm only that the set is sound, "
+        "not that its parts are the file's, in their order");
+    checksum->excludes(no_checksum);
+    add_verbosity(*split, verbosity);
+    return {.app = split,
+            .check_usage = [line] { return check_split_usage(*line); },
+            .run = [line] { return run_split(line->options); }};
+}
+
+}  // namespace textparts::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "cli/core_streams.hpp"
+#include "cli/system/file_error.hpp"
+#include "cli/system/input_file.hpp"
+
+namespace textparts::cli {
+
+// An unnamed temporary file that keeps a copy of input that can't be read twice.
+class Spool {
+  public:
+    Spool() = default;
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    bool open(FileError& error);
+    bool write(Bytes bytes, FileError& error);
+    // Hands the copy over for reading from its start.
+    bool read_back(InputFile& input, FileError& error);
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace textparts::cli
