@@ -11,6 +11,7 @@
 #include "cli/messages.hpp"
 #include "cli/paths.hpp"
 #include "cli/system_files.hpp"
+#include "sets/part_names.hpp"
 
 namespace textparts::cli {
 
@@ -80,9 +81,7 @@ std::int64_t file_size_of(const std::string& path) {
 }
 
 std::string part_path(const std::string& prefix, int number) {
-    std::array<char, 8> suffix{};
-    (void)std::snprintf(suffix.data(), suffix.size(), "%02d.txt", number);
-    return prefix + suffix.data();
+    return part_file_name(prefix, number);
 }
 
 // ---- input ------------------------------------------------------------------------------

@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "common/digit_alphabet.hpp"
-#include "parts/part_format.hpp"
 #include "sets/fault_words.hpp"
 #include "sets/file_names.hpp"
+#include "sets/part_names.hpp"
 #include "web/page_names.hpp"
 
 namespace textparts::web::messages {
@@ -81,14 +81,6 @@ std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_
     return message + " Not even the largest size holds it: split it into pieces first.";
 }
 
-bool looks_like_part(std::string_view name) {
-    constexpr std::string_view kExtension = ".txt";
-    if (name.size() < 2 + kExtension.size() || !name.ends_with(kExtension)) return false;
-    const char tens = name[name.size() - 6];
-    const char units = name[name.size() - 5];
-    return tens >= '0' && tens <= '9' && units >= '0' && units <= '9';
-}
-
 std::string unreadable(std::string_view name) {
     return quoted(name) + " can't be read. Choose it again.";
 }
@@ -98,9 +90,9 @@ std::string no_first_part(std::string_view some_part) {
         return "None of these files is a part: a part's name ends in a two-digit number and "
                ".txt. Add the parts of a set.";
     }
-    std::string first(some_part.substr(0, some_part.size() - 6));
-    first += part_format::kFirstPartSuffix;
-    return "Part 00 is missing: add " + first + ".";
+    std::string prefix;
+    (void)prefix_of_part(some_part, prefix);
+    return "Part 00 is missing: add " + part_file_name(prefix, 0) + ".";
 }
 
 std::string two_sets(std::string_view first, std::string_view second) {
