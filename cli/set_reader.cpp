@@ -10,6 +10,7 @@
 #include "cli/messages.hpp"
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
+#include "cli/set_fault_words.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_faults.hpp"
 #include "sets/file_names.hpp"

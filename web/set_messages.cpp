@@ -161,15 +161,13 @@ std::string missing_last_part(std::string_view name, std::int32_t index, std::st
 }
 
 std::string truncated(std::string_view name, std::int64_t held, std::int64_t full) {
-    return quoted(name) + " is cut short: it holds " + with_separators(held) +
-           " characters where the other parts before the last hold " + with_separators(full) +
-           ". Get it again.";
+    return quoted(name) + " is cut short: it " +
+           part_length_words(with_separators(held), with_separators(full)) + ". Get it again.";
 }
 
 std::string overlong(std::string_view name, std::int64_t held, std::int64_t full) {
-    return quoted(name) + " has grown: it holds " + with_separators(held) +
-           " characters where the other parts before the last hold " + with_separators(full) +
-           ". Get it again.";
+    return quoted(name) + " has grown: it " +
+           part_length_words(with_separators(held), with_separators(full)) + ". Get it again.";
 }
 
 }  // namespace
