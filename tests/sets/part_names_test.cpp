@@ -12,29 +12,29 @@ namespace {
 // A name or path, and what it is as a part: its prefix, or not a part at all.
 struct PartNameCase {
     std::string name;
-    bool is_part;
     std::string prefix;  // when it is one
+    bool is_part;
     bool first = false;
 };
 
 const PartNameCase kPartNameCases[] = {
-    {"report_txt00.txt", true, "report_txt", true},
-    {"report_txt07.txt", true, "report_txt"},
-    {"report_txt99.txt", true, "report_txt"},
-    {"out/report_txt42.txt", true, "out/report_txt"},
-    {"C:\\sets\\a12.txt", true, "C:\\sets\\a"},
-    {"00.txt", true, "", true},
-    {"dir/00.txt", true, "dir/", true},
-    {"report_txt7.txt", false, ""},
-    {"report_txtx7.txt", false, ""},
-    {"report_txt07.TXT", false, ""},
-    {"report_txt07.txt ", false, ""},
-    {"report_txt07txt", false, ""},
-    {"0.txt", false, ""},
-    {"a/0.txt", false, ""},
-    {".txt", false, ""},
-    {"", false, ""},
-    {"\xD9\xA1\xD9\xA2.txt", false, ""},  // Arabic-Indic digits are no part number
+    {"report_txt00.txt", "report_txt", true, true},
+    {"report_txt07.txt", "report_txt", true},
+    {"report_txt99.txt", "report_txt", true},
+    {"out/report_txt42.txt", "out/report_txt", true},
+    {"C:\\sets\\a12.txt", "C:\\sets\\a", true},
+    {"00.txt", "", true, true},
+    {"dir/00.txt", "dir/", true, true},
+    {"report_txt7.txt", "", false},
+    {"report_txtx7.txt", "", false},
+    {"report_txt07.TXT", "", false},
+    {"report_txt07.txt ", "", false},
+    {"report_txt07txt", "", false},
+    {"0.txt", "", false},
+    {"a/0.txt", "", false},
+    {".txt", "", false},
+    {"", "", false},
+    {"\xD9\xA1\xD9\xA2.txt", "", false},  // Arabic-Indic digits are no part number
 };
 
 TEST(PartNames, ReadsAPartsNameIntoItsPrefix) {
