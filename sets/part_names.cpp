@@ -16,11 +16,15 @@ bool is_digit(char c) {
 
 }  // namespace
 
-std::string part_file_name(std::string_view prefix, int number) {
+std::string part_number_text(int number) {
     const std::array<char, 2> digits = {static_cast<char>('0' + number / 10),
                                         static_cast<char>('0' + number % 10)};
+    return {digits.data(), digits.size()};
+}
+
+std::string part_file_name(std::string_view prefix, int number) {
     std::string name(prefix);
-    name.append(digits.data(), digits.size());
+    name.append(part_number_text(number));
     name.append(kPartEnding);
     return name;
 }

@@ -10,6 +10,9 @@
 // number in place (parts/part_number.hpp) and never reads one.
 namespace textparts {
 
+// A part's number (0 to 99) as its name writes it, in two digits: "07".
+std::string part_number_text(int number);
+
 // The name of part `number` (0 to 99) of the set whose part names begin with `prefix`: a
 // path's directory and the set name for tparts, the set name alone for the page.
 std::string part_file_name(std::string_view prefix, int number);

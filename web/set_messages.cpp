@@ -1,6 +1,5 @@
 #include "web/set_messages.hpp"
 
-#include <array>
 #include <cstddef>
 
 #include "common/digit_alphabet.hpp"
@@ -15,12 +14,6 @@ namespace {
 
 std::string quoted(std::string_view name) {
     return std::string(name);
-}
-
-std::string two_digits(std::int32_t index) {
-    const std::array<char, 2> digits = {static_cast<char>('0' + index / 10),
-                                        static_cast<char>('0' + index % 10)};
-    return {digits.data(), digits.size()};
 }
 
 std::string byte_text(std::uint8_t byte) {
@@ -151,12 +144,12 @@ std::string no_end_mark(std::string_view last) {
 }
 
 std::string missing_part(std::string_view name, std::int32_t index, std::string_view later) {
-    return "Part " + two_digits(index) + " is missing: add " + quoted(name) +
+    return "Part " + part_number_text(index) + " is missing: add " + quoted(name) +
            " (the set goes on to " + quoted(later) + ").";
 }
 
 std::string missing_last_part(std::string_view name, std::int32_t index, std::string_view last) {
-    return "Part " + two_digits(index) + " is missing: add " + quoted(name) + ", or get " +
+    return "Part " + part_number_text(index) + " is missing: add " + quoted(name) + ", or get " +
            quoted(last) + " again if it is cut short.";
 }
 

@@ -49,6 +49,9 @@ TEST(PartNames, ReadsAPartsNameIntoItsPrefix) {
 }
 
 TEST(PartNames, NamesEveryPartOfASetSoThatItReadsBack) {
+    EXPECT_EQ(part_number_text(0), "00");
+    EXPECT_EQ(part_number_text(7), "07");
+    EXPECT_EQ(part_number_text(42), "42");
     EXPECT_EQ(part_file_name("notes_odt", 0), "notes_odt00.txt");
     EXPECT_EQ(part_file_name("notes_odt", 9), "notes_odt09.txt");
     EXPECT_EQ(part_file_name("notes_odt", 10), "notes_odt10.txt");
