@@ -1,5 +1,6 @@
 #include "cli/messages.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -49,6 +50,17 @@ void complain_about(std::string_view path, std::string_view reason) {
 
 std::string system_error_text(int error_number) {
     return std::strerror(error_number);
+}
+
+std::string describe_byte(int byte) {
+    if (byte < 0) return "the end of the text";
+    std::array<char, 16> text{};
+    if (byte > 0x20 && byte < 0x7F) {
+        (void)std::snprintf(text.data(), text.size(), "'%c'", byte);
+    } else {
+        (void)std::snprintf(text.data(), text.size(), "0x%02X", static_cast<unsigned>(byte));
+    }
+    return text.data();
 }
 
 }  // namespace textparts::cli

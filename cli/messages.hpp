@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "parts/set_faults.hpp"
-
 namespace textparts::cli {
 
 // What tparts exits with.
@@ -35,7 +33,8 @@ class ComplaintsUnsaid {
 // The system's own words for an error number.
 std::string system_error_text(int error_number);
 
-// A byte as people read it in a message (the part-file subsystem's words for it).
-using textparts::describe_byte;
+// A byte as tparts shows it in a message: 'A' for a printable one, 0x1F otherwise, and "the
+// end of the text" for none (-1).
+std::string describe_byte(int byte);
 
 }  // namespace textparts::cli

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "cli/messages.hpp"
-#include "cli/part_name.hpp"
 #include "cli/report/progress.hpp"
 #include "cli/set_access/part_path.hpp"
+#include "cli/set_fault_words.hpp"
 #include "cli/system/input_file.hpp"
 #include "cli/system/interruption.hpp"
 #include "cli/system/path_status.hpp"
@@ -16,6 +16,7 @@
 #include "parts/part_format.hpp"
 #include "parts/set_faults.hpp"
 #include "sets/file_names.hpp"
+#include "sets/part_names.hpp"
 
 namespace textparts::cli {
 
@@ -44,7 +45,7 @@ bool locate_in_directory(const std::string& directory, std::string& prefix) {
     for (fs::directory_iterator it(to_path(directory), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = from_path(it->path().filename());
-        if (!name.ends_with(part_format::kFirstPartSuffix) || !it->is_regular_file()) continue;
+        if (!is_first_part_name(name) || !it->is_regular_file()) continue;
         if (begins_with_magic(it->path())) found.push_back(from_path(it->path()));
     }
     if (error) {

@@ -31,10 +31,11 @@ set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
     parts/set_faults.cpp
     parts/set_name.cpp)
 # sets: what the front ends share about sets and their files, above codec and parts: file
-# names, checksum lines. Free of I/O, so the page builds it too.
+# names, part names, checksum lines. Free of I/O, so the page builds it too.
 set(TEXTPARTS_SETS_SOURCES
     sets/checksum_line.cpp
     sets/fault_words.cpp
     sets/file_names.cpp
     sets/fit.cpp
+    sets/part_names.cpp
     sets/size_choice.cpp)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "common/checked_text.hpp"
 #include "common/status.hpp"
@@ -10,7 +8,8 @@
 namespace textparts {
 
 // One thing wrong with a set of parts, and where: what a set check (parts/set_check.hpp)
-// finds and what the front ends put into words.
+// finds. The front ends put it into words: tparts in cli/set_fault_words.hpp, the page in
+// web/set_messages.hpp, with what they say alike in sets/fault_words.hpp.
 struct SetFault {
     enum class Kind {
         missing,           // `part` is not there; `other`: the next part that is, or -1
@@ -50,17 +49,5 @@ struct SetFault {
 // Part `part` is not there; `later` is the next part that is, or -1. Without a later part,
 // the set ends early in the part before (unless that is part 00's place).
 SetFault missing_part(int part, int later);
-
-// A byte as people read it in a message: 'A' for a printable one, 0x1F otherwise.
-std::string describe_byte(int byte);
-
-// What `fault` says, in the words of tparts: the file it is about and the reason, as in
-// "report_txt07.txt: missing (the set goes on to report_txt11.txt)". `part_name` names a
-// part by its number.
-struct FaultText {
-    std::string file;
-    std::string reason;
-};
-FaultText describe_fault(const SetFault& fault, const std::function<std::string(int)>& part_name);
 
 }  // namespace textparts

@@ -43,6 +43,11 @@ std::string file_name_fault_words(std::string_view name, const FileNameCheck& ch
     return {};
 }
 
+std::string part_length_words(std::string_view held, std::string_view full) {
+    return "holds " + std::string(held) +
+           " characters where the other parts before the last hold " + std::string(full);
+}
+
 std::string checksum_file_fault_words(const ChecksumFileReading& reading) {
     const std::string line = "line " + std::to_string(reading.line_number);
     switch (reading.fault) {

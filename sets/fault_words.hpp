@@ -17,6 +17,11 @@ namespace textparts {
 std::string file_name_fault_words(std::string_view name, const FileNameCheck& check,
                                   std::string_view directory);
 
+// What a part of the wrong length holds, against the parts before the last: "holds HELD
+// characters where the other parts before the last hold FULL", the numbers as the face
+// writes them.
+std::string part_length_words(std::string_view held, std::string_view full);
+
 // Why a checksum file can't be read as one: "holds more than one checksum line (...)";
 // empty when it can.
 std::string checksum_file_fault_words(const ChecksumFileReading& reading);

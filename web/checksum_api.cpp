@@ -1,5 +1,5 @@
-// The page's reading of a checksum file: the one reading tparts makes too
-// (sets/checksum_line.hpp), with the one check of the name it gives.
+// The page's checksum file: read with the one reading tparts makes too, with the one check of
+// the name it gives, and written with tparts' one writer (sets/checksum_line.hpp).
 
 #include <cstdint>
 #include <string>
@@ -33,6 +33,15 @@ std::int32_t tp_read_checksum(const std::uint8_t* text, std::int32_t length) {
     g_answer.name = name;
     g_answer.digest = reading.line.hex_digest;
     return answer(kOk, {});
+}
+
+// The checksum line for the file `name` (UTF-8, NUL-ended) whose SHA-256 is the 64 lower-case
+// hex digits at `hex_digest`, as sha256sum writes it: a name holding a backslash, CR or LF in
+// its escaped form. Valid until the next call into the module.
+const char* tp_checksum_line(const char* hex_digest, const char* name) {
+    static std::string line;
+    line = format_checksum_line({hex_digest, name});
+    return line.c_str();
 }
 
 const char* tp_answer_digest() {

@@ -13,8 +13,8 @@
 #include "common/chunk.hpp"
 #include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
-#include "parts/part_number.hpp"
 #include "parts/set_check.hpp"
+#include "sets/part_names.hpp"
 #include "web/page_answer.hpp"
 #include "web/page_io.hpp"
 #include "web/page_names.hpp"
@@ -45,7 +45,7 @@ class DroppedNames {
     [[nodiscard]] std::size_t first_parts(std::array<std::string_view, 2>& found) const {
         std::size_t n = 0;
         for (std::size_t i = 0; i < count_; ++i) {
-            if (names_[i].ends_with(part_format::kFirstPartSuffix)) {
+            if (is_first_part_name(names_[i])) {
                 if (n < found.size()) found[n] = names_[i];
                 ++n;
             }
@@ -55,7 +55,7 @@ class DroppedNames {
     // Some name that looks like a part ("NN.txt" at its end), for telling what to add.
     [[nodiscard]] std::string_view some_part() const {
         for (std::size_t i = 0; i < count_; ++i) {
-            if (messages::looks_like_part(names_[i])) return names_[i];
+            if (looks_like_part(names_[i])) return names_[i];
         }
         return {};
     }
@@ -66,7 +66,7 @@ class DroppedNames {
     std::size_t count_ = 0;
 };
 
-// A part's name with its number moved on by one, as a join job goes from part to part.
+// A part's name, as the join passes it on.
 using PartPath = FixedString<1024>;
 
 std::int32_t join_failed(const std::string& message) {
@@ -85,23 +85,19 @@ class SetNames {
         const std::size_t count = dropped_.first_parts(firsts);
         if (count == 0) return join_failed(messages::no_first_part(dropped_.some_part()));
         if (count > 1) return join_failed(messages::two_sets(firsts[0], firsts[1]));
-        first_ = PartPath(firsts[0]);
-        units_ = first_.size() - part_format::kFirstPartSuffix.size() + 1;
+        (void)prefix_of_part(firsts[0], prefix_);
         return kOk;
     }
     [[nodiscard]] bool from_text() const { return from_text_; }
+    // The name of part `part` of the set; none for the pasted text.
     [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
-        PartPath name = first_;
-        for (std::int32_t i = 0; i < part && !from_text_; ++i) step_part_number(name, units_);
-        return name;
+        return from_text_ ? PartPath() : PartPath(part_file_name(prefix_, part));
     }
     // The first part of the set numbered after `part` among the files the page holds, or -1.
     [[nodiscard]] std::int32_t later_part(std::int32_t part) const {
         if (from_text_) return -1;
-        PartPath name = name_of_part(part);
         for (std::int32_t i = part + 1; i < part_format::kMaxParts; ++i) {
-            step_part_number(name, units_);
-            if (dropped_.has(name.view())) return i;
+            if (dropped_.has(part_file_name(prefix_, i))) return i;
         }
         return -1;
     }
@@ -114,8 +110,7 @@ class SetNames {
   private:
     const DroppedNames dropped_;
     const bool from_text_;
-    PartPath first_;
-    std::size_t units_ = 0;
+    std::string prefix_;  // the first part's name without "00.txt"
 };
 
 // The decoder's sink: the rebuilt file goes to the page, opened under the name the header

@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "parts/part_format.hpp"
-#include "parts/part_number.hpp"
+#include "sets/part_names.hpp"
 
 namespace textparts::web {
 
@@ -46,11 +45,7 @@ std::string whole_characters(std::string_view name) {
 }
 
 std::string part_name(const NameText& set_name, std::int32_t index) {
-    std::string name = whole_characters(set_name.view());
-    name.append(part_format::kFirstPartSuffix);
-    FixedString<NameText::max_length + 6> numbered(name);
-    for (std::int32_t i = 0; i < index; ++i) step_part_number(numbered, numbered.size() - 5);
-    return std::string(numbered.view());
+    return part_file_name(whole_characters(set_name.view()), index);
 }
 
 }  // namespace textparts::web

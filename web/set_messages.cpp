@@ -1,12 +1,11 @@
 #include "web/set_messages.hpp"
 
-#include <array>
 #include <cstddef>
 
 #include "common/digit_alphabet.hpp"
-#include "parts/part_format.hpp"
 #include "sets/fault_words.hpp"
 #include "sets/file_names.hpp"
+#include "sets/part_names.hpp"
 #include "web/page_names.hpp"
 
 namespace textparts::web::messages {
@@ -15,12 +14,6 @@ namespace {
 
 std::string quoted(std::string_view name) {
     return std::string(name);
-}
-
-std::string two_digits(std::int32_t index) {
-    const std::array<char, 2> digits = {static_cast<char>('0' + index / 10),
-                                        static_cast<char>('0' + index % 10)};
-    return {digits.data(), digits.size()};
 }
 
 std::string byte_text(std::uint8_t byte) {
@@ -81,14 +74,6 @@ std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_
     return message + " Not even the largest size holds it: split it into pieces first.";
 }
 
-bool looks_like_part(std::string_view name) {
-    constexpr std::string_view kExtension = ".txt";
-    if (name.size() < 2 + kExtension.size() || !name.ends_with(kExtension)) return false;
-    const char tens = name[name.size() - 6];
-    const char units = name[name.size() - 5];
-    return tens >= '0' && tens <= '9' && units >= '0' && units <= '9';
-}
-
 std::string unreadable(std::string_view name) {
     return quoted(name) + " can't be read. Choose it again.";
 }
@@ -98,9 +83,9 @@ std::string no_first_part(std::string_view some_part) {
         return "None of these files is a part: a part's name ends in a two-digit number and "
                ".txt. Add the parts of a set.";
     }
-    std::string first(some_part.substr(0, some_part.size() - 6));
-    first += part_format::kFirstPartSuffix;
-    return "Part 00 is missing: add " + first + ".";
+    std::string prefix;
+    (void)prefix_of_part(some_part, prefix);
+    return "Part 00 is missing: add " + part_file_name(prefix, 0) + ".";
 }
 
 std::string two_sets(std::string_view first, std::string_view second) {
@@ -159,25 +144,23 @@ std::string no_end_mark(std::string_view last) {
 }
 
 std::string missing_part(std::string_view name, std::int32_t index, std::string_view later) {
-    return "Part " + two_digits(index) + " is missing: add " + quoted(name) +
+    return "Part " + part_number_text(index) + " is missing: add " + quoted(name) +
            " (the set goes on to " + quoted(later) + ").";
 }
 
 std::string missing_last_part(std::string_view name, std::int32_t index, std::string_view last) {
-    return "Part " + two_digits(index) + " is missing: add " + quoted(name) + ", or get " +
+    return "Part " + part_number_text(index) + " is missing: add " + quoted(name) + ", or get " +
            quoted(last) + " again if it is cut short.";
 }
 
 std::string truncated(std::string_view name, std::int64_t held, std::int64_t full) {
-    return quoted(name) + " is cut short: it holds " + with_separators(held) +
-           " characters where the other parts before the last hold " + with_separators(full) +
-           ". Get it again.";
+    return quoted(name) + " is cut short: it " +
+           part_length_words(with_separators(held), with_separators(full)) + ". Get it again.";
 }
 
 std::string overlong(std::string_view name, std::int64_t held, std::int64_t full) {
-    return quoted(name) + " has grown: it holds " + with_separators(held) +
-           " characters where the other parts before the last hold " + with_separators(full) +
-           ". Get it again.";
+    return quoted(name) + " has grown: it " +
+           part_length_words(with_separators(held), with_separators(full)) + ". Get it again.";
 }
 
 }  // namespace

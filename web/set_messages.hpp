@@ -21,9 +21,6 @@ std::string set_code_problem(std::string_view code);
 std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_t max_parts,
                          std::int32_t fit_size, std::int32_t fit_parts);
 
-// A name that ends in a two-digit part number and ".txt".
-bool looks_like_part(std::string_view name);
-
 std::string unreadable(std::string_view name);
 std::string no_first_part(std::string_view some_part);
 std::string two_sets(std::string_view first, std::string_view second);

@@ -1,14 +1,11 @@
 #include "cli/set_access/part_path.hpp"
 
-#include <array>
-#include <cstdio>
+#include "sets/part_names.hpp"
 
 namespace textparts::cli {
 
 std::string part_path(const std::string& prefix, int number) {
-    std::array<char, 8> suffix{};
-    (void)std::snprintf(suffix.data(), suffix.size(), "%02d.txt", number);
-    return prefix + suffix.data();
+    return part_file_name(prefix, number);
 }
 
 }  // namespace textparts::cli

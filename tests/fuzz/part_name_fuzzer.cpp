@@ -1,5 +1,6 @@
-// How tparts reads a part's path NAMEnn.txt into its set's prefix, and how the page tells a
-// part's name, on any text, against a plain split of the name.
+// How a part's path NAMEnn.txt is read into its set's prefix (sets/part_names.hpp, for
+// tparts and the page), on any text, against a plain split of the name, and that every part
+// name made from that prefix is read back to it.
 
 #include <array>
 #include <cstdint>
@@ -8,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/part_name.hpp"
 #include "parts/part_format.hpp"
+#include "sets/part_names.hpp"
 #include "tests/fuzz/reference_arguments.hpp"
 #include "tests/fuzz/require.hpp"
-#include "web/set_messages.hpp"
 
 namespace {
 
+// A part's name as printf writes it, to hold part_file_name to.
 std::string part_path_of(const std::string& prefix, int number) {
     std::array<char, 8> ending{};
     (void)std::snprintf(ending.data(), ending.size(), "%02d.txt", number);
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     constexpr std::string_view kUntouched = "untouched";
     std::string prefix(kUntouched);
-    const bool is_part = cli::prefix_of_part(path, prefix);
+    const bool is_part = prefix_of_part(path, prefix);
     const std::optional<std::string> expected = part_prefix_reference(path);
     TEXTPARTS_REQUIRE(is_part == expected.has_value(), is_part
                                                            ? "a path that names no part read as one"
@@ -42,17 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TEXTPARTS_REQUIRE(prefix == *expected, "a part's path read as another prefix");
         // Every other part of the set names the same set.
         for (int number = 0; number < part_format::kMaxParts; ++number) {
+            const std::string name = part_file_name(prefix, number);
+            TEXTPARTS_REQUIRE(name == part_path_of(prefix, number), "a part named otherwise");
             std::string again;
-            TEXTPARTS_REQUIRE(cli::prefix_of_part(part_path_of(prefix, number), again),
+            TEXTPARTS_REQUIRE(prefix_of_part(name, again),
                               "another part of the set not read as a part");
             TEXTPARTS_REQUIRE(again == prefix, "another part of the set read as another set");
         }
     }
 
-    // The page's names are file names, without a directory.
-    if (path.find('/') == std::string::npos) {
-        TEXTPARTS_REQUIRE(web::messages::looks_like_part(path) == expected.has_value(),
-                          "the page tells a part's name differently");
-    }
+    TEXTPARTS_REQUIRE(looks_like_part(path) == expected.has_value(),
+                      "a part's name told differently from its prefix");
     return 0;
 }

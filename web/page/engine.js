@@ -133,6 +133,9 @@ export async function loadEngine(createTextparts) {
       const code = await call('tp_split_part', source, sink, args);
       return { ok: code === 0, message: message() };
     },
+    // The checksum line tparts writes for the file `name` with the SHA-256 `hexDigest`.
+    checksumLine: (hexDigest, name) =>
+      withStrings([hexDigest, name], (d, n) => m.UTF8ToString(m._tp_checksum_line(d, n))),
     // A checksum file's bytes, read as tparts reads them: { ok, digest, name } or
     // { ok: false, reason } ("holds no checksum line").
     readChecksum(bytes) {

@@ -411,7 +411,7 @@ async function split({ file, partSize, code, checksum }) {
   }
   const setName = engine.setName(file.name);
   if (hash) {
-    const line = `${bytesToHex(hash.digest())}  ${file.name}\n`;
+    const line = engine.checksumLine(bytesToHex(hash.digest()), file.name);
     const blob = new Blob([line]);
     postMessage({
       type: 'part',

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "parts/part_format.hpp"
+
+// The names of a set's part files, NAME00.txt to NAME99.txt: made from the set's prefix and
+// a number, and read back, in one place for tparts and the page. The back end steps a part
+// number in place (parts/part_number.hpp) and never reads one.
+namespace textparts {
+
+// A part's number (0 to 99) as its name writes it, in two digits: "07".
+std::string part_number_text(int number);
+
+// The name of part `number` (0 to 99) of the set whose part names begin with `prefix`: a
+// path's directory and the set name for tparts, the set name alone for the page.
+std::string part_file_name(std::string_view prefix, int number);
+
+// Whether `name` (a file name or a whole path) ends in a two-digit part number and ".txt".
+// Looks only at the text.
+bool looks_like_part(std::string_view name);
+
+// Whether `name` ends in the first part's number and ".txt".
+bool is_first_part_name(std::string_view name);
+
+// The prefix of a part's name or path into `prefix`: `name` without its two-digit number and
+// ".txt", so that part_file_name(prefix, nn) names it again. False, and `prefix` untouched,
+// for a name that looks like no part's.
+bool prefix_of_part(std::string_view name, std::string& prefix);
+
+}  // namespace textparts

@@ -1,0 +1,71 @@
+#include "sets/part_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parts/part_format.hpp"
+
+namespace textparts {
+namespace {
+
+// A name or path, and what it is as a part: its prefix, or not a part at all.
+struct PartNameCase {
+    std::string name;
+    std::string prefix;  // when it is one
+    bool is_part;
+    bool first = false;
+};
+
+const PartNameCase kPartNameCases[] = {
+    {"report_txt00.txt", "report_txt", true, true},
+    {"report_txt07.txt", "report_txt", true},
+    {"report_txt99.txt", "report_txt", true},
+    {"out/report_txt42.txt", "out/report_txt", true},
+    {"C:\\sets\\a12.txt", "C:\\sets\\a", true},
+    {"00.txt", "", true, true},
+    {"dir/00.txt", "dir/", true, true},
+    {"report_txt7.txt", "", false},
+    {"report_txtx7.txt", "", false},
+    {"report_txt07.TXT", "", false},
+    {"report_txt07.txt ", "", false},
+    {"report_txt07txt", "", false},
+    {"0.txt", "", false},
+    {"a/0.txt", "", false},
+    {".txt", "", false},
+    {"", "", false},
+    {"\xD9\xA1\xD9\xA2.txt", "", false},  // Arabic-Indic digits are no part number
+};
+
+TEST(PartNames, ReadsAPartsNameIntoItsPrefix) {
+    for (const PartNameCase& c : kPartNameCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(looks_like_part(c.name), c.is_part);
+        EXPECT_EQ(is_first_part_name(c.name), c.first);
+        std::string prefix = "untouched";
+        EXPECT_EQ(prefix_of_part(c.name, prefix), c.is_part);
+        EXPECT_EQ(prefix, c.is_part ? c.prefix : "untouched");
+    }
+}
+
+TEST(PartNames, NamesEveryPartOfASetSoThatItReadsBack) {
+    EXPECT_EQ(part_number_text(0), "00");
+    EXPECT_EQ(part_number_text(7), "07");
+    EXPECT_EQ(part_number_text(42), "42");
+    EXPECT_EQ(part_file_name("notes_odt", 0), "notes_odt00.txt");
+    EXPECT_EQ(part_file_name("notes_odt", 9), "notes_odt09.txt");
+    EXPECT_EQ(part_file_name("notes_odt", 10), "notes_odt10.txt");
+    EXPECT_EQ(part_file_name("out/a", 99), "out/a99.txt");
+    EXPECT_EQ(part_file_name("", 3), "03.txt");
+    EXPECT_EQ(part_file_name("x", 0), "x" + std::string(part_format::kFirstPartSuffix));
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        const std::string name = part_file_name("dir/set_bin", number);
+        std::string prefix;
+        ASSERT_TRUE(prefix_of_part(name, prefix)) << name;
+        EXPECT_EQ(prefix, "dir/set_bin");
+        EXPECT_EQ(is_first_part_name(name), number == 0);
+    }
+}
+
+}  // namespace
+}  // namespace textparts
