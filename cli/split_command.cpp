@@ -14,7 +14,6 @@
 #include "cli/older_set.hpp"
 #include "cli/paths.hpp"
 #include "cli/progress.hpp"
-#include "cli/set_measurer.hpp"
 #include "cli/split_pipeline.hpp"
 #include "cli/system_files.hpp"
 #include "codec/output_name.hpp"
@@ -23,6 +22,7 @@
 #include "platform/sha256.hpp"
 #include "sets/file_names.hpp"
 #include "sets/fit.hpp"
+#include "sets/set_count.hpp"
 #include "sets/size_levels.hpp"
 
 namespace textparts::cli {
@@ -49,10 +49,32 @@ bool stream_input(InputFile& input, Stream& stream, Then then) {
     }
 }
 
+// The count before a split, on the caller's thread: the input read into one chunk and
+// counted as it comes.
+class CountedInput {
+  public:
+    explicit CountedInput(std::int64_t header_length)
+        : chunk_(std::make_unique<Chunk>()), pass_(std::make_unique<SetCountPass>(header_length)) {}
+
+    Chunk* space() { return chunk_.get(); }
+    bool feed(Bytes bytes) {
+        pass_->take(bytes.data(), bytes.data() + bytes.size());
+        return true;
+    }
+    const SetCount& finish() {
+        pass_->finish();
+        return pass_->count();
+    }
+
+  private:
+    std::unique_ptr<Chunk> chunk_;
+    std::unique_ptr<SetCountPass> pass_;
+};
+
 // The part size to use, or 0 after a complaint.
 std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
-                              const SetMeasurer& measure) {
-    const Fit answer = fit(measure.counted(), options.max_parts, options.size);
+                              const SetCount& count) {
+    const Fit answer = fit(count.counted(), options.max_parts, options.size);
     if (answer.part_size > 0) return answer.part_size;
     const std::int64_t tried =
         options.size.automatic ? level_part_size(kSizeLevels - 1) : options.size.part_size;
@@ -118,7 +140,7 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     // Sizes chosen by themselves take the smallest level that fits, which only the count
     // finds unless it is the smallest of all.
     const std::int64_t size = options.size.automatic ? level_part_size(0) : options.size.part_size;
-    return SetMeasurer::most_parts_for(header_length, file_size, size) <= options.max_parts ? size
+    return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size
                                                                                             : 0;
 }
 
@@ -202,7 +224,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
     if (part_size > 0) {
-        parts = SetMeasurer::most_parts_for(header_length, size, part_size);
+        parts = SetCount::most_parts_for(header_length, size, part_size);
         // A name the bound takes in but the set may not need: the count says which it needs.
         if (name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             part_size = 0;
@@ -212,10 +234,10 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : (counting ? 2 : 1) * size);
     if (counting) {
-        // The measurer's buffers go before the writing's come.
-        SetMeasurer measure(header_bytes);
+        // The count's buffers go before the writing's come.
+        std::optional<CountedInput> counted_input(std::in_place, header_length);
         FileError error;
-        const bool measured = stream_input(input.file, measure, [&](Bytes bytes) {
+        const bool read = stream_input(input.file, *counted_input, [&](Bytes bytes) {
             progress->advance(static_cast<std::int64_t>(bytes.size()));
             if (input.spool && !input.spool->write(bytes, error)) {
                 complain_about(error.path, error.reason);
@@ -223,10 +245,12 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             }
             return true;
         });
-        if (!measured || !measure.finish()) return kExitSetProblem;
-        part_size = choose_part_size(shown, options, measure);
+        if (!read) return kExitSetProblem;
+        const SetCount count = counted_input->finish();
+        counted_input.reset();
+        part_size = choose_part_size(shown, options, count);
         if (part_size == 0) return kExitSetProblem;
-        parts = measure.parts_for(part_size);
+        parts = count.parts_for(part_size);
         if (const auto taken =
                 name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             complain_about(taken->path, taken->reason);

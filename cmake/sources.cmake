@@ -37,4 +37,5 @@ set(TEXTPARTS_SETS_SOURCES
     sets/fault_words.cpp
     sets/file_names.cpp
     sets/fit.cpp
+    sets/set_count.cpp
     sets/size_choice.cpp)
