@@ -6,6 +6,7 @@
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/core_streams.hpp"
+#include "cli/counted_input.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/file_name_words.hpp"
 #include "cli/files.hpp"
@@ -48,28 +49,6 @@ bool stream_input(InputFile& input, Stream& stream, Then then) {
         if (!stream.feed(bytes) || !then(bytes)) return false;
     }
 }
-
-// The count before a split, on the caller's thread: the input read into one chunk and
-// counted as it comes.
-class CountedInput {
-  public:
-    explicit CountedInput(std::int64_t header_length)
-        : chunk_(std::make_unique<Chunk>()), pass_(std::make_unique<SetCountPass>(header_length)) {}
-
-    Chunk* space() { return chunk_.get(); }
-    bool feed(Bytes bytes) {
-        pass_->take(bytes.data(), bytes.data() + bytes.size());
-        return true;
-    }
-    const SetCount& finish() {
-        pass_->finish();
-        return pass_->count();
-    }
-
-  private:
-    std::unique_ptr<Chunk> chunk_;
-    std::unique_ptr<SetCountPass> pass_;
-};
 
 // The part size to use, or 0 after a complaint.
 std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
