@@ -119,8 +119,7 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     // Sizes chosen by themselves take the smallest level that fits, which only the count
     // finds unless it is the smallest of all.
     const std::int64_t size = options.size.automatic ? level_part_size(0) : options.size.part_size;
-    return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size
-                                                                                            : 0;
+    return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size : 0;
 }
 
 // The input, opened for the first pass; standard input is copied aside for the second.

@@ -41,8 +41,9 @@ struct SimpleBlocks {
     static BlockMasks masks(const std::uint8_t* at) {
         BlockMasks m{0, 0};
         for (std::size_t i = 0; i < kBlock; ++i) {
-            m.equal |= std::uint64_t{at[i] == at[i - 1]} << i;
-            m.ends |= std::uint64_t{at[i] >= packed::kEndMark} << i;
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if (at[i] == at[i - 1]) m.equal |= bit;
+            if (at[i] >= packed::kEndMark) m.ends |= bit;
         }
         return m;
     }
@@ -56,8 +57,7 @@ struct Sse2Blocks {
         const __m128i last_plain = _mm_set1_epi8(static_cast<char>(packed::kEndMark - 1));
         for (std::size_t lane = 0; lane < kBlock; lane += 16) {
             const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + lane));
-            const __m128i before =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + lane - 1));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + lane - 1));
             const auto equal =
                 static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, before)));
             // Plain where the byte is at most the one below the end mark.
@@ -101,8 +101,8 @@ struct Avx2Blocks {
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lane - 1));
             const auto equal =
                 static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(now, before)));
-            const auto plain = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                _mm256_cmpeq_epi8(_mm256_min_epu8(now, last_plain), now)));
+            const auto plain = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(now, last_plain), now)));
             m.equal |= std::uint64_t{equal} << lane;
             m.ends |= std::uint64_t{~plain} << lane;
         }

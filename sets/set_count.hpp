@@ -58,8 +58,8 @@ class SetCount {
     std::int64_t header_length_;
     std::int64_t characters_ = 0;  // before the end mark
     std::int64_t pairs_ = 0;
-    int last_ = -1;              // the last character taken, -1 before the first
-    bool last_paired_ = false;   // it was the second of a pair
+    int last_ = -1;             // the last character taken, -1 before the first
+    bool last_paired_ = false;  // it was the second of a pair
     bool ended_ = false;
     CountBlocks count_blocks_;
 };
@@ -73,7 +73,9 @@ class SetCountPass {
     SetCountPass(const SetCountPass&) = delete;
     SetCountPass& operator=(const SetCountPass&) = delete;
 
-    void take(const std::uint8_t* begin, const std::uint8_t* end) { (void)encoder_.take(begin, end); }
+    void take(const std::uint8_t* begin, const std::uint8_t* end) {
+        (void)encoder_.take(begin, end);
+    }
     // After the last piece; the count is whole then.
     void finish() { (void)encoder_.finish(); }
     [[nodiscard]] const SetCount& count() const { return count_; }

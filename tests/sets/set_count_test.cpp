@@ -74,7 +74,8 @@ std::vector<Input> inputs() {
     // Around a chunk of input and a chunk of packed text (150000 bytes give 200000
     // characters).
     for (const std::size_t size : {149'999u, 150'000u, 150'001u, 199'999u, 200'000u, 200'001u}) {
-        all.push_back({"random of " + std::to_string(size), made(size, testdata::fill_random, size)});
+        all.push_back(
+            {"random of " + std::to_string(size), made(size, testdata::fill_random, size)});
         all.push_back({"mixed of " + std::to_string(size), mixed(size, size)});
     }
     return all;
@@ -123,8 +124,8 @@ TEST(SetCount, GivesWhatTheSplitCountsInPiecesOfAnySize) {
             EXPECT_EQ(counted(input.bytes, piece), whole) << "pieces of " << piece;
         }
         // The bound that lets a split leave the count out holds for every input.
-        EXPECT_LE(whole, longest_count_for(kHeaderLength,
-                                           static_cast<std::int64_t>(input.bytes.size())));
+        EXPECT_LE(whole,
+                  longest_count_for(kHeaderLength, static_cast<std::int64_t>(input.bytes.size())));
     }
 }
 
@@ -155,9 +156,16 @@ TEST(SetCount, CountsTextAcrossPiecesAndStopsAtTheEndMark) {
         std::int64_t body;  // what the squeezer puts, the closing characters left out
     };
     const Case cases[] = {
-        {"~", 0},          {"0~", 0},         {"00~", 1},       {"000~", 1},
-        {"0000~", 2},      {"01~", 1},        {"0110~", 2},     {"~0000", 0},
-        {std::string(129, '}') + "~", 64},    {std::string(128, '}') + "1~", 64},
+        {"~", 0},
+        {"0~", 0},
+        {"00~", 1},
+        {"000~", 1},
+        {"0000~", 2},
+        {"01~", 1},
+        {"0110~", 2},
+        {"~0000", 0},
+        {std::string(129, '}') + "~", 64},
+        {std::string(128, '}') + "1~", 64},
         {"0" + std::string(128, '}') + "~", 65},
     };
     for (const Case& c : cases) {
