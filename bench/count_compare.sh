@@ -71,14 +71,20 @@ for i in "${!commands[@]}"; do
 done
 hyperfine --style none --warmup 1 --runs "$runs" --export-json results.json "${arguments[@]}" >/dev/null
 
-median() {
-    jq -r --arg name "$1" '.results[] | select(.command == $name) | .median' results.json
+# $2 of the times of $1: median or min, the least disturbed run on a shared machine.
+stat() {
+    jq -r --arg name "$1" --arg stat "$2" \
+        '.results[] | select(.command == $name) | if $stat == "min" then .times | min else .median end' \
+        results.json
 }
-printf 'cores %s, %s per file, medians of %s runs (s)\n' "$cores" "$size" "$runs"
-printf '%-13s %-7s %8s %8s %10s\n' input build '-s 7' 'auto' 'auto/-s 7'
+printf 'cores %s, %s per file, %s runs each (s)\n' "$cores" "$size" "$runs"
+printf '%-13s %-7s %8s %8s %10s %8s %8s %10s\n' input build '-s 7' 'auto' 'auto/-s 7' \
+    'min -s 7' 'min auto' 'min ratio'
 for input in random compressible; do
     for build in before after; do
-        s=$(median "$input-$build-s7") a=$(median "$input-$build-auto")
-        printf '%-13s %-7s %8.3f %8.3f %10.2f\n' "$input" "$build" "$s" "$a" "$(jq -n "$a / $s")"
+        s=$(stat "$input-$build-s7" median) a=$(stat "$input-$build-auto" median)
+        ms=$(stat "$input-$build-s7" min) ma=$(stat "$input-$build-auto" min)
+        printf '%-13s %-7s %8.3f %8.3f %10.2f %8.3f %8.3f %10.2f\n' "$input" "$build" "$s" "$a" \
+            "$(jq -n "$a / $s")" "$ms" "$ma" "$(jq -n "$ma / $ms")"
     done
 done
