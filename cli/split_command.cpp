@@ -6,6 +6,7 @@
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
 #include "cli/core_streams.hpp"
+#include "cli/counted_input.hpp"
 #include "cli/messages.hpp"
 #include "cli/report/file_name_words.hpp"
 #include "cli/report/progress.hpp"
@@ -13,7 +14,6 @@
 #include "cli/set_access/older_set.hpp"
 #include "cli/set_access/part_files.hpp"
 #include "cli/set_access/part_path.hpp"
-#include "cli/set_measurer.hpp"
 #include "cli/split_pipeline.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/input_file.hpp"
@@ -27,6 +27,7 @@
 #include "platform/sha256.hpp"
 #include "sets/file_names.hpp"
 #include "sets/fit.hpp"
+#include "sets/set_count.hpp"
 #include "sets/size_levels.hpp"
 
 namespace textparts::cli {
@@ -55,8 +56,8 @@ bool stream_input(InputFile& input, Stream& stream, Then then) {
 
 // The part size to use, or 0 after a complaint.
 std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
-                              const SetMeasurer& measure) {
-    const Fit answer = fit(measure.counted(), options.max_parts, options.size);
+                              const SetCount& count) {
+    const Fit answer = fit(count.counted(), options.max_parts, options.size);
     if (answer.part_size > 0) return answer.part_size;
     const std::int64_t tried =
         options.size.automatic ? level_part_size(kSizeLevels - 1) : options.size.part_size;
@@ -122,8 +123,7 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     // Sizes chosen by themselves take the smallest level that fits, which only the count
     // finds unless it is the smallest of all.
     const std::int64_t size = options.size.automatic ? level_part_size(0) : options.size.part_size;
-    return SetMeasurer::most_parts_for(header_length, file_size, size) <= options.max_parts ? size
-                                                                                            : 0;
+    return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size : 0;
 }
 
 // The input, opened for the first pass; standard input is copied aside for the second.
@@ -206,7 +206,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
     if (part_size > 0) {
-        parts = SetMeasurer::most_parts_for(header_length, size, part_size);
+        parts = SetCount::most_parts_for(header_length, size, part_size);
         // A name the bound takes in but the set may not need: the count says which it needs.
         if (name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             part_size = 0;
@@ -216,10 +216,10 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : (counting ? 2 : 1) * size);
     if (counting) {
-        // The measurer's buffers go before the writing's come.
-        SetMeasurer measure(header_bytes);
+        // The count's buffers go before the writing's come.
+        std::optional<CountedInput> counted_input(std::in_place, header_length);
         FileError error;
-        const bool measured = stream_input(input.file, measure, [&](Bytes bytes) {
+        const bool read = stream_input(input.file, *counted_input, [&](Bytes bytes) {
             progress->advance(static_cast<std::int64_t>(bytes.size()));
             if (input.spool && !input.spool->write(bytes, error)) {
                 complain_about(error.path, error.reason);
@@ -227,10 +227,12 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             }
             return true;
         });
-        if (!measured || !measure.finish()) return kExitSetProblem;
-        part_size = choose_part_size(shown, options, measure);
+        if (!read) return kExitSetProblem;
+        const SetCount count = counted_input->finish();
+        counted_input.reset();
+        part_size = choose_part_size(shown, options, count);
         if (part_size == 0) return kExitSetProblem;
-        parts = measure.parts_for(part_size);
+        parts = count.parts_for(part_size);
         if (const auto taken =
                 name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             complain_about(taken->path, taken->reason);

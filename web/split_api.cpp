@@ -20,6 +20,7 @@
 #include "parts/set_name.hpp"
 #include "parts/squeezer_driver.hpp"
 #include "sets/fit.hpp"
+#include "sets/set_count.hpp"
 #include "sets/size_levels.hpp"
 #include "web/page_answer.hpp"
 #include "web/page_io.hpp"
@@ -32,46 +33,6 @@ namespace {
 
 OutBuffer g_text;
 OutBuffer g_parts_out;
-
-// The squeezer's sink for the fit check, in a set of one part that never ends: counts what
-// the cut rule counts, header and body characters with the closing ones left out. A cut falls
-// due each time the count reaches another multiple of the part size, so one count gives the
-// number of parts for every size.
-class SetLength {
-  public:
-    explicit SetLength(std::int64_t header_length) : header_length_(header_length) {}
-
-    bool write(OutBuffer& out) {
-        add(out.held);
-        out.held = 0;
-        return true;
-    }
-    static bool next_part(std::int64_t /*index*/) { return true; }
-    bool write_bytes(const std::uint8_t* /*data*/, std::size_t count) {
-        add(static_cast<std::int64_t>(count));
-        return true;
-    }
-    // So far; after the squeezer's finish(), the whole count, the closing characters (its
-    // last write) left out.
-    [[nodiscard]] std::int64_t counted(bool finished) const {
-        return header_length_ + written_ - (finished ? last_write_ : 0);
-    }
-    [[nodiscard]] std::int64_t parts_for(std::int64_t part_size, bool finished) const {
-        return textparts::parts_for(counted(finished), part_size);
-    }
-
-  private:
-    void add(std::int64_t count) {
-        written_ += count;
-        last_write_ = count;
-    }
-
-    std::int64_t header_length_;
-    std::int64_t written_ = 0;
-    std::int64_t last_write_ = 0;
-};
-
-OutBuffer g_measured;
 
 // Every part of a set, for PageParts.
 constexpr std::int32_t kAllParts = -1;
@@ -183,27 +144,21 @@ void take_points(SplitFeed& feed, const Encoder& encoder, const PageSource& sour
 // the split `split` when there is one. It answers false, which stops the encoder, once
 // not even the largest part size can hold the set in `max_parts` parts, unless the whole
 // count is wanted for a size asked for.
-class MeasuringFeed {
+class FitFeed {
   public:
-    MeasuringFeed(SqueezerDriver<SetLength>& measure, const SetLength& length,
-                  std::int32_t max_parts, bool count_all, SplitFeed* split)
-        : measure_(measure),
-          length_(length),
-          max_parts_(max_parts),
-          count_all_(count_all),
-          split_(split) {}
+    FitFeed(SetCount& count, std::int32_t max_parts, bool count_all, SplitFeed* split)
+        : count_(count), max_parts_(max_parts), count_all_(count_all), split_(split) {}
 
     bool write(OutBuffer& text) {
-        measure_.take(text.data.data(), text.data.data() + text.held);
+        count_.add(text.data.data(), text.data.data() + text.held);
         if (split_ != nullptr) (void)split_->write(text);
         text.held = 0;
-        return !measure_.failed() &&
-               (count_all_ || length_.parts_for(kLargestPartSize, false) <= max_parts_);
+        // The count so far never falls, so it can stop the pass early.
+        return count_all_ || count_.parts_for(kLargestPartSize) <= max_parts_;
     }
 
   private:
-    SqueezerDriver<SetLength>& measure_;
-    const SetLength& length_;
+    SetCount& count_;
     std::int32_t max_parts_;
     bool count_all_;
     SplitFeed* split_;
@@ -215,21 +170,18 @@ std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int3
                         SplitFeed* split) {
     const NameText set_name = set_name_for(base_name);
     const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
-    SetLength length(header_length);
-    g_measured.held = 0;
-    SqueezerDriver<SetLength> measure(INT32_MAX, 1, header_length, g_measured, length);
+    SetCount count(header_length);
     if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
     g_text.held = 0;
-    MeasuringFeed feed(measure, length, max_parts, part_size > 0, split);
+    FitFeed feed(count, max_parts, part_size > 0, split);
     EncoderDriver encoder(g_text, feed);
     PageSource source;
     if (split != nullptr) take_points(*split, encoder, source);
     // Ends early (the feed's answer) once not even the largest size holds the set.
-    const bool counted = encoder.drive(source) == EncoderDriver<MeasuringFeed>::End::ok &&
-                         measure.finish() == SqueezerDriver<SetLength>::End::ended;
+    const bool counted = encoder.drive(source) == EncoderDriver<FitFeed>::End::ok;
     Fit found;
     if (counted) {
-        found = fit(length.counted(true), max_parts, SizeChoice{part_size == 0, part_size});
+        found = fit(count.counted(), max_parts, SizeChoice{part_size == 0, part_size});
     } else {
         found.parts = std::int64_t{max_parts} + 1;
     }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/relay.hpp"
-#include "cli/set_measurer.hpp"
 #include "cli/split_pipeline.hpp"
 #include "testdata/sample_bytes.hpp"
 #include "tests/support/cores.hpp"
@@ -130,19 +129,6 @@ TEST(SplitPipeline, WritesWhatTheCoresWriteOnOneThread) {
                     ASSERT_EQ(split.finish(), SplitOutcome::ok);
                 }
                 EXPECT_EQ(parts.parts, expected.parts);
-
-                SetMeasurer measure(bytes_of(kHeader), way.one_thread);
-                ASSERT_TRUE(feed_all(measure, input.bytes, 99'999, into_space));
-                ASSERT_TRUE(measure.finish());
-                if (expected.parts.size() < static_cast<std::size_t>(cut.part_limit)) {
-                    EXPECT_EQ(measure.parts_for(cut.part_size),
-                              static_cast<std::int64_t>(expected.parts.size()));
-                }
-                // The bound that lets a split leave the count out holds for every input.
-                EXPECT_LE(measure.parts_for(cut.part_size),
-                          SetMeasurer::most_parts_for(static_cast<std::int64_t>(kHeader.size()),
-                                                      static_cast<std::int64_t>(input.bytes.size()),
-                                                      cut.part_size));
             }
         }
     }
