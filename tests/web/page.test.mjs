@@ -12,6 +12,7 @@ import {
   dropFiles,
   latin1,
   launch,
+  openOptions,
   openPage,
   pageFile,
   randomBytes,
@@ -48,6 +49,7 @@ async function finished(page, section) {
 
 async function splitThroughControls(page, file, { level, code = '0000', checksum = false } = {}) {
   await page.setInputFiles('#split-file', file);
+  await openOptions(page);
   if (level === undefined) await page.check('#size-auto');
   else await page.selectOption('#size-level', String(level));
   await page.fill('#set-code', code);
@@ -288,6 +290,7 @@ describe('the page and tparts agree on the fit', () => {
   // A size as the page's controls take it: auto, { level }, or a number of characters.
   async function pageFit(page, file, size) {
     await page.setInputFiles('#split-file', file);
+    await openOptions(page);
     if (size === 'auto') await page.check('#size-auto');
     else if (typeof size === 'object') await page.selectOption('#size-level', String(size.level));
     else await page.fill('#size-chars', String(size));
@@ -1058,6 +1061,7 @@ describe('the page itself', () => {
       const split = await peakOf(async () => {
         await page.setInputFiles('#split-file', file);
         // 512 MiB fit in 100 parts of no level, so the size is given: 10 million characters.
+        await openOptions(page);
         await page.fill('#size-chars', '10000000');
         await page.click('#split-start');
         assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);

@@ -263,8 +263,7 @@ function takeSplitFile(files) {
       $('split-chosen').textContent = 'No file chosen.';
       say('split-status', '', '');
       updateButtons();
-      takeJoinFiles([file]);
-      $('join-set-title').focus();
+      takeJoinFiles([file]).then(() => $('join-set-title').focus());
     });
     $('split-status').append(button);
   }
@@ -535,9 +534,15 @@ function markCopied(part) {
   part.copied = true;
   part.row.classList.add('copied');
   part.mark.textContent = '✓ copied';
-  part.copyButton.textContent = 'Copied';
+  // The button says it for a moment; the mark stays.
+  const button = part.copyButton;
+  button.textContent = 'Copied';
+  button.setAttribute('aria-label', `Copied ${part.name}`);
   clearTimeout(part.copyTimer);
-  part.copyTimer = setTimeout(() => (part.copyButton.textContent = 'Copy'), 2000);
+  part.copyTimer = setTimeout(() => {
+    button.textContent = 'Copy';
+    button.setAttribute('aria-label', `Copy ${part.name}`);
+  }, 2000);
   updateCopyFlow();
 }
 
