@@ -345,7 +345,10 @@ function partRow(part) {
       say('split-status', error.message, 'error');
     }
   });
-  row.append(name, size, mark, copy, download);
+  const actions = document.createElement('span');
+  actions.className = 'actions';
+  actions.append(copy, download);
+  row.append(mark, name, size, actions);
   return row;
 }
 
@@ -533,7 +536,10 @@ function copyableParts() {
 function markCopied(part) {
   part.copied = true;
   part.row.classList.add('copied');
-  part.mark.textContent = '✓ copied';
+  const words = document.createElement('span');
+  words.className = 'visually-hidden';
+  words.textContent = ' copied';
+  part.mark.replaceChildren('✓', words);
   // The button says it for a moment; the mark stays.
   const button = part.copyButton;
   button.textContent = 'Copied';
@@ -666,7 +672,7 @@ function summarize(files) {
   if (others.length > 0)
     lines.push({
       text: `Not named as parts: ${listed(others)} (the join reads them all the same)`,
-      kind: 'gap',
+      kind: 'stray',
     });
   return lines;
 }
