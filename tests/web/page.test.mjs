@@ -1132,9 +1132,12 @@ describe('the page itself', () => {
     }
     assert.ok(reached.includes('download-all'), reached.join(' '));
     assert.ok(reached.includes('Copy phone_txt00.txt'), reached.join(' '));
-    const outline = await page.evaluate(
-      () => getComputedStyle(document.activeElement).outlineStyle,
-    );
+    // A file input shows its ring on its label, the one control a person sees.
+    const outline = await page.evaluate(() => {
+      const focused = document.activeElement;
+      const shown = focused.type === 'file' ? focused.labels[0] : focused;
+      return getComputedStyle(shown).outlineStyle;
+    });
     assert.equal(outline, 'solid');
     await context.close();
   });
