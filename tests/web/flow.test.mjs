@@ -132,6 +132,35 @@ describe('split: the copy flow', () => {
     await context.close();
   });
 
+  test("where the clipboard is blocked, the part's text is shown selected", async () => {
+    const file = writeSample('blocked.txt', 60000, 17);
+    const [name, bytes] = [...tpartsSplit(file, 0, '0000')][0];
+    const { context, page } = await openPage(browser, {
+      init: () => {
+        navigator.clipboard.writeText = () => Promise.reject(new Error('blocked'));
+        document.execCommand = () => false;
+      },
+    });
+    await split(page, file);
+    await page.click(`button[aria-label="Copy ${name}"]`);
+    await page.waitForSelector('#split-status.error');
+    const area = page.locator('#part-list li').first().locator('textarea');
+    assert.equal(await area.inputValue(), latin1(bytes));
+    const selected = await page.evaluate(() => {
+      const a = document.activeElement;
+      return (
+        a.tagName === 'TEXTAREA' && a.selectionStart === 0 && a.selectionEnd === a.value.length
+      );
+    });
+    assert.equal(selected, true);
+    assert.equal(
+      await page.textContent('#copy-count'),
+      `0 of ${await page.locator('#part-list li').count()} copied`,
+    );
+    await noViolations(page, 'a part shown where the clipboard is blocked');
+    await context.close();
+  });
+
   test('options changed after a split clear the parts, and say why', async () => {
     const file = writeSample('stale.txt', 60000, 4);
     const { context, page } = await openPage(browser);
@@ -239,7 +268,7 @@ describe('the options', () => {
     });
   }
 
-  test("20k and 1.4M are tparts' sizes: the same parts", async () => {
+  test("20k and 0.03M are tparts' sizes: the same parts", async () => {
     const file = writeSample('units.bin', 90000, 8);
     const { context, page } = await openPage(browser);
     for (const typed of ['20k', '0.03M']) {

@@ -52,7 +52,8 @@ function offer(blob, name) {
 }
 
 const phases = {
-  check: 'Checking that the file fits',
+  // The fit check makes the parts in the same pass where it can, so it says both.
+  check: 'Reading the file, sizing and making the parts',
   split: 'Making the parts',
   parts: 'Packing the parts into one zip',
   join: 'Checking and joining the parts',
@@ -439,9 +440,10 @@ async function copyPart(part) {
   } else {
     say(
       'split-status',
-      `The browser did not let the page copy ${part.name}. Use Download instead.`,
+      `The browser did not let the page copy ${part.name}. Its text is shown under it, selected: copy it with the keyboard or the menu, or use Download.`,
       'error',
     );
+    showText(part, text);
   }
 }
 
@@ -526,6 +528,22 @@ $('split-start').addEventListener('click', () => {
     $('parts-title').focus();
   });
 });
+
+// Where the clipboard is blocked, the part's text is shown to be selected by hand.
+function showText(part, text) {
+  let area = part.row.querySelector('textarea');
+  if (area === null) {
+    area = document.createElement('textarea');
+    area.readOnly = true;
+    area.rows = 4;
+    area.className = 'part-text';
+    area.setAttribute('aria-label', `Text of ${part.name}`);
+    part.row.append(area);
+  }
+  area.value = text;
+  area.focus();
+  area.select();
+}
 
 // ----- the copy flow: one part after another ----------------------------------------------
 
