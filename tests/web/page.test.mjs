@@ -977,11 +977,11 @@ describe('the page itself', () => {
       );
       assert.match(
         await page.textContent('#progress-label'),
-        /^(Checking that the file fits|Making the parts)$/,
+        /^(Reading the file, sizing and making the parts|Making the parts)$/,
       );
       assert.match(
         await page.textContent('#progress-live'),
-        /^(Checking that the file fits|Making the parts): (0|25|50|75) %$/,
+        /^(Reading the file, sizing and making the parts|Making the parts): (0|25|50|75) %$/,
       );
       await cancel();
       assert.equal(await page.textContent('#split-status'), 'Cancelled. Nothing was kept.');

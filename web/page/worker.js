@@ -6,7 +6,7 @@
 
 import createTextparts from 'textparts-wasm';
 import { Zip, ZipPassThrough } from 'fflate';
-import { sha256 } from '@noble/hashes/sha2.js';
+import { newSha256 } from './sha256.js';
 import { bytesToHex } from '@noble/hashes/utils.js';
 import { loadEngine, nameOf } from './engine.js';
 import { textToBytes } from './text_bytes.js';
@@ -381,7 +381,7 @@ async function split({ file, partSize, code, checksum }) {
   const files = new Map([['', file]]);
   startPhase('check', file.size);
   // The parts counted alongside the fit check are the set's when the check chose their size.
-  let hash = checksum ? sha256.create() : null;
+  let hash = checksum ? await newSha256() : null;
   let counter = new PartCounter();
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
   const plan = await engine.planAndSplit(
@@ -399,7 +399,7 @@ async function split({ file, partSize, code, checksum }) {
   let result = { ok: true, parts: plan.parts, message: plan.message };
   if (!plan.written) {
     startPhase('split', file.size);
-    hash = checksum ? sha256.create() : null;
+    hash = checksum ? await newSha256() : null;
     counter = new PartCounter();
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
     result = await engine.split(reading, counter, file.name, plan.partSize, codeBytes(code));
@@ -530,7 +530,7 @@ async function checksumVerdict(engine, checksums, setName, digest) {
 async function join({ files, text }) {
   const engine = await engineReady;
   const checksums = (files || []).filter(isChecksum);
-  const hash = checksums.length > 0 ? sha256.create() : null;
+  const hash = checksums.length > 0 ? await newSha256() : null;
   let output = null;
   const collector = new FileCollector(
     (f) => (output = f),
@@ -571,7 +571,7 @@ async function join({ files, text }) {
 async function save({ files, text, handle, size, digest }) {
   const engine = await engineReady;
   const writable = await handle.createWritable();
-  const hash = digest ? sha256.create() : null;
+  const hash = digest ? await newSha256() : null;
   const writer = new StreamWriter(writable, hash && ((b) => hash.update(b)));
   const { source, names } = setSource(files, text);
   startPhase('save', size, true);
