@@ -29,10 +29,13 @@ const common = {
   target: 'chrome100',
   legalComments: 'none',
 };
+// The hashing worker, started by the worker from its source.
+const hashWorker = await esbuild.build({ ...common, entryPoints: [page('hash_worker.js')] });
 const worker = await esbuild.build({
   ...common,
   entryPoints: [page('worker.js')],
   alias: { 'textparts-wasm': path.resolve(wasmModule) },
+  define: { HASH_WORKER_SOURCE: JSON.stringify(hashWorker.outputFiles[0].text) },
 });
 const main = await esbuild.build({
   ...common,

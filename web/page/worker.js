@@ -411,7 +411,7 @@ async function split({ file, partSize, code, checksum }) {
   }
   const setName = engine.setName(file.name);
   if (hash) {
-    const line = `${bytesToHex(hash.digest())}  ${file.name}\n`;
+    const line = `${bytesToHex(await hash.digest())}  ${file.name}\n`;
     const blob = new Blob([line]);
     postMessage({
       type: 'part',
@@ -544,7 +544,7 @@ async function join({ files, text }) {
   if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
-  const digest = hash ? bytesToHex(hash.digest()) : null;
+  const digest = hash ? bytesToHex(await hash.digest()) : null;
   const checksum = await checksumVerdict(engine, checksums, result.setName, digest);
   // Only a matching checksum gives the file its original name back.
   const name = checksum && checksum.verdict === 'match' ? checksum.name : result.name;
@@ -582,7 +582,7 @@ async function save({ files, text, handle, size, digest }) {
   }
   let failure = unreadable(source);
   if (!failure && !result.ok) failure = { type: 'done', ok: false, message: result.message };
-  if (!failure && (writer.size !== size || (hash && bytesToHex(hash.digest()) !== digest))) {
+  if (!failure && (writer.size !== size || (hash && bytesToHex(await hash.digest()) !== digest))) {
     failure = {
       type: 'done',
       ok: false,
