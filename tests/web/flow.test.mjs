@@ -444,6 +444,10 @@ describe('small things', () => {
     assert.equal(await page.textContent('#split-why'), 'Choose a file first.');
     assert.equal(await page.isVisible('#join-why'), true);
     assert.match(await page.getAttribute('link[rel=icon]', 'href'), /^data:image\/svg\+xml,/);
+    const version = /project\(textparts VERSION ([\d.]+)/.exec(
+      fs.readFileSync(path.join(root, 'CMakeLists.txt'), 'utf8'),
+    )[1];
+    assert.match(await page.textContent('footer'), new RegExp(`^textparts ${version}, the page,`));
     const file = writeSample('phone.txt', 60000, 16);
     await split(page, file);
     assert.equal(await page.isVisible('#split-why'), false);

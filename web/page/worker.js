@@ -148,7 +148,8 @@ function blobSource(blobs, onBytes) {
         failed.add(blob.name);
         bytes = new Uint8Array(0);
       }
-      if (onBytes) onBytes(bytes);
+      // A hash that is behind holds the module here until it catches up.
+      if (onBytes) await onBytes(bytes);
       progressed(bytes.length);
       return bytes;
     },
@@ -209,7 +210,7 @@ class FileCollector {
   write(view) {
     const f = this.file;
     const copy = view.slice();
-    if (this.onBytes) this.onBytes(copy);
+    if (this.onBytes) this.waiting = this.onBytes(copy) || this.waiting;
     f.size += copy.length;
     if (f.size > this.limit) {
       f.dropped = true;
@@ -225,6 +226,12 @@ class FileCollector {
       f.pieces = [];
       f.held = 0;
     }
+  }
+  // A hash that is behind: the module waits for it.
+  behind() {
+    const waiting = this.waiting;
+    this.waiting = undefined;
+    return waiting;
   }
   close() {
     const f = this.file;
@@ -254,7 +261,7 @@ class StreamWriter {
   open() {}
   write(view) {
     if (cancelled) return;
-    if (this.onBytes) this.onBytes(view);
+    if (this.onBytes) this.hashing = this.onBytes(view) || this.hashing;
     this.size += view.length;
     progressed(view.length, true);
     let from = 0;
@@ -269,6 +276,9 @@ class StreamWriter {
   }
   // A promise while more than two steps are on their way; the module waits for it.
   behind() {
+    const hashing = this.hashing;
+    this.hashing = undefined;
+    if (hashing && !cancelled) return hashing;
     return this.inFlight > 2 * kBlobStep && !cancelled ? this.drain() : undefined;
   }
   send() {
