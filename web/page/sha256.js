@@ -1,6 +1,6 @@
 // SHA-256 over a file taken in pieces, in WebAssembly (hash-wasm), in a worker of its own so
 // that it runs beside the module's work: the checksum then costs little beside the split.
-// The pieces go over in batches; while more than two are on their way, `update` answers a
+// The pieces go over in batches; while more than four are on their way, `update` answers a
 // promise to wait for, so that a hash slower than the module holds it back rather than
 // letting the batches pile up.
 
@@ -8,7 +8,7 @@
 import { createSHA256 } from 'hash-wasm';
 
 const kBatch = 4 << 20;
-const kBatchesAhead = 2;
+const kBatchesAhead = 4;
 
 let hashWorker = null;
 let nextId = 0;
