@@ -447,7 +447,10 @@ describe('small things', () => {
     const version = /project\(textparts VERSION ([\d.]+)/.exec(
       fs.readFileSync(path.join(root, 'CMakeLists.txt'), 'utf8'),
     )[1];
-    assert.match(await page.textContent('footer'), new RegExp(`^textparts ${version}, the page,`));
+    assert.match(
+      (await page.textContent('footer')).trim(),
+      new RegExp(`^textparts ${version}, the page,`),
+    );
     const file = writeSample('phone.txt', 60000, 16);
     await split(page, file);
     assert.equal(await page.isVisible('#split-why'), false);
