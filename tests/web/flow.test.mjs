@@ -302,6 +302,26 @@ describe('the options', () => {
     await context.close();
   });
 
+  const codes = [
+    { code: '€€€€', said: 'Character 1 of the set code (“€”) is not allowed' },
+    { code: 'AB€', said: 'The set code has 3 characters; it needs exactly 4.' },
+    { code: 'AB D', said: 'Character 3 of the set code (a space) is not allowed' },
+    { code: 'A¡ØÙ', said: 'Character 4 of the set code (“Ù”) is not allowed' },
+  ];
+  for (const c of codes) {
+    test(`the set code "${c.code}" is counted in characters and refused in words`, async () => {
+      const { context, page } = await openPage(browser);
+      await page.setInputFiles('#split-file', writeSample('code.txt', 5000, 9));
+      await openOptions(page);
+      await page.fill('#set-code', c.code);
+      await page.click('#split-start');
+      await page.waitForSelector('#split-status.error');
+      assert.ok((await page.textContent('#split-status')).startsWith(c.said));
+      assert.equal(await page.getAttribute('#set-code', 'aria-invalid'), 'true');
+      await context.close();
+    });
+  }
+
   test('a refused set code is tied to its field', async () => {
     const file = writeSample('code.txt', 5000, 9);
     const { context, page } = await openPage(browser);

@@ -247,7 +247,7 @@ describe('split', () => {
     const file = writeSample('a.txt', 1000, 5);
     const { context, page } = await openPage(browser);
     const status = await splitThroughControls(page, file, { level: 0, code: 'ab c' });
-    assert.match(status, /Character 3 of the set code \(0x20 \(a space\)\) is not allowed/);
+    assert.match(status, /Character 3 of the set code \(a space\) is not allowed/);
     await context.close();
   });
 

@@ -464,6 +464,26 @@ function sizeFault(text) {
   $('size-chars').focus();
 }
 
+// The set code in characters as a person counts them ("€€€€" is four, none of them allowed):
+// each one from ! to ~ or from ¡ to Ø. The module checks its bytes again.
+function setCodeFault(code) {
+  const characters = [...code];
+  if (characters.length !== 4)
+    return `The set code has ${plural(characters.length, 'character')}; it needs exactly 4.`;
+  const at = characters.findIndex((c) => !/^[!-~\u00a1-\u00d8]$/.test(c));
+  if (at < 0) return '';
+  const shown = characters[at] === ' ' ? 'a space' : `“${characters[at]}”`;
+  return `Character ${at + 1} of the set code (${shown}) is not allowed: use a letter, digit or sign from ! to ~, or one of ¡ to Ø.`;
+}
+
+// A message that belongs to the set code: said with the field, and the field marked.
+function markCodeField() {
+  $('options').open = true;
+  $('set-code').setAttribute('aria-invalid', 'true');
+  $('set-code').setAttribute('aria-describedby', 'set-code-help split-status');
+  $('set-code').focus();
+}
+
 $('split-start').addEventListener('click', () => {
   const chosen = chosenPartSize();
   const smallest = PAGE_MIN_PART_SIZE;
@@ -480,6 +500,12 @@ $('split-start').addEventListener('click', () => {
     sizeFault(
       `A part needs at least ${numbers.format(smallest)} characters; enter a whole number from ${numbers.format(smallest)} up.`,
     );
+    return;
+  }
+  const codeFault = setCodeFault($('set-code').value);
+  if (codeFault) {
+    say('split-status', codeFault, 'error');
+    markCodeField();
     return;
   }
   clearParts();
@@ -503,13 +529,8 @@ $('split-start').addEventListener('click', () => {
     if (!data.ok) {
       clearParts();
       say('split-status', data.message, 'error');
-      if (data.field === 'code') {
-        // The message belongs to the field: said with it, and the field marked.
-        $('options').open = true;
-        $('set-code').setAttribute('aria-invalid', 'true');
-        $('set-code').setAttribute('aria-describedby', 'set-code-help split-status');
-        $('set-code').focus();
-      } else $('split-status').focus();
+      if (data.field === 'code') markCodeField();
+      else $('split-status').focus();
       if (data.offer) offerSize(data.offer);
       return;
     }
