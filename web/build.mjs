@@ -1,6 +1,6 @@
 // Bundles the page into one self-contained HTML file: the style, the script, the worker and
 // the WebAssembly module (inlined by Emscripten) all go into it, so it works from disk.
-//   node build.mjs textparts_worker.js OUTPUT.html
+//   node build.mjs textparts_worker.js OUTPUT.html [VERSION]
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 
-const [wasmModule, output] = process.argv.slice(2);
+const [wasmModule, output, version = ''] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const page = (name) => path.join(here, 'page', name);
 
@@ -29,10 +29,13 @@ const common = {
   target: 'chrome100',
   legalComments: 'none',
 };
+// The hashing worker, started by the worker from its source.
+const hashWorker = await esbuild.build({ ...common, entryPoints: [page('hash_worker.js')] });
 const worker = await esbuild.build({
   ...common,
   entryPoints: [page('worker.js')],
   alias: { 'textparts-wasm': path.resolve(wasmModule) },
+  define: { HASH_WORKER_SOURCE: JSON.stringify(hashWorker.outputFiles[0].text) },
 });
 const main = await esbuild.build({
   ...common,
@@ -51,5 +54,6 @@ const html = fs
     '<!-- style -->',
     () => `<style>${inline(fs.readFileSync(page('style.css'), 'utf8'))}</style>`,
   )
+  .replace('<!-- version -->', () => (version ? ` ${version}` : ''))
   .replace('<!-- script -->', () => `<script>${inline(main.outputFiles[0].text)}</script>`);
 fs.writeFileSync(output, html);

@@ -12,6 +12,7 @@ import {
   dropFiles,
   latin1,
   launch,
+  openOptions,
   openPage,
   pageFile,
   randomBytes,
@@ -48,6 +49,7 @@ async function finished(page, section) {
 
 async function splitThroughControls(page, file, { level, code = '0000', checksum = false } = {}) {
   await page.setInputFiles('#split-file', file);
+  await openOptions(page);
   if (level === undefined) await page.check('#size-auto');
   else await page.selectOption('#size-level', String(level));
   await page.fill('#set-code', code);
@@ -245,7 +247,7 @@ describe('split', () => {
     const file = writeSample('a.txt', 1000, 5);
     const { context, page } = await openPage(browser);
     const status = await splitThroughControls(page, file, { level: 0, code: 'ab c' });
-    assert.match(status, /Character 3 of the set code \(0x20 \(a space\)\) is not allowed/);
+    assert.match(status, /Character 3 of the set code \(a space\) is not allowed/);
     await context.close();
   });
 
@@ -288,6 +290,7 @@ describe('the page and tparts agree on the fit', () => {
   // A size as the page's controls take it: auto, { level }, or a number of characters.
   async function pageFit(page, file, size) {
     await page.setInputFiles('#split-file', file);
+    await openOptions(page);
     if (size === 'auto') await page.check('#size-auto');
     else if (typeof size === 'object') await page.selectOption('#size-level', String(size.level));
     else await page.fill('#size-chars', String(size));
@@ -974,11 +977,11 @@ describe('the page itself', () => {
       );
       assert.match(
         await page.textContent('#progress-label'),
-        /^(Checking that the file fits|Making the parts)$/,
+        /^(Reading the file, sizing and making the parts|Making the parts)$/,
       );
       assert.match(
         await page.textContent('#progress-live'),
-        /^(Checking that the file fits|Making the parts): (0|25|50|75) %$/,
+        /^(Reading the file, sizing and making the parts|Making the parts): (0|25|50|75) %$/,
       );
       await cancel();
       assert.equal(await page.textContent('#split-status'), 'Cancelled. Nothing was kept.');
@@ -1058,6 +1061,7 @@ describe('the page itself', () => {
       const split = await peakOf(async () => {
         await page.setInputFiles('#split-file', file);
         // 512 MiB fit in 100 parts of no level, so the size is given: 10 million characters.
+        await openOptions(page);
         await page.fill('#size-chars', '10000000');
         await page.click('#split-start');
         assert.match(await finished(page, 'split'), /^\d+ parts? of up to/);
@@ -1128,9 +1132,12 @@ describe('the page itself', () => {
     }
     assert.ok(reached.includes('download-all'), reached.join(' '));
     assert.ok(reached.includes('Copy phone_txt00.txt'), reached.join(' '));
-    const outline = await page.evaluate(
-      () => getComputedStyle(document.activeElement).outlineStyle,
-    );
+    // A file input shows its ring on its label, the one control a person sees.
+    const outline = await page.evaluate(() => {
+      const focused = document.activeElement;
+      const shown = focused.type === 'file' ? focused.labels[0] : focused;
+      return getComputedStyle(shown).outlineStyle;
+    });
     assert.equal(outline, 'solid');
     await context.close();
   });

@@ -205,3 +205,9 @@ export async function shot(page, name) {
   fs.mkdirSync(screenshots, { recursive: true });
   await page.screenshot({ path: path.join(screenshots, `${name}.png`), fullPage: true });
 }
+
+// The split's options sit under one disclosure; opened as a person opens it.
+export async function openOptions(page) {
+  if (!(await page.evaluate(() => document.getElementById('options').open)))
+    await page.click('#options > summary');
+}

@@ -2,6 +2,7 @@
 // in the worker (worker.js); this side only sends it files and shows what comes back.
 
 /* global WORKER_SOURCE, PAGE_LEVELS, PAGE_MIN_PART_SIZE */
+import { unzipSync } from 'fflate';
 import { bytesToText } from './text_bytes.js';
 
 const $ = (id) => document.getElementById(id);
@@ -51,7 +52,8 @@ function offer(blob, name) {
 }
 
 const phases = {
-  check: 'Checking that the file fits',
+  // The fit check makes the parts in the same pass where it can, so it says both.
+  check: 'Reading the file, sizing and making the parts',
   split: 'Making the parts',
   parts: 'Packing the parts into one zip',
   join: 'Checking and joining the parts',
@@ -199,6 +201,10 @@ function updateButtons() {
   $('split-start').disabled = splitFile === null || job !== null;
   $('join-start').disabled =
     (joinFiles.length === 0 && $('join-text').value.trim() === '') || job !== null;
+  // A disabled button says why beside it.
+  $('split-why').hidden = splitFile !== null || job !== null;
+  $('join-why').hidden = !$('join-start').disabled || job !== null;
+  updateCopyFlow();
 }
 
 for (const [level, size] of PAGE_LEVELS.entries()) {
@@ -210,7 +216,27 @@ for (const [level, size] of PAGE_LEVELS.entries()) {
 $('size-level').addEventListener('change', () => ($('size-level-choice').checked = true));
 $('size-chars').addEventListener('input', () => ($('size-chars-choice').checked = true));
 
-dropZone($('split-drop'), $('split-file'), (files) => {
+// Parts made with other options than those shown are gone rather than left looking current.
+function optionsChanged() {
+  const choice = document.querySelector('input[name=size]:checked').value;
+  const size =
+    choice === 'auto'
+      ? 'automatic size'
+      : choice === 'level'
+        ? `level ${$('size-level').value}`
+        : `${$('size-chars').value} characters`;
+  $('options-now').textContent =
+    `${size}, set code ${$('set-code').value}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
+  if (parts.length > 0 && job === null) {
+    clearParts();
+    say('split-status', 'The options changed: press Split again to make the parts with them.', '');
+  }
+}
+for (const id of ['size-auto', 'size-level-choice', 'size-chars-choice', 'size-level', 'checksum'])
+  $(id).addEventListener('change', optionsChanged);
+for (const id of ['size-chars', 'set-code']) $(id).addEventListener('input', optionsChanged);
+
+function takeSplitFile(files) {
   if (files.length === 0) return;
   splitFile = files[0];
   $('split-chosen').textContent = `${splitFile.name}, ${sizeText(splitFile.size)}`;
@@ -221,13 +247,56 @@ dropZone($('split-drop'), $('split-file'), (files) => {
   );
   clearParts();
   updateButtons();
-});
+  const number = partNumber(splitFile.name);
+  if (number !== null) {
+    // Parts of parts are seldom meant: offer the join, but let the split go ahead.
+    say(
+      'split-status',
+      `${splitFile.name} looks like part ${number.digits} of a set. Join it instead?`,
+      '',
+    );
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Move it to Join parts';
+    button.addEventListener('click', () => {
+      const file = splitFile;
+      splitFile = null;
+      $('split-chosen').textContent = 'No file chosen.';
+      say('split-status', '', '');
+      updateButtons();
+      takeJoinFiles([file]).then(() => $('join-set-title').focus());
+    });
+    $('split-status').append(button);
+  }
+}
+dropZone($('split-drop'), $('split-file'), takeSplitFile);
+
+// The part number a file's name carries ("report_pdf07.txt" is 07), only to show the list
+// and to notice a part dropped on Split: the join itself reads each part's header.
+function partNumber(name) {
+  const match = /^(.+?)(\d{2,})\.txt$/.exec(name);
+  return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
+}
+
+// A number of characters as tparts takes it: digits, with k (thousands) or M (millions)
+// after them and decimals that come out whole ("1.4M"). Answers the size or what is wrong.
+function parseChars(text) {
+  const match = /^(\d+)(?:\.(\d+))?([kKM]?)$/.exec(text.trim());
+  if (text.trim() === '') return { error: 'empty' };
+  if (!match) return { error: 'not a size' };
+  const [, whole, decimals = '', unit] = match;
+  const zeros = unit === '' ? 0 : unit === 'M' ? 6 : 3;
+  if (decimals.length > zeros) return { error: 'not whole' };
+  const digits = (whole + decimals.padEnd(zeros, '0')).replace(/^0+(?=\d)/, '');
+  if (digits.length > 10 || Number(digits) > 2147483647) return { error: 'too large' };
+  return { size: Number(digits) };
+}
 
 function chosenPartSize() {
   const choice = document.querySelector('input[name=size]:checked').value;
-  if (choice === 'level') return PAGE_LEVELS[Number($('size-level').value)];
-  if (choice === 'chars') return Number($('size-chars').value);
-  return 0;
+  if (choice === 'level') return { size: PAGE_LEVELS[Number($('size-level').value)] };
+  if (choice === 'chars') return parseChars($('size-chars').value);
+  return { size: 0 };
 }
 
 function clearParts() {
@@ -261,6 +330,11 @@ function partRow(part) {
   copy.textContent = 'Copy';
   copy.setAttribute('aria-label', `Copy ${part.name}`);
   copy.addEventListener('click', () => copyPart(part));
+  const mark = document.createElement('span');
+  mark.className = 'mark';
+  part.row = row;
+  part.copyButton = copy;
+  part.mark = mark;
   const download = document.createElement('button');
   download.type = 'button';
   download.textContent = 'Download';
@@ -272,7 +346,10 @@ function partRow(part) {
       say('split-status', error.message, 'error');
     }
   });
-  row.append(name, size, copy, download);
+  const actions = document.createElement('span');
+  actions.className = 'actions';
+  actions.append(copy, download);
+  row.append(mark, name, size, actions);
   return row;
 }
 
@@ -359,32 +436,81 @@ async function copyPart(part) {
       `Copied ${part.name} (${numbers.format(part.size)} characters) to the clipboard. Paste it where it goes.`,
       'ok',
     );
+    markCopied(part);
   } else {
     say(
       'split-status',
-      `The browser did not let the page copy ${part.name}. Use Download instead.`,
+      `The browser did not let the page copy ${part.name}. Its text is shown under it, selected: copy it with the keyboard or the menu, or use Download.`,
       'error',
     );
+    showText(part, text);
   }
 }
 
+const sizeFaults = {
+  empty: 'Characters per part is empty: enter a number of characters, or choose Automatic.',
+  'not a size':
+    'Characters per part is not a number: enter digits, with k or M after them if you like (20k, 1.4M).',
+  'not whole':
+    'Characters per part must come out as a whole number of characters (1.4M is, 1.4k5 is not).',
+  'too large': 'Characters per part is too large: a part holds at most 2,147,483,647 characters.',
+};
+
+function sizeFault(text) {
+  say('split-status', text, 'error');
+  $('options').open = true;
+  $('size-chars').setAttribute('aria-invalid', 'true');
+  $('size-chars').setAttribute('aria-describedby', 'size-chars-help split-status');
+  $('size-chars').focus();
+}
+
+// The set code in characters as a person counts them ("€€€€" is four, none of them allowed):
+// each one from ! to ~ or from ¡ to Ø. The module checks its bytes again.
+function setCodeFault(code) {
+  const characters = [...code];
+  if (characters.length !== 4)
+    return `The set code has ${plural(characters.length, 'character')}; it needs exactly 4.`;
+  const at = characters.findIndex((c) => !/^[!-~\u00a1-\u00d8]$/.test(c));
+  if (at < 0) return '';
+  const shown = characters[at] === ' ' ? 'a space' : `“${characters[at]}”`;
+  return `Character ${at + 1} of the set code (${shown}) is not allowed: use a letter, digit or sign from ! to ~, or one of ¡ to Ø.`;
+}
+
+// A message that belongs to the set code: said with the field, and the field marked.
+function markCodeField() {
+  $('options').open = true;
+  $('set-code').setAttribute('aria-invalid', 'true');
+  $('set-code').setAttribute('aria-describedby', 'set-code-help split-status');
+  $('set-code').focus();
+}
+
 $('split-start').addEventListener('click', () => {
-  const partSize = chosenPartSize();
+  const chosen = chosenPartSize();
   const smallest = PAGE_MIN_PART_SIZE;
-  if (
-    partSize !== 0 &&
-    (!Number.isInteger(partSize) || partSize < smallest || partSize > 2147483647)
-  ) {
-    say(
-      'split-status',
+  for (const id of ['size-chars', 'set-code']) {
+    $(id).removeAttribute('aria-invalid');
+    $(id).setAttribute('aria-describedby', `${id}-help`);
+  }
+  if (chosen.error) {
+    sizeFault(sizeFaults[chosen.error]);
+    return;
+  }
+  const partSize = chosen.size;
+  if (partSize !== 0 && partSize < smallest) {
+    sizeFault(
       `A part needs at least ${numbers.format(smallest)} characters; enter a whole number from ${numbers.format(smallest)} up.`,
-      'error',
     );
-    $('size-chars').focus();
+    return;
+  }
+  const codeFault = setCodeFault($('set-code').value);
+  if (codeFault) {
+    say('split-status', codeFault, 'error');
+    markCodeField();
     return;
   }
   clearParts();
   say('split-status', '', '');
+  say('join-status', '', '');
   const message = {
     type: 'split',
     file: splitFile,
@@ -403,7 +529,8 @@ $('split-start').addEventListener('click', () => {
     if (!data.ok) {
       clearParts();
       say('split-status', data.message, 'error');
-      if (data.field === 'code') $('set-code').focus();
+      if (data.field === 'code') markCodeField();
+      else $('split-status').focus();
       if (data.offer) offerSize(data.offer);
       return;
     }
@@ -418,7 +545,80 @@ $('split-start').addEventListener('click', () => {
       `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made ${took}.`,
       'ok',
     );
+    updateCopyFlow();
+    $('parts-title').focus();
   });
+});
+
+// Where the clipboard is blocked, the part's text is shown to be selected by hand.
+function showText(part, text) {
+  let area = part.row.querySelector('textarea');
+  if (area === null) {
+    area = document.createElement('textarea');
+    area.readOnly = true;
+    area.rows = 4;
+    area.className = 'part-text';
+    area.setAttribute('aria-label', `Text of ${part.name}`);
+    part.row.append(area);
+  }
+  area.value = text;
+  area.focus();
+  area.select();
+}
+
+// ----- the copy flow: one part after another ----------------------------------------------
+
+function copyableParts() {
+  return parts.filter((part) => part.copyButton);
+}
+
+function markCopied(part) {
+  part.copied = true;
+  part.row.classList.add('copied');
+  const words = document.createElement('span');
+  words.className = 'visually-hidden';
+  words.textContent = ' copied';
+  part.mark.replaceChildren('✓', words);
+  // The button says it for a moment; the mark stays.
+  const button = part.copyButton;
+  button.textContent = 'Copied';
+  button.setAttribute('aria-label', `Copied ${part.name}`);
+  clearTimeout(part.copyTimer);
+  part.copyTimer = setTimeout(() => {
+    button.textContent = 'Copy';
+    button.setAttribute('aria-label', `Copy ${part.name}`);
+  }, 2000);
+  updateCopyFlow();
+}
+
+function updateCopyFlow() {
+  const list = copyableParts();
+  if (list.length === 0) return;
+  const done = list.filter((part) => part.copied).length;
+  $('copy-count').textContent = `${done} of ${list.length} copied`;
+  const next = list.find((part) => !part.copied);
+  $('copy-next').disabled = next === undefined || job !== null;
+  $('copy-next').textContent = next === undefined ? 'All parts copied' : `Copy next part`;
+  $('copy-next').setAttribute(
+    'aria-label',
+    next === undefined ? 'All parts copied' : `Copy next part, ${next.name}`,
+  );
+}
+
+async function copyNext() {
+  const next = copyableParts().find((part) => !part.copied);
+  if (next === undefined) return;
+  next.row.scrollIntoView({ block: 'nearest' });
+  await copyPart(next);
+}
+
+$('copy-next').addEventListener('click', copyNext);
+document.addEventListener('keydown', (event) => {
+  if (event.altKey && !event.ctrlKey && !event.metaKey && event.code === 'KeyN') {
+    if ($('split-result').hidden || job !== null) return;
+    event.preventDefault();
+    copyNext();
+  }
 });
 
 function offerSize(size) {
@@ -445,7 +645,14 @@ $('download-all').addEventListener('click', () => {
       return;
     }
     offer(data.blob, `${setName}.zip`);
-    say('split-status', `${setName}.zip holds all ${parts.length} files.`, 'ok');
+    say(
+      'split-status',
+      parts.length === 1
+        ? `${setName}.zip holds the one file.`
+        : `${setName}.zip holds all ${parts.length} files.`,
+      'ok',
+    );
+    $('download-all').focus();
   });
 });
 
@@ -456,24 +663,150 @@ function clearJoined() {
   $('join-result').hidden = true;
 }
 
+function numberRanges(values, width) {
+  const pad = (n) => String(n).padStart(width, '0');
+  const ranges = [];
+  for (const n of values) {
+    const last = ranges.at(-1);
+    if (last && n === last[1] + 1) last[1] = n;
+    else ranges.push([n, n]);
+  }
+  return ranges.map(([a, b]) => (a === b ? pad(a) : `${pad(a)}–${pad(b)}`)).join(', ');
+}
+
+// What the files look like by their names: each set's part numbers and the gaps between,
+// checksum files, and files that carry no part number.
+function summarize(files) {
+  const sets = new Map();
+  const lines = [];
+  const others = [];
+  const sums = [];
+  for (const file of files) {
+    const number = partNumber(file.name);
+    if (file.name.endsWith('.sha256')) sums.push(file.name);
+    else if (number === null) others.push(file.name);
+    else {
+      if (!sets.has(number.set)) sets.set(number.set, { width: number.digits.length, values: [] });
+      sets.get(number.set).values.push(number.value);
+    }
+  }
+  for (const [name, { width, values }] of sets) {
+    values.sort((a, b) => a - b);
+    const held = new Set(values);
+    const missing = [];
+    for (let n = 0; n < values.at(-1); n++) if (!held.has(n)) missing.push(n);
+    const what = values.length === 1 ? 'part' : 'parts';
+    const gaps = missing.length === 0 ? 'no gaps' : `${numberRanges(missing, width)} missing`;
+    lines.push({
+      text: `${name}: ${what} ${numberRanges(values, width)}, ${gaps}`,
+      kind: missing.length ? 'gap' : '',
+    });
+  }
+  if (sets.size > 1)
+    lines.push({
+      text: `Files of ${sets.size} different sets: a join takes one set at a time.`,
+      kind: 'gap',
+    });
+  for (const name of sums) lines.push({ text: `${name}: checksum file`, kind: '' });
+  if (others.length > 0)
+    lines.push({
+      text: `Not named as parts: ${listed(others)} (the join reads them all the same)`,
+      kind: 'stray',
+    });
+  return lines;
+}
+
 function showJoinFiles() {
   $('join-chosen').textContent =
-    joinFiles.length === 0
-      ? 'No files chosen.'
-      : `${joinFiles.length} file${joinFiles.length === 1 ? '' : 's'}: ${joinFiles
-          .map((f) => f.name)
-          .sort()
-          .join(', ')}`;
+    joinFiles.length === 0 ? 'No files chosen.' : `${plural(joinFiles.length, 'file')} chosen.`;
   $('join-clear').hidden = joinFiles.length === 0;
+  $('join-set').hidden = joinFiles.length === 0;
+  const summary = summarize(joinFiles).map(({ text, kind }) => {
+    const line = document.createElement('li');
+    line.textContent = text;
+    if (kind) line.className = kind;
+    return line;
+  });
+  $('join-summary').replaceChildren(...summary);
+  const rows = [...joinFiles]
+    .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
+    .map((file) => {
+      const row = document.createElement('li');
+      const name = document.createElement('span');
+      name.className = 'name';
+      name.textContent = file.name;
+      const size = document.createElement('span');
+      size.className = 'size';
+      size.textContent = sizeText(file.size);
+      const remove = document.createElement('button');
+      remove.type = 'button';
+      remove.textContent = 'Remove';
+      remove.setAttribute('aria-label', `Remove ${file.name}`);
+      remove.addEventListener('click', () => {
+        const at = [...$('join-list').children].indexOf(row);
+        joinFiles = joinFiles.filter((f) => f !== file);
+        clearJoined();
+        say('join-status', '', '');
+        showJoinFiles();
+        // Focus goes to the next file's Remove, or back to the choice when none is left.
+        const buttons = $('join-list').querySelectorAll('button');
+        if (buttons.length > 0) buttons[Math.min(at, buttons.length - 1)].focus();
+        else $('join-files').focus();
+      });
+      row.append(name, size, remove);
+      return row;
+    });
+  $('join-list').replaceChildren(...rows);
   updateButtons();
 }
 
-dropZone($('join-drop'), $('join-files'), (files) => {
+// A zip (the page's own Download all) is taken as the files in it.
+async function unpacked(files) {
+  const out = [];
+  for (const file of files) {
+    if (!file.name.toLowerCase().endsWith('.zip')) {
+      out.push(file);
+      continue;
+    }
+    try {
+      const entries = unzipSync(new Uint8Array(await file.arrayBuffer()));
+      for (const [name, bytes] of Object.entries(entries)) {
+        if (name.endsWith('/')) continue;
+        out.push(new File([bytes], name.split('/').at(-1)));
+      }
+    } catch (error) {
+      say('join-status', `${file.name} could not be read as a zip: ${error.message}`, 'error');
+      return null;
+    }
+  }
+  return out;
+}
+
+async function takeJoinFiles(dropped) {
+  const files = await unpacked(dropped);
+  if (files === null) return;
   const names = new Set(files.map((f) => f.name));
   joinFiles = [...joinFiles.filter((f) => !names.has(f.name)), ...files];
   clearJoined();
   say('join-status', '', '');
   showJoinFiles();
+}
+dropZone($('join-drop'), $('join-files'), takeJoinFiles);
+
+// A file dropped anywhere else is never opened by the browser in place of the page: parts,
+// checksum files and zips go to the join, any other file to the split.
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', (event) => {
+  const taken = event.defaultPrevented; // by a drop zone
+  event.preventDefault();
+  if (taken || job !== null) return;
+  const files = [...event.dataTransfer.files];
+  if (files.length === 0) return;
+  const joinable = files.every(
+    (f) => partNumber(f.name) !== null || /\.(sha256|zip)$/i.test(f.name),
+  );
+  if (joinable) takeJoinFiles(files);
+  else takeSplitFile(files);
 });
 $('join-clear').addEventListener('click', () => {
   joinFiles = [];
@@ -538,18 +871,31 @@ $('join-start').addEventListener('click', () => {
   say('join-status', '', '');
   // A checksum file dropped beside pasted parts goes with the text.
   const fromFiles = joinFiles.some((f) => !f.name.endsWith('.sha256'));
+  const textToo = $('join-text').value.trim() !== '';
+  say('split-status', '', '');
   const message = fromFiles
     ? { type: 'join', files: joinFiles }
     : { type: 'join', text: $('join-text').value, files: joinFiles };
   start('join', message, (data) => {
     finish();
+    // Both given: the files were joined, and the page says so.
+    const used =
+      fromFiles && textToo ? ' The dropped files were joined; the pasted text was left aside.' : '';
     if (!data.ok) {
-      say('join-status', data.message, 'error');
+      say('join-status', data.message + used, 'error');
+      $('join-status').focus();
       return;
     }
     const { text, kind, action } = joinVerdict(data);
-    say('join-status', text, kind);
-    if (action === null) return;
+    say('join-status', text + used, kind);
+    if (action === null) {
+      $('join-status').focus();
+      return;
+    }
+    // Without the set's checksum file the name is the parts' own: offered to be changed.
+    const named = data.checksum !== null && data.checksum.verdict === 'match';
+    $('join-rename-field').hidden = named;
+    $('join-rename').value = data.name;
     joined = { ...data, request: message };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
@@ -560,11 +906,16 @@ $('join-start').addEventListener('click', () => {
   });
 });
 
+function chosenName() {
+  const typed = $('join-rename').value.trim();
+  return $('join-rename-field').hidden || typed === '' ? joined.name : typed;
+}
+
 // A file too large to hold: the join again, into the file the person chooses.
 async function saveJoined() {
   let handle;
   try {
-    handle = await window.showSaveFilePicker({ suggestedName: joined.name });
+    handle = await window.showSaveFilePicker({ suggestedName: chosenName() });
   } catch (error) {
     if (error.name !== 'AbortError')
       say(
@@ -593,7 +944,7 @@ async function saveJoined() {
 
 $('join-download').addEventListener('click', () => {
   if (joined === null) return;
-  if (joined.blob !== null) offer(joined.blob, joined.name);
+  if (joined.blob !== null) offer(joined.blob, chosenName());
   else saveJoined();
 });
 updateButtons();

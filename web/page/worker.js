@@ -6,7 +6,7 @@
 
 import createTextparts from 'textparts-wasm';
 import { Zip, ZipPassThrough } from 'fflate';
-import { sha256 } from '@noble/hashes/sha2.js';
+import { newSha256 } from './sha256.js';
 import { bytesToHex } from '@noble/hashes/utils.js';
 import { loadEngine, nameOf } from './engine.js';
 import { textToBytes } from './text_bytes.js';
@@ -148,7 +148,8 @@ function blobSource(blobs, onBytes) {
         failed.add(blob.name);
         bytes = new Uint8Array(0);
       }
-      if (onBytes) onBytes(bytes);
+      // A hash that is behind holds the module here until it catches up.
+      if (onBytes) await onBytes(bytes);
       progressed(bytes.length);
       return bytes;
     },
@@ -209,7 +210,7 @@ class FileCollector {
   write(view) {
     const f = this.file;
     const copy = view.slice();
-    if (this.onBytes) this.onBytes(copy);
+    if (this.onBytes) this.waiting = this.onBytes(copy) || this.waiting;
     f.size += copy.length;
     if (f.size > this.limit) {
       f.dropped = true;
@@ -225,6 +226,12 @@ class FileCollector {
       f.pieces = [];
       f.held = 0;
     }
+  }
+  // A hash that is behind: the module waits for it.
+  behind() {
+    const waiting = this.waiting;
+    this.waiting = undefined;
+    return waiting;
   }
   close() {
     const f = this.file;
@@ -254,7 +261,7 @@ class StreamWriter {
   open() {}
   write(view) {
     if (cancelled) return;
-    if (this.onBytes) this.onBytes(view);
+    if (this.onBytes) this.hashing = this.onBytes(view) || this.hashing;
     this.size += view.length;
     progressed(view.length, true);
     let from = 0;
@@ -269,6 +276,9 @@ class StreamWriter {
   }
   // A promise while more than two steps are on their way; the module waits for it.
   behind() {
+    const hashing = this.hashing;
+    this.hashing = undefined;
+    if (hashing && !cancelled) return hashing;
     return this.inFlight > 2 * kBlobStep && !cancelled ? this.drain() : undefined;
   }
   send() {
@@ -381,7 +391,7 @@ async function split({ file, partSize, code, checksum }) {
   const files = new Map([['', file]]);
   startPhase('check', file.size);
   // The parts counted alongside the fit check are the set's when the check chose their size.
-  let hash = checksum ? sha256.create() : null;
+  let hash = checksum ? await newSha256() : null;
   let counter = new PartCounter();
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
   const plan = await engine.planAndSplit(
@@ -399,7 +409,7 @@ async function split({ file, partSize, code, checksum }) {
   let result = { ok: true, parts: plan.parts, message: plan.message };
   if (!plan.written) {
     startPhase('split', file.size);
-    hash = checksum ? sha256.create() : null;
+    hash = checksum ? await newSha256() : null;
     counter = new PartCounter();
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
     result = await engine.split(reading, counter, file.name, plan.partSize, codeBytes(code));
@@ -411,7 +421,7 @@ async function split({ file, partSize, code, checksum }) {
   }
   const setName = engine.setName(file.name);
   if (hash) {
-    const line = engine.checksumLine(bytesToHex(hash.digest()), file.name);
+    const line = engine.checksumLine(bytesToHex(await hash.digest()), file.name);
     const blob = new Blob([line]);
     postMessage({
       type: 'part',
@@ -530,7 +540,7 @@ async function checksumVerdict(engine, checksums, setName, digest) {
 async function join({ files, text }) {
   const engine = await engineReady;
   const checksums = (files || []).filter(isChecksum);
-  const hash = checksums.length > 0 ? sha256.create() : null;
+  const hash = checksums.length > 0 ? await newSha256() : null;
   let output = null;
   const collector = new FileCollector(
     (f) => (output = f),
@@ -544,7 +554,7 @@ async function join({ files, text }) {
   if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
-  const digest = hash ? bytesToHex(hash.digest()) : null;
+  const digest = hash ? bytesToHex(await hash.digest()) : null;
   const checksum = await checksumVerdict(engine, checksums, result.setName, digest);
   // Only a matching checksum gives the file its original name back.
   const name = checksum && checksum.verdict === 'match' ? checksum.name : result.name;
@@ -571,7 +581,7 @@ async function join({ files, text }) {
 async function save({ files, text, handle, size, digest }) {
   const engine = await engineReady;
   const writable = await handle.createWritable();
-  const hash = digest ? sha256.create() : null;
+  const hash = digest ? await newSha256() : null;
   const writer = new StreamWriter(writable, hash && ((b) => hash.update(b)));
   const { source, names } = setSource(files, text);
   startPhase('save', size, true);
@@ -582,7 +592,7 @@ async function save({ files, text, handle, size, digest }) {
   }
   let failure = unreadable(source);
   if (!failure && !result.ok) failure = { type: 'done', ok: false, message: result.message };
-  if (!failure && (writer.size !== size || (hash && bytesToHex(hash.digest()) !== digest))) {
+  if (!failure && (writer.size !== size || (hash && bytesToHex(await hash.digest()) !== digest))) {
     failure = {
       type: 'done',
       ok: false,
