@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "platform/sha256.hpp"
 
 namespace textparts::cli {

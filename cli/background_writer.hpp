@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "cli/relay.hpp"
 
 namespace textparts::cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "common/chunk.hpp"
 #include "platform/file.hpp"
 

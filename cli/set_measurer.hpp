@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "cli/split_pipeline.hpp"
 #include "sets/fit.hpp"
 

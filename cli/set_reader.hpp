@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "codec/checked_decoding.hpp"
 #include "common/chunk.hpp"
 #include "parts/set_check.hpp"

@@ -5,7 +5,7 @@
 #include "cli/background_hash.hpp"
 #include "cli/checksum_file.hpp"
 #include "cli/commands.hpp"
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "cli/each_argument.hpp"
 #include "cli/file_name_words.hpp"
 #include "cli/files.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 #include "cli/relay.hpp"
 
 namespace textparts::cli {

@@ -1,4 +1,4 @@
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 
 #include <array>
 
@@ -12,7 +12,7 @@
 #include "parts/part_format.hpp"
 #include "parts/squeezer_driver.hpp"
 
-namespace textparts::cli {
+namespace textparts {
 
 namespace {
 
@@ -275,4 +275,4 @@ std::int64_t JoinStream::decoded_length() const {
     return state_->decoded_count;
 }
 
-}  // namespace textparts::cli
+}  // namespace textparts

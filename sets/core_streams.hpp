@@ -1,7 +1,8 @@
 #pragma once
 
-// Every place where tparts drives the four cores. The commands hand bytes in and get bytes
-// out through sinks; nothing here touches a file.
+// The cores chained for a split (encoder, then squeezer) and for a join (header reader,
+// expander, decoder), for a front end that hands bytes in and takes bytes out through
+// sinks; nothing here touches a file.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "common/fixed_string.hpp"
 #include "common/status.hpp"
 
-namespace textparts::cli {
+namespace textparts {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -118,4 +119,4 @@ class JoinStream {
     std::unique_ptr<State> state_;
 };
 
-}  // namespace textparts::cli
+}  // namespace textparts
