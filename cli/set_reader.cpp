@@ -76,31 +76,6 @@ void complain_fault(const std::string& prefix, const SetFault& fault) {
     complain_about(text.file, text.reason);
 }
 
-SetFault::HeaderField header_field(HeaderProblem::Kind kind) {
-    using Field = SetFault::HeaderField;
-    switch (kind) {
-        case HeaderProblem::Kind::magic:
-            return Field::magic;
-        case HeaderProblem::Kind::set_code:
-            return Field::set_code;
-        case HeaderProblem::Kind::name_length:
-            return Field::name_length;
-        case HeaderProblem::Kind::name_character:
-            return Field::name_character;
-        case HeaderProblem::Kind::cut_short:
-            break;
-    }
-    return Field::cut_short;
-}
-
-SetFault header_fault(int part, const HeaderProblem& problem) {
-    SetFault fault{.kind = SetFault::Kind::bad_header, .part = part};
-    fault.header = header_field(problem.kind);
-    fault.byte = problem.byte;
-    fault.status = problem.status;
-    return fault;
-}
-
 // The parts of a set on disk, opened and read in number order, a chunk at a time, with
 // progress over all of them.
 class SetPartFiles {
@@ -224,7 +199,7 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
                     scan.behind_end_offset = offset + static_cast<std::int64_t>(taken);
                     break;
                 case JoinOutcome::bad_header:
-                    fault = header_fault(number, stream.header_problem());
+                    fault = stream.header_fault(number);
                     return false;
                 case JoinOutcome::bad_byte:
                     fault = SetFault{.kind = SetFault::Kind::bad_byte, .part = number};
@@ -244,7 +219,7 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
         if (files.read(chunk, take) == SetPartFiles::Read::failed) return ScanResult::set_problem;
         if (sink_failed) return ScanResult::sink_failed;
         if (!fault && !stream.header_complete())
-            fault = header_fault(number, stream.header_problem());
+            fault = stream.header_fault(number);
         if (fault) {
             complain_fault(prefix, *fault);
             return ScanResult::set_problem;
