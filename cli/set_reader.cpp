@@ -70,7 +70,7 @@ void complain_fault(const std::string& prefix, const SetFault& fault) {
 
 // The parts of a set on disk, opened and read in number order, a chunk at a time, with
 // progress over all of them.
-class SetPartFiles : public PartSource {
+class SetPartFiles {
   public:
     SetPartFiles(const std::string& prefix, Chunk& chunk, SetWatcher* watcher = nullptr)
         : prefix_(prefix),
@@ -79,24 +79,24 @@ class SetPartFiles : public PartSource {
           progress_(part_path(prefix, 0), bytes_on_disk(prefix)) {}
 
     // Complains of anything but a missing file.
-    Opened open(int number) override {
+    PartOpened open(int number) {
         path_ = part_path(prefix_, number);
         part_ = InputFile();
         FileError error;
         errno = 0;
         if (!part_.open(path_, error)) {
-            if (errno == ENOENT) return Opened::missing;
+            if (errno == ENOENT) return PartOpened::missing;
             complain_about(error.path, error.reason);
-            return Opened::failed;
+            return PartOpened::failed;
         }
         if (!part_.is_regular()) {
             complain_about(path_, "is not a plain file");
-            return Opened::failed;
+            return PartOpened::failed;
         }
         if (watcher_ != nullptr) watcher_->opened(number, part_.identity(), path_);
-        return Opened::yes;
+        return PartOpened::yes;
     }
-    bool read(Bytes& slice) override {
+    bool read(Bytes& slice) {
         FileError error;
         const std::int64_t got = part_.read(chunk_, error);
         if (got < 0) {
@@ -112,7 +112,7 @@ class SetPartFiles : public PartSource {
         progress_.advance(got);
         return true;
     }
-    int next_present(int number) override {
+    int next_present(int number) {
         for (int later = number + 1; later < part_format::kMaxParts; ++later) {
             if (path_exists(part_path(prefix_, later))) return later;
         }

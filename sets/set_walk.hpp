@@ -13,25 +13,22 @@
 
 namespace textparts {
 
+enum class PartOpened { yes, missing, failed };
+
 // Where a walk reads the parts of a set: files, the files a page holds, a table in a test.
-class PartSource {
-  public:
-    enum class Opened { yes, missing, failed };
-
-    PartSource() = default;
-    PartSource(const PartSource&) = delete;
-    PartSource& operator=(const PartSource&) = delete;
-    virtual ~PartSource() = default;
-
-    // Opens part `number`: missing when it is not there, failed when it is there but can't
-    // be read (the source tells why).
-    virtual Opened open(int number) = 0;
-    // The next slice of the part opened last, empty once the part has run out. False when
-    // a read failed (the source tells why).
-    virtual bool read(Bytes& slice) = 0;
-    // The first part numbered after `number` that is there, or -1: for naming where a set
-    // goes on after a missing part, and for the stray parts behind its end.
-    virtual int next_present(int number) = 0;
+// Its calls are direct, so that a source the page suspends in (an asynchronous read) is
+// on a path of plain calls from the join.
+//   open(number): part `number` opened; missing when it is not there, failed when it is
+//     there but can't be read (the source tells why);
+//   read(slice): the next slice of the part opened last, empty once the part has run out;
+//     false when a read failed (the source tells why);
+//   next_present(number): the first part numbered after `number` that is there, or -1,
+//     for naming where a set goes on after a missing part and for the strays behind it.
+template <typename Source>
+concept PartSource = requires(Source& source, int number, Bytes& slice) {
+    { source.open(number) } -> std::same_as<PartOpened>;
+    { source.read(slice) } -> std::same_as<bool>;
+    { source.next_present(number) } -> std::same_as<int>;
 };
 
 // What the walk tells besides the check.
@@ -66,18 +63,18 @@ enum class WalkEnd {
     output_failed,   // the check's output or the watcher stopped the walk
 };
 
-template <WalkedCheck Check>
-WalkEnd walk_set(PartSource& source, Check& check, WalkWatcher* watcher = nullptr) {
+template <PartSource Source, WalkedCheck Check>
+WalkEnd walk_set(Source& source, Check& check, WalkWatcher* watcher = nullptr) {
     bool header_told = watcher == nullptr;
     for (int number = 0; number < part_format::kMaxParts; ++number) {
         if (number > 0) check.next_part();
         switch (source.open(number)) {
-            case PartSource::Opened::yes:
+            case PartOpened::yes:
                 break;
-            case PartSource::Opened::missing:
+            case PartOpened::missing:
                 check.missing(number, source.next_present(number));
                 return WalkEnd::fault;
-            case PartSource::Opened::failed:
+            case PartOpened::failed:
                 return WalkEnd::source_failed;
         }
         for (;;) {
