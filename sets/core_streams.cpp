@@ -111,7 +111,7 @@ struct JoinStream::State {
     // The expander writes to the decoder, the decoder to the output.
     struct PackedSink {
         State& state;
-        bool write(OutBuffer& packed);
+        bool write(OutBuffer& text);
     };
     struct DecodedSink {
         State& state;
@@ -144,11 +144,11 @@ bool JoinStream::State::DecodedSink::write(OutBuffer& decoded) {
     return hand_over(s.output, decoded);
 }
 
-bool JoinStream::State::PackedSink::write(OutBuffer& packed) {
+bool JoinStream::State::PackedSink::write(OutBuffer& text) {
     State& s = state;
-    s.packed_count += packed.held;
-    s.decoder.take(packed.data.data(), packed.data.data() + packed.held);
-    packed.held = 0;
+    s.packed_count += text.held;
+    s.decoder.take(text.data.data(), text.data.data() + text.held);
+    text.held = 0;
     return !s.decoder.failed();
 }
 
