@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sets/core_streams.hpp"
 #include "common/chunk.hpp"
 #include "platform/file.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

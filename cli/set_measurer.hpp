@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "sets/core_streams.hpp"
 #include "cli/split_pipeline.hpp"
+#include "sets/core_streams.hpp"
 #include "sets/fit.hpp"
 
 namespace textparts::cli {

@@ -57,10 +57,10 @@ concept WalkedCheck = requires(Check& check, const std::uint8_t* bytes, int part
 };
 
 enum class WalkEnd {
-    ended,           // the set was read to its end and checked whole; the check has the faults
-    fault,           // the check found what stopped the walk
-    source_failed,   // a part could not be opened or read; the source has told why
-    output_failed,   // the check's output or the watcher stopped the walk
+    ended,          // the set was read to its end and checked whole; the check has the faults
+    fault,          // the check found what stopped the walk
+    source_failed,  // a part could not be opened or read; the source has told why
+    output_failed,  // the check's output or the watcher stopped the walk
 };
 
 template <PartSource Source, WalkedCheck Check>

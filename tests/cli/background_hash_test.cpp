@@ -22,7 +22,7 @@ std::string hex(const platform::Sha256::Digest& digest) {
 }
 
 Bytes bytes_of(const std::string& text, std::size_t from = 0,
-                    std::size_t count = std::string::npos) {
+               std::size_t count = std::string::npos) {
     const std::string_view piece = std::string_view(text).substr(from, count);
     return {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()};
 }

@@ -161,23 +161,42 @@ TEST(SetWalk, WalksTheSetInPartOrderAndStopsWhereItMust) {
     ASSERT_EQ(sound.size(), 4U);
     const std::vector<WalkCase> cases = {
         {"a sound set", [](MemoryParts&) {}, WalkEnd::ended, {}, {0, 1, 2, 3}},
-        {"a missing part, the set going on", [](MemoryParts& s) { s.parts.erase(1); },
-         WalkEnd::fault, {fault(Kind::missing, 1, 2)}, {0, 1}},
-        {"a missing first part", [](MemoryParts& s) { s.parts.erase(0); }, WalkEnd::fault,
-         {fault(Kind::missing, 0, 1)}, {0}},
-        {"the last part missing", [](MemoryParts& s) { s.parts.erase(3); }, WalkEnd::fault,
-         {fault(Kind::ends_early, 2, 3)}, {0, 1, 2, 3}},
+        {"a missing part, the set going on",
+         [](MemoryParts& s) { s.parts.erase(1); },
+         WalkEnd::fault,
+         {fault(Kind::missing, 1, 2)},
+         {0, 1}},
+        {"a missing first part",
+         [](MemoryParts& s) { s.parts.erase(0); },
+         WalkEnd::fault,
+         {fault(Kind::missing, 0, 1)},
+         {0}},
+        {"the last part missing",
+         [](MemoryParts& s) { s.parts.erase(3); },
+         WalkEnd::fault,
+         {fault(Kind::ends_early, 2, 3)},
+         {0, 1, 2, 3}},
         {"stray parts behind the end",
          [](MemoryParts& s) {
              s.parts[7] = s.parts[1];
              s.parts[5] = s.parts[2];
          },
-         WalkEnd::ended, {fault(Kind::stray, 5, 3), fault(Kind::stray, 7, 3)}, {0, 1, 2, 3}},
-        {"a part that can't be opened", [](MemoryParts& s) { s.closed.insert(2); },
-         WalkEnd::source_failed, {}, {0, 1, 2}},
-        {"a part whose read fails", [](MemoryParts& s) { s.read_fails.insert(1); },
-         WalkEnd::source_failed, {}, {0, 1}},
-        {"a header cut short", [](MemoryParts& s) { s.parts[0].resize(6); }, WalkEnd::fault,
+         WalkEnd::ended,
+         {fault(Kind::stray, 5, 3), fault(Kind::stray, 7, 3)},
+         {0, 1, 2, 3}},
+        {"a part that can't be opened",
+         [](MemoryParts& s) { s.closed.insert(2); },
+         WalkEnd::source_failed,
+         {},
+         {0, 1, 2}},
+        {"a part whose read fails",
+         [](MemoryParts& s) { s.read_fails.insert(1); },
+         WalkEnd::source_failed,
+         {},
+         {0, 1}},
+        {"a header cut short",
+         [](MemoryParts& s) { s.parts[0].resize(6); },
+         WalkEnd::fault,
          {[] {
              SetFault cut = fault(Kind::bad_header, 0);
              cut.status = status::bad_settings;  // cut short in the set code
@@ -214,8 +233,8 @@ TEST(SetWalk, StopsAtThePartLimit) {
     MemoryParts source(parts);
     const Walked walked = walk(source);
     EXPECT_EQ(walked.end, WalkEnd::fault);
-    EXPECT_EQ(walked.faults,
-              std::vector<SetFault>{fault(SetFault::Kind::no_end_mark, part_format::kMaxParts - 1)});
+    EXPECT_EQ(walked.faults, std::vector<SetFault>{
+                                 fault(SetFault::Kind::no_end_mark, part_format::kMaxParts - 1)});
     ASSERT_EQ(source.opened.size(), static_cast<std::size_t>(part_format::kMaxParts));
     EXPECT_EQ(source.opened.back(), part_format::kMaxParts - 1);
 }
