@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "cli/core_streams.hpp"
 #include "platform/sha256.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "cli/core_streams.hpp"
 #include "cli/relay.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

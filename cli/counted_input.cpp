@@ -1,7 +1,7 @@
 #include "cli/counted_input.hpp"
 
-#include "cli/system/interruption.hpp"
 #include "cli/system/file_calls.hpp"
+#include "cli/system/interruption.hpp"
 
 namespace textparts::cli {
 

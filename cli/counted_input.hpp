@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "cli/core_streams.hpp"
 #include "cli/relay.hpp"
+#include "sets/core_streams.hpp"
 #include "sets/set_count.hpp"
 
 namespace textparts::cli {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cli/background_hash.hpp"
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

@@ -65,95 +65,62 @@ bool locate_in_directory(const std::string& directory, std::string& prefix) {
     return prefix_of_part(found[0], prefix);
 }
 
-// The next part after `number` that exists, or -1.
-int next_existing(const std::string& prefix, int number) {
-    for (int later = number + 1; later < part_format::kMaxParts; ++later) {
-        if (path_exists(part_path(prefix, later))) return later;
-    }
-    return -1;
-}
-
 void complain_fault(const std::string& prefix, const SetFault& fault) {
     const FaultText text =
         describe_fault(fault, [&](int number) { return part_path(prefix, number); });
     complain_about(text.file, text.reason);
 }
 
-SetFault::HeaderField header_field(HeaderProblem::Kind kind) {
-    using Field = SetFault::HeaderField;
-    switch (kind) {
-        case HeaderProblem::Kind::magic:
-            return Field::magic;
-        case HeaderProblem::Kind::set_code:
-            return Field::set_code;
-        case HeaderProblem::Kind::name_length:
-            return Field::name_length;
-        case HeaderProblem::Kind::name_character:
-            return Field::name_character;
-        case HeaderProblem::Kind::cut_short:
-            break;
-    }
-    return Field::cut_short;
-}
-
-SetFault header_fault(int part, const HeaderProblem& problem) {
-    SetFault fault{.kind = SetFault::Kind::bad_header, .part = part};
-    fault.header = header_field(problem.kind);
-    fault.byte = problem.byte;
-    fault.status = problem.status;
-    return fault;
-}
-
 // The parts of a set on disk, opened and read in number order, a chunk at a time, with
 // progress over all of them.
 class SetPartFiles {
   public:
-    enum class Read { done, stopped, failed };
+    SetPartFiles(const std::string& prefix, Chunk& chunk, SetWatcher* watcher = nullptr)
+        : prefix_(prefix),
+          chunk_(chunk),
+          watcher_(watcher),
+          progress_(part_path(prefix, 0), bytes_on_disk(prefix)) {}
 
-    explicit SetPartFiles(const std::string& prefix)
-        : prefix_(prefix), progress_(part_path(prefix, 0), bytes_on_disk(prefix)) {}
-
-    // Opens part `number`: false when it can't be, after complaining of anything but a
-    // missing file (`missing` then).
-    bool open(int number, bool& missing) {
+    // Complains of anything but a missing file.
+    PartOpened open(int number) {
         path_ = part_path(prefix_, number);
         part_ = InputFile();
         FileError error;
         errno = 0;
-        missing = false;
         if (!part_.open(path_, error)) {
-            missing = errno == ENOENT;
-            if (!missing) complain_about(error.path, error.reason);
-            return false;
+            if (errno == ENOENT) return PartOpened::missing;
+            complain_about(error.path, error.reason);
+            return PartOpened::failed;
         }
         if (!part_.is_regular()) {
             complain_about(path_, "is not a plain file");
+            return PartOpened::failed;
+        }
+        if (watcher_ != nullptr) watcher_->opened(number, part_.identity(), path_);
+        return PartOpened::yes;
+    }
+    bool read(Bytes& slice) {
+        FileError error;
+        const std::int64_t got = part_.read(chunk_, error);
+        if (got < 0) {
+            complain_about(error.path, error.reason);
             return false;
         }
+        slice = Bytes(chunk_.data(), static_cast<std::size_t>(got));
+        if (got == 0) return true;
+        if (interrupted()) {
+            complain_about(path_, "interrupted");
+            return false;
+        }
+        progress_.advance(got);
         return true;
     }
-    // Hands the open part's bytes to `take` until they run out (done) or `take` answers
-    // false (stopped); failed after complaining about the read.
-    template <typename Take>
-    Read read(Chunk& chunk, Take take) {
-        for (;;) {
-            FileError error;
-            const std::int64_t got = part_.read(chunk, error);
-            if (got < 0) {
-                complain_about(error.path, error.reason);
-                return Read::failed;
-            }
-            if (got == 0) return Read::done;
-            if (interrupted()) {
-                complain_about(path_, "interrupted");
-                return Read::failed;
-            }
-            progress_.advance(got);
-            if (!take(Bytes(chunk.data(), static_cast<std::size_t>(got)))) return Read::stopped;
+    int next_present(int number) {
+        for (int later = number + 1; later < part_format::kMaxParts; ++later) {
+            if (path_exists(part_path(prefix_, later))) return later;
         }
+        return -1;
     }
-    [[nodiscard]] const std::string& path() const { return path_; }
-    [[nodiscard]] platform::FileIdentity identity() const { return part_.identity(); }
 
   private:
     static std::int64_t bytes_on_disk(const std::string& prefix) {
@@ -167,15 +134,95 @@ class SetPartFiles {
     }
 
     const std::string& prefix_;
+    Chunk& chunk_;
+    SetWatcher* watcher_;
     Progress progress_;
     std::string path_;
     InputFile part_;
 };
 
-std::int64_t count_characters(Bytes bytes) {
-    return static_cast<std::int64_t>(bytes.size()) -
-           std::count_if(bytes.begin(), bytes.end(),
-                         [](std::uint8_t c) { return c == '\r' || c == '\n'; });
+// The join stream as the walk drives a check: what info and a forced split's look at an
+// older set read, up to the end of the end mark's part. It stops at the first fault, keeps
+// it, and leaves the checks of the whole set (strays, lengths) alone.
+class StreamScan {
+  public:
+    StreamScan(JoinStream& stream, SetScan& scan) : stream_(stream), scan_(scan) {}
+
+    SetCheck::Feed feed(const std::uint8_t* begin, const std::uint8_t* end) {
+        const Bytes bytes(begin, end);
+        const auto got = static_cast<std::int64_t>(bytes.size());
+        scan_.part_bytes += got;
+        if (ended_) return SetCheck::Feed::ended;
+        std::size_t taken = 0;
+        switch (stream_.feed(bytes, taken)) {
+            case JoinOutcome::more:
+                break;
+            case JoinOutcome::ended:
+                ended_ = true;
+                break;
+            case JoinOutcome::bad_header:
+                return stop(stream_.header_fault(part_));
+            case JoinOutcome::bad_byte: {
+                SetFault refused{.kind = SetFault::Kind::bad_byte, .part = part_};
+                refused.byte = bytes[taken];
+                refused.offset = offset_ + static_cast<std::int64_t>(taken);
+                return stop(refused);
+            }
+            case JoinOutcome::damaged_text:
+                return stop(SetFault{.kind = SetFault::Kind::damaged_text, .part = part_});
+            case JoinOutcome::sink_failed:
+                return SetCheck::Feed::output_failed;
+        }
+        offset_ += got;
+        return ended_ ? SetCheck::Feed::ended : SetCheck::Feed::more;
+    }
+    bool part_done() {
+        if (stream_.header_complete()) return true;
+        fault_ = stream_.header_fault(part_);
+        return false;
+    }
+    void next_part() {
+        ++part_;
+        offset_ = 0;
+    }
+    void missing(int part, int later) { fault_ = missing_part(part, later); }
+    void no_end_mark() {
+        fault_ = SetFault{.kind = SetFault::Kind::no_end_mark, .part = part_format::kMaxParts - 1};
+    }
+    void stray(int /*part*/) {}
+    bool finish() {
+        scan_.last_part = part_;
+        return stream_.finish();
+    }
+    [[nodiscard]] bool ended() const { return ended_; }
+    [[nodiscard]] bool header_complete() const { return stream_.header_complete(); }
+    [[nodiscard]] const std::optional<SetFault>& fault() const { return fault_; }
+
+  private:
+    SetCheck::Feed stop(const SetFault& fault) {
+        fault_ = fault;
+        return SetCheck::Feed::fault;
+    }
+
+    JoinStream& stream_;
+    SetScan& scan_;
+    int part_ = 0;
+    std::int64_t offset_ = 0;
+    bool ended_ = false;
+    std::optional<SetFault> fault_;
+};
+
+ScanResult scan_result(WalkEnd end) {
+    switch (end) {
+        case WalkEnd::ended:
+            break;
+        case WalkEnd::fault:
+        case WalkEnd::source_failed:
+            return ScanResult::set_problem;
+        case WalkEnd::output_failed:
+            return ScanResult::sink_failed;
+    }
+    return ScanResult::ok;
 }
 
 }  // namespace
@@ -195,108 +242,17 @@ bool locate_set(const std::string& argument, std::string& prefix) {
 }
 
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan) {
-    SetPartFiles files(prefix);
-    for (int number = 0; number < part_format::kMaxParts; ++number) {
-        bool missing = false;
-        if (!files.open(number, missing)) {
-            if (missing)
-                complain_fault(prefix, missing_part(number, next_existing(prefix, number)));
-            return ScanResult::set_problem;
-        }
-        scan.part_characters.push_back(0);
-        std::int64_t offset = 0;
-        bool ended = false;
-        std::optional<SetFault> fault;
-        bool sink_failed = false;
-        const auto take = [&](Bytes bytes) {
-            const auto got = static_cast<std::int64_t>(bytes.size());
-            scan.part_bytes += got;
-            if (scan.count_characters) scan.part_characters.back() += count_characters(bytes);
-            if (ended) {
-                scan.behind_end += count_characters(bytes);
-                offset += got;
-                return true;
-            }
-            std::size_t taken = 0;
-            switch (stream.feed(bytes, taken)) {
-                case JoinOutcome::more:
-                    break;
-                case JoinOutcome::ended:
-                    ended = true;
-                    scan.behind_end = count_characters(bytes.subspan(taken));
-                    scan.behind_end_offset = offset + static_cast<std::int64_t>(taken);
-                    break;
-                case JoinOutcome::bad_header:
-                    fault = header_fault(number, stream.header_problem());
-                    return false;
-                case JoinOutcome::bad_byte:
-                    fault = SetFault{.kind = SetFault::Kind::bad_byte, .part = number};
-                    fault->byte = bytes[taken];
-                    fault->offset = offset + static_cast<std::int64_t>(taken);
-                    return false;
-                case JoinOutcome::damaged_text:
-                    fault = SetFault{.kind = SetFault::Kind::damaged_text, .part = number};
-                    return false;
-                case JoinOutcome::sink_failed:
-                    sink_failed = true;
-                    return false;
-            }
-            offset += got;
-            return true;
-        };
-        if (files.read(chunk, take) == SetPartFiles::Read::failed) return ScanResult::set_problem;
-        if (sink_failed) return ScanResult::sink_failed;
-        if (!fault && !stream.header_complete())
-            fault = header_fault(number, stream.header_problem());
-        if (fault) {
-            complain_fault(prefix, *fault);
-            return ScanResult::set_problem;
-        }
-        if (ended) {
-            scan.last_part = number;
-            return stream.finish() ? ScanResult::ok : ScanResult::sink_failed;
-        }
-    }
-    complain_fault(
-        prefix, SetFault{.kind = SetFault::Kind::no_end_mark, .part = part_format::kMaxParts - 1});
-    return ScanResult::set_problem;
+    SetPartFiles files(prefix, chunk);
+    StreamScan reading(stream, scan);
+    const WalkEnd end = walk_set(files, reading);
+    if (reading.fault()) complain_fault(prefix, *reading.fault());
+    return scan_result(end);
 }
 
 ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
                      SetWatcher* watcher) {
-    SetPartFiles files(prefix);
-    bool header_told = watcher == nullptr;
-    for (int number = 0; number < part_format::kMaxParts; ++number) {
-        if (number > 0) check.next_part();
-        bool missing = false;
-        if (!files.open(number, missing)) {
-            if (missing) check.missing(number, next_existing(prefix, number));
-            return ScanResult::set_problem;
-        }
-        if (watcher != nullptr) watcher->opened(number, files.identity(), files.path());
-        SetCheck::Feed fed = SetCheck::Feed::more;
-        bool watcher_failed = false;
-        const auto take = [&](Bytes bytes) {
-            fed = check.feed(bytes.data(), bytes.data() + bytes.size());
-            if (fed != SetCheck::Feed::more && fed != SetCheck::Feed::ended) return false;
-            if (!header_told && check.header_complete()) {
-                header_told = true;
-                watcher_failed = !watcher->header_read();
-            }
-            return !watcher_failed;
-        };
-        if (files.read(chunk, take) == SetPartFiles::Read::failed) return ScanResult::set_problem;
-        if (watcher_failed || fed == SetCheck::Feed::output_failed) return ScanResult::sink_failed;
-        if (fed == SetCheck::Feed::fault || !check.part_done()) return ScanResult::set_problem;
-        if (check.ended()) {
-            for (int later = number + 1; later < part_format::kMaxParts; ++later) {
-                if (path_exists(part_path(prefix, later))) check.stray(later);
-            }
-            return check.finish() ? ScanResult::ok : ScanResult::sink_failed;
-        }
-    }
-    check.no_end_mark();
-    return ScanResult::set_problem;
+    SetPartFiles files(prefix, chunk, watcher);
+    return scan_result(walk_set(files, check, watcher));
 }
 
 void complain_faults(const std::string& prefix, const SetCheck& check) {

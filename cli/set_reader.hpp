@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/core_streams.hpp"
 #include "codec/checked_decoding.hpp"
 #include "common/chunk.hpp"
 #include "parts/set_check.hpp"
 #include "platform/file.hpp"
+#include "sets/core_streams.hpp"
+#include "sets/set_walk.hpp"
 
 namespace textparts::cli {
 
@@ -38,18 +39,13 @@ struct Checking {
     SetCheck check{decoding};
 };
 
-// What a join does beside the check while it reads the set.
-class SetWatcher {
+// What a join does beside the check while it reads the set: besides the walk's
+// header_read(), it learns of each part file as it is opened.
+class SetWatcher : public WalkWatcher {
   public:
-    SetWatcher() = default;
-    SetWatcher(const SetWatcher&) = delete;
-    SetWatcher& operator=(const SetWatcher&) = delete;
-    virtual ~SetWatcher() = default;
     // Part `number`, `path`, is open, before any of it is read.
     virtual void opened(int number, const platform::FileIdentity& part,
                         const std::string& path) = 0;
-    // Part 00's header is complete; false stops the reading as a failed output does.
-    virtual bool header_read() = 0;
 };
 
 // Finds the set a PART argument names: a part file of it, whatever its number, or a
@@ -59,24 +55,18 @@ bool locate_set(const std::string& argument, std::string& prefix);
 
 // What reading a set found besides the bytes.
 struct SetScan {
-    bool count_characters = false;              // verify's: fill part_characters
-    int last_part = -1;                         // the part that holds the end mark
-    std::vector<std::int64_t> part_characters;  // bytes of each part, line breaks left out
-    std::int64_t part_bytes = 0;                // of all parts, as they are on disk
-    std::int64_t behind_end = 0;                // characters behind the end mark
-    std::int64_t behind_end_offset = 0;         // where the first of them stands
+    int last_part = -1;           // the part that holds the end mark
+    std::int64_t part_bytes = 0;  // of all parts, as they are on disk
 };
 
 enum class ScanResult { ok, set_problem, sink_failed };
 
-// Reads parts 00, 01, ... of the set into `stream` up to the end mark and, for verify, the
-// rest of the last part. Complains about the first problem of the set itself; a failing
-// sink is the caller's to report.
-// Shows progress over the bytes of the parts on disk.
+// Walks parts 00, 01, ... of the set into `stream` up to the end of the end mark's part.
+// Complains about the first problem of the set itself; a failing sink is the caller's to
+// report. Shows progress over the bytes of the parts on disk.
 ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan);
 
-// The reading of verify and join: parts 00, 01, ... into `check` up to the end of the end
-// mark's part, then the stray parts behind it and the checks of the whole set. A set problem
+// The walk of verify and join (sets/set_walk.hpp) over the part files. A set problem
 // is in the check's faults unless a file could not be read, which is complained about here.
 ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
                      SetWatcher* watcher = nullptr);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "cli/core_streams.hpp"
 #include "cli/relay.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

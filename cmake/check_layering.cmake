@@ -1,8 +1,9 @@
 # Fails when a subsystem includes a header of one it may not use. The layers, lowest first:
 # common; platform; codec and parts, which don't use one another; sets (what the front ends
-# and the program share about sets: size levels and the fit, names, checksum lines), which
-# opens no file and so does without platform, on codec and parts; settings (file.ini), on
-# platform and the size levels of sets; then the three front ends, which don't use one
+# and the program share about sets: size levels and the fit, names, checksum lines, the
+# streams that chain the cores, the walk over a set), which opens no file and so does
+# without platform, on codec and parts; settings (file.ini), on platform and the size
+# levels of sets; then the three front ends, which don't use one
 # another and which nothing uses: app (the program) and cli (tparts) on every subsystem, and
 # web (the browser page, which opens no file and reads no file.ini, on codec, parts and sets).
 # platform/sha256.hpp stands for libcrypto, which only tparts links: outside platform/, cli

@@ -34,6 +34,7 @@ set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
 # names, part names, checksum lines. Free of I/O, so the page builds it too.
 set(TEXTPARTS_SETS_SOURCES
     sets/checksum_line.cpp
+    sets/core_streams.cpp
     sets/fault_words.cpp
     sets/file_names.cpp
     sets/fit.cpp

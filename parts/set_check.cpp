@@ -41,33 +41,48 @@ SetCheck::Feed SetCheck::fault(SetFault fault) {
     return Feed::fault;
 }
 
-// The header goes through the reader a byte at a time, so that the field a refused byte
-// stood in is known.
-bool SetCheck::feed_header(const std::uint8_t*& next, const std::uint8_t* end) {
+bool HeaderCheck::read(const std::uint8_t*& next, const std::uint8_t* end) {
     using Field = SetFault::HeaderField;
-    while (next < end && !header_done_) {
+    while (next < end && !done_) {
         const std::uint8_t c = *next;
-        const HeaderReader::Step step = header_.read(next, next + 1);
+        const std::uint8_t* one = next;
+        const HeaderReader::Step step = reader_.read(one, next + 1);
         if (step == HeaderReader::Step::failed) {
-            SetFault refused{.kind = SetFault::Kind::bad_header, .part = part_};
-            refused.byte = c;
-            refused.status = header_.failure();
-            if (header_taken_ < part_format::kSetCodeAt) {
-                refused.header = Field::magic;
-            } else if (header_taken_ < part_format::kNameLengthAt) {
-                refused.header = Field::set_code;
-            } else if (header_taken_ == part_format::kNameLengthAt) {
-                refused.header = Field::name_length;
+            byte_ = c;
+            if (taken_ < part_format::kSetCodeAt) {
+                refused_ = Field::magic;
+            } else if (taken_ < part_format::kNameLengthAt) {
+                refused_ = Field::set_code;
+            } else if (taken_ == part_format::kNameLengthAt) {
+                refused_ = Field::name_length;
             } else {
-                refused.header = Field::name_character;
+                refused_ = Field::name_character;
             }
-            (void)fault(refused);
             return false;
         }
-        if (c != '\r' && c != '\n') ++header_taken_;
-        header_done_ = step == HeaderReader::Step::complete;
+        next = one;
+        if (c != '\r' && c != '\n') {
+            if (taken_ >= part_format::kSetCodeAt && taken_ < part_format::kNameLengthAt) {
+                set_code_[taken_ - part_format::kSetCodeAt] = static_cast<char>(c);
+            }
+            ++taken_;
+        }
+        done_ = step == HeaderReader::Step::complete;
     }
     return true;
+}
+
+SetFault HeaderCheck::fault(int part) const {
+    SetFault refused{.kind = SetFault::Kind::bad_header, .part = part};
+    refused.header = refused_;
+    refused.byte = byte_;
+    refused.status = reader_.failure();
+    return refused;
+}
+
+std::size_t HeaderCheck::taken_code() const {
+    if (taken_ <= part_format::kSetCodeAt) return 0;
+    return std::min(taken_ - part_format::kSetCodeAt, set_code_.size());
 }
 
 void SetCheck::count_behind(const std::uint8_t* from, const std::uint8_t* end) {
@@ -87,9 +102,9 @@ SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end
         return Feed::ended;
     }
     const std::uint8_t* next = begin;
-    if (!header_done_) {
-        if (!feed_header(next, end)) return Feed::fault;
-        if (!header_done_) {
+    if (!header_.complete()) {
+        if (!header_.read(next, end)) return fault(header_.fault(part_));
+        if (!header_.complete()) {
             offset_ += end - begin;
             return Feed::more;
         }
@@ -127,10 +142,8 @@ SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end
 }
 
 bool SetCheck::part_done() {
-    if (header_done_) return true;
-    SetFault cut{.kind = SetFault::Kind::bad_header, .part = part_};
-    cut.status = header_.failure();
-    (void)fault(cut);
+    if (header_.complete()) return true;
+    (void)fault(header_.fault(part_));
     return false;
 }
 

@@ -3,17 +3,43 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "common/checked_text.hpp"
 #include "common/chunk.hpp"
 #include "common/fixed_string.hpp"
+#include "common/set_code.hpp"
 #include "parts/expander_driver.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_faults.hpp"
 
 namespace textparts {
+
+// Part 00's header, read a byte at a time so that the field a refused byte stood in is
+// known: the one reading of a header for every reader of a set (SetCheck, JoinStream).
+class HeaderCheck {
+  public:
+    // Reads from `next` until the header is complete or the bytes run out. False at a
+    // refused byte, which `next` then points at.
+    bool read(const std::uint8_t*& next, const std::uint8_t* end);
+    [[nodiscard]] bool complete() const { return done_; }
+    // Why part `part`'s header was refused, or, with no byte refused, that it is cut short.
+    [[nodiscard]] SetFault fault(int part) const;
+    [[nodiscard]] std::string_view set_code() const { return {set_code_.data(), taken_code()}; }
+    [[nodiscard]] const NameText& name() const { return reader_.name(); }
+
+  private:
+    [[nodiscard]] std::size_t taken_code() const;
+
+    HeaderReader reader_;
+    bool done_ = false;
+    std::size_t taken_ = 0;  // header characters, line breaks left out
+    std::array<char, kSetCodeLength> set_code_{};
+    SetFault::HeaderField refused_ = SetFault::HeaderField::cut_short;
+    int byte_ = -1;
+};
 
 // Checks a set of parts as it is read, the part-file side of verify for both front ends:
 // the header of part 00, the bodies through the expander into `text` (which decodes and
@@ -52,9 +78,10 @@ class SetCheck {
 
     [[nodiscard]] const std::vector<SetFault>& faults() const { return faults_; }
     [[nodiscard]] bool ended() const { return ended_; }
-    [[nodiscard]] bool header_complete() const { return header_done_; }
+    [[nodiscard]] bool header_complete() const { return header_.complete(); }
     [[nodiscard]] int part() const { return part_; }
     [[nodiscard]] const NameText& set_name() const { return header_.name(); }
+    [[nodiscard]] std::string_view set_code() const { return header_.set_code(); }
     [[nodiscard]] std::int64_t decoded_length() const { return text_.decoded_length(); }
 
   private:
@@ -68,16 +95,13 @@ class SetCheck {
     };
     using Expander = ExpanderDriver<Counted>;
 
-    bool feed_header(const std::uint8_t*& next, const std::uint8_t* end);
     void count_behind(const std::uint8_t* from, const std::uint8_t* end);
     Feed fault(SetFault fault);
     void check_lengths();
     void check_encoding();
 
     CheckedTextSink& text_;
-    HeaderReader header_;
-    bool header_done_ = false;
-    std::size_t header_taken_ = 0;  // header characters, line breaks left out
+    HeaderCheck header_;
     OutBuffer packed_;
     Counted counted_{*this};
     Expander expander_{packed_, counted_};

@@ -13,7 +13,7 @@ namespace textparts {
 // and begins the one numbered `index` (counted from 0), and write_bytes(data, count) takes
 // the characters that close the set.
 template <typename S>
-concept PartSink = BufferSink<S> &&
+concept SqueezerSink = BufferSink<S> &&
     requires(S& sink, std::int64_t index, const std::uint8_t* data) {
     { sink.next_part(index) } -> std::same_as<bool>;
     { sink.write_bytes(data, std::size_t{}) } -> std::same_as<bool>;
@@ -23,7 +23,7 @@ concept PartSink = BufferSink<S> &&
 // each cut, and after the text, followed by the closing characters. A text that runs out
 // without an end mark is closed the same way. Pieces come from a source through drive(),
 // or one by one through take() and then finish().
-template <PartSink Sink>
+template <SqueezerSink Sink>
 class SqueezerDriver {
   public:
     enum class End {

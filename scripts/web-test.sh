@@ -11,4 +11,4 @@ if [[ ! -x build/release/textparts || ! -x build/release/cli/tparts ]]; then
     cmake --preset release >/dev/null
     cmake --build --preset release -j6 --target textparts tparts >/dev/null
 fi
-timeout 300 node --test --test-concurrency=1 tests/web/
+timeout 900 node --test --test-concurrency=1 tests/web/

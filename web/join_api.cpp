@@ -1,6 +1,6 @@
-// The page's join: the parts in number order through the set check (expander, decoder and
-// the re-encoding check), the rebuilt file out through the page's sink as it is decoded, and
-// the first fault named in the page's words.
+// The page's join: the walk over the parts in number order through the set check (expander,
+// decoder and the re-encoding check), the rebuilt file out through the page's sink as it is
+// decoded, and the first fault named in the page's words.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "parts/part_format.hpp"
 #include "parts/set_check.hpp"
 #include "sets/part_names.hpp"
+#include "sets/set_walk.hpp"
 #include "web/page_answer.hpp"
 #include "web/page_io.hpp"
 #include "web/page_names.hpp"
@@ -145,49 +146,68 @@ RebuiltFile g_rebuilt;
 std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
 std::optional<SetCheck> g_check;
 
-// One join of a set: the parts in number order through the set check (expander, decoder and
-// the re-encoding check), then the checks of the whole set.
+// The parts the page holds, for the walk: opened by name, read in the page's slices, and
+// the next few asked for ahead of the one being worked on.
+class PageParts {
+  public:
+    explicit PageParts(const SetNames& names) : names_(names) {}
+
+    // Part 00 that can't be opened is unreadable; a later one is missing. The pasted text
+    // is one part that has no next.
+    PartOpened open(std::int32_t number) {
+        if (number > 0 && names_.from_text()) {
+            text_ended_ = true;
+            return PartOpened::failed;
+        }
+        if (!open_source(names_.name_of_part(number).view())) {
+            return number == 0 ? PartOpened::failed : PartOpened::missing;
+        }
+        expect_after(number);
+        slice_ = PageSource();
+        return PartOpened::yes;
+    }
+    bool read(Bytes& slice) {
+        (void)slice_.next();
+        slice = Bytes(slice_.begin(), slice_.end());
+        return true;
+    }
+    std::int32_t next_present(std::int32_t number) { return names_.later_part(number); }
+
+    // The walk asked for a part after the pasted text, which ended without its end mark.
+    [[nodiscard]] bool text_ended() const { return text_ended_; }
+
+  private:
+    // Lets the page read the parts numbered after `part` while that one is worked on: the
+    // next few, in order, since one part is worked on in less time than it takes to read.
+    void expect_after(std::int32_t part) const {
+        constexpr std::int32_t kPartsAhead = 6;
+        if (names_.from_text()) return;
+        const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
+        for (std::int32_t next = part + 1; next <= last; ++next) {
+            expect_source(names_.name_of_part(next).view());
+        }
+    }
+
+    const SetNames& names_;
+    PageSource slice_;
+    bool text_ended_ = false;
+};
+
+// One join of a set: the walk over the parts (sets/set_walk.hpp) through the set check
+// (expander, decoder and the re-encoding check), then the checks of the whole set.
 class SetJoin {
   public:
     explicit SetJoin(std::string_view names) : names_(names) {}
 
     std::int32_t run() {
         if (const std::int32_t found = names_.find_first(); found != kOk) return found;
-        PartPath name = names_.name_of_part(0);
-        if (!open_source(name.view()))
-            return answer(kUnreadable, messages::unreadable(name.view()));
         g_decoding.emplace(g_rebuilt);
         SetCheck& check = g_check.emplace(*g_decoding);
         g_rebuilt.reset(check);
-        expect_after(0);
-        PageSource slice;
-        for (;;) {
-            while (slice.next()) {
-                const SetCheck::Feed fed = check.feed(slice.begin(), slice.end());
-                if (fed == SetCheck::Feed::fault || fed == SetCheck::Feed::output_failed) {
-                    return first_fault(check);
-                }
-            }
-            if (!check.part_done()) return first_fault(check);
-            if (check.ended()) break;
-            if (names_.from_text()) return join_failed(messages::text_ends_early());
-            const std::int32_t next = check.part() + 1;
-            if (next >= part_format::kMaxParts) {
-                check.no_end_mark();
-                return first_fault(check);
-            }
-            check.next_part();
-            name = names_.name_of_part(next);
-            if (!open_source(name.view())) {
-                check.missing(next, names_.later_part(next));
-                return first_fault(check);
-            }
-            expect_after(next);
-        }
-        const std::int32_t stray = names_.later_part(check.part());
-        if (stray >= 0) check.stray(stray);
-        (void)check.finish();
-        if (!check.faults().empty()) return first_fault(check);
+        PageParts parts(names_);
+        const WalkEnd end = walk_set(parts, check);
+        if (parts.text_ended()) return join_failed(messages::text_ends_early());
+        if (end != WalkEnd::ended || !check.faults().empty()) return first_fault(check);
         g_answer.size = check.decoded_length();
         g_answer.parts = check.part() + 1;
         g_answer.set_name = whole_characters(check.set_name().view());
@@ -198,24 +218,14 @@ class SetJoin {
     }
 
   private:
-    // Every stop of the check but a failed output (which the page's sink never has) is a
-    // fault it names.
+    // Every stop of the walk but a failed output (which the page's sink never has) is a
+    // fault the check names, or a part the page could not read.
     std::int32_t first_fault(const SetCheck& check) {
         if (check.faults().empty()) {
             return answer(kUnreadable,
                           messages::unreadable(names_.name_of_part(check.part()).view()));
         }
         return join_failed(names_.sentence(check.faults().front()));
-    }
-    // Lets the page read the parts numbered after `part` while that one is worked on: the
-    // next few, in order, since one part is worked on in less time than it takes to read.
-    void expect_after(std::int32_t part) const {
-        constexpr std::int32_t kPartsAhead = 6;
-        if (names_.from_text()) return;
-        const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
-        for (std::int32_t next = part + 1; next <= last; ++next) {
-            expect_source(names_.name_of_part(next).view());
-        }
     }
 
     SetNames names_;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/core_streams.hpp"
 #include "cli/system/file_error.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

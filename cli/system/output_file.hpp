@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/core_streams.hpp"
 #include "cli/system/file_error.hpp"
 #include "platform/file.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

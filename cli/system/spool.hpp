@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/core_streams.hpp"
 #include "cli/system/file_error.hpp"
 #include "cli/system/input_file.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

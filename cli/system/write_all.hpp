@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/core_streams.hpp"
+#include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 

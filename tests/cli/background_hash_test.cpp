@@ -21,15 +21,15 @@ std::string hex(const platform::Sha256::Digest& digest) {
     return platform::to_hex(digest);
 }
 
-cli::Bytes bytes_of(const std::string& text, std::size_t from = 0,
-                    std::size_t count = std::string::npos) {
+Bytes bytes_of(const std::string& text, std::size_t from = 0,
+               std::size_t count = std::string::npos) {
     const std::string_view piece = std::string_view(text).substr(from, count);
     return {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()};
 }
 
 std::string inline_digest(const std::string& text) {
     platform::Sha256 hash;
-    const cli::Bytes all = bytes_of(text);
+    const Bytes all = bytes_of(text);
     hash.update(all.data(), all.size());
     return hex(hash.finish());
 }
@@ -67,7 +67,7 @@ TEST_P(Feedings, GiveTheDigestOfAllBytesInOrder) {
     const Feeding& feeding = GetParam();
     const std::string text = random_bytes(feeding.total, 31);
     BackgroundHash hash;
-    feed_in_pieces(text, feeding, [&](cli::Bytes piece) {
+    feed_in_pieces(text, feeding, [&](Bytes piece) {
         hash.update(piece);
         return true;
     });

@@ -19,7 +19,6 @@ namespace textparts::test {
 namespace {
 
 using cli::BackgroundWriter;
-using cli::Bytes;
 
 Bytes bytes_of(const std::string& text, std::size_t from = 0,
                std::size_t count = std::string::npos) {
@@ -29,7 +28,7 @@ Bytes bytes_of(const std::string& text, std::size_t from = 0,
 
 // Keeps what it is given; fails the write numbered `fail_at` (counted from 1), if set, and
 // counts every write it is asked for, the failed one too.
-class RecordedFile : public cli::ByteSink {
+class RecordedFile : public ByteSink {
   public:
     explicit RecordedFile(int fail_at = 0) : fail_at_(fail_at) {}
     bool write(Bytes bytes) override {

@@ -1,18 +1,14 @@
-#include "cli/core_streams.hpp"
-
-#include <array>
+#include "sets/core_streams.hpp"
 
 #include "codec/decoder_driver.hpp"
 #include "codec/encoder_driver.hpp"
 #include "common/chunk.hpp"
 #include "common/core_driving.hpp"
-#include "common/set_code.hpp"
 #include "parts/expander_driver.hpp"
-#include "parts/header.hpp"
-#include "parts/part_format.hpp"
+#include "parts/set_check.hpp"
 #include "parts/squeezer_driver.hpp"
 
-namespace textparts::cli {
+namespace textparts {
 
 namespace {
 
@@ -111,19 +107,11 @@ SplitOutcome SqueezeStream::finish() {
 
 // ---- join -------------------------------------------------------------------------------
 
-namespace {
-
-// Tells header fields apart by how many header bytes (line breaks left out) came before.
-constexpr std::size_t kSetCodeAt = part_format::kMagic.size();
-constexpr std::size_t kNameLengthAt = kSetCodeAt + kSetCodeLength;
-
-}  // namespace
-
 struct JoinStream::State {
     // The expander writes to the decoder, the decoder to the output.
     struct PackedSink {
         State& state;
-        bool write(OutBuffer& packed);
+        bool write(OutBuffer& text);
     };
     struct DecodedSink {
         State& state;
@@ -136,11 +124,7 @@ struct JoinStream::State {
 
     ByteSink& output;
 
-    HeaderReader header;
-    bool header_done = false;
-    std::size_t header_taken = 0;
-    std::array<char, kSetCodeLength> set_code{};
-    HeaderProblem problem;
+    HeaderCheck header;
 
     OutBuffer packed;
     OutBuffer bytes;
@@ -151,43 +135,7 @@ struct JoinStream::State {
     Decoder decoder{bytes, decoded_sink};
     PackedSink packed_sink{*this};
     Expander expander{packed, packed_sink};
-
-    bool feed_header(const std::uint8_t*& next, const std::uint8_t* end);
 };
-
-// The header goes through the reader a byte at a time, so that the field a refused byte
-// stood in is known.
-bool JoinStream::State::feed_header(const std::uint8_t*& next, const std::uint8_t* end) {
-    while (next < end && !header_done) {
-        const std::uint8_t c = *next;
-        const std::uint8_t* one = next;
-        const HeaderReader::Step step = header.read(one, next + 1);
-        next = one;
-        const bool counted = c != '\r' && c != '\n';
-        if (step == HeaderReader::Step::failed) {
-            problem.byte = c;
-            problem.status = header.failure();
-            if (header_taken < kSetCodeAt) {
-                problem.kind = HeaderProblem::Kind::magic;
-            } else if (header_taken < kNameLengthAt) {
-                problem.kind = HeaderProblem::Kind::set_code;
-            } else if (header_taken == kNameLengthAt) {
-                problem.kind = HeaderProblem::Kind::name_length;
-            } else {
-                problem.kind = HeaderProblem::Kind::name_character;
-            }
-            return false;
-        }
-        if (counted) {
-            if (header_taken >= kSetCodeAt && header_taken < kNameLengthAt) {
-                set_code[header_taken - kSetCodeAt] = static_cast<char>(c);
-            }
-            ++header_taken;
-        }
-        header_done = step == HeaderReader::Step::complete;
-    }
-    return true;
-}
 
 bool JoinStream::State::DecodedSink::write(OutBuffer& decoded) {
     State& s = state;
@@ -196,11 +144,11 @@ bool JoinStream::State::DecodedSink::write(OutBuffer& decoded) {
     return hand_over(s.output, decoded);
 }
 
-bool JoinStream::State::PackedSink::write(OutBuffer& packed) {
+bool JoinStream::State::PackedSink::write(OutBuffer& text) {
     State& s = state;
-    s.packed_count += packed.held;
-    s.decoder.take(packed.data.data(), packed.data.data() + packed.held);
-    packed.held = 0;
+    s.packed_count += text.held;
+    s.decoder.take(text.data.data(), text.data.data() + text.held);
+    text.held = 0;
     return !s.decoder.failed();
 }
 
@@ -215,12 +163,12 @@ JoinOutcome JoinStream::feed(Bytes bytes, std::size_t& taken) {
     const std::uint8_t* next = begin;
     const std::uint8_t* const end = begin + bytes.size();
     taken = bytes.size();
-    if (!s.header_done) {
-        if (!s.feed_header(next, end)) {
+    if (!s.header.complete()) {
+        if (!s.header.read(next, end)) {
             taken = static_cast<std::size_t>(next - begin);
             return JoinOutcome::bad_header;
         }
-        if (!s.header_done) return JoinOutcome::more;
+        if (!s.header.complete()) return JoinOutcome::more;
     }
     const std::uint8_t* const stopped = s.expander.take(next, end);
     switch (s.expander.end()) {
@@ -248,19 +196,15 @@ bool JoinStream::finish() {
 }
 
 bool JoinStream::header_complete() const {
-    return state_->header_done;
+    return state_->header.complete();
 }
 
-HeaderProblem JoinStream::header_problem() const {
-    if (state_->problem.status != status::ok) return state_->problem;
-    HeaderProblem cut;
-    cut.kind = HeaderProblem::Kind::cut_short;
-    cut.status = state_->header.failure();
-    return cut;
+SetFault JoinStream::header_fault(int part) const {
+    return state_->header.fault(part);
 }
 
 std::string_view JoinStream::set_code() const {
-    return {state_->set_code.data(), state_->set_code.size()};
+    return state_->header.set_code();
 }
 
 const NameText& JoinStream::set_name() const {
@@ -275,4 +219,4 @@ std::int64_t JoinStream::decoded_length() const {
     return state_->decoded_count;
 }
 
-}  // namespace textparts::cli
+}  // namespace textparts

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every place where tparts drives the four cores. The commands hand bytes in and get bytes
-// out through sinks; nothing here touches a file.
+// The cores chained for a split (encoder, then squeezer) and for a join (header reader,
+// expander, decoder), for a front end that hands bytes in and takes bytes out through
+// sinks; nothing here touches a file.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,9 @@
 
 #include "common/chunk.hpp"
 #include "common/fixed_string.hpp"
-#include "common/status.hpp"
+#include "parts/set_faults.hpp"
 
-namespace textparts::cli {
+namespace textparts {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -78,22 +79,14 @@ class SqueezeStream {
 enum class JoinOutcome {
     more,          // all bytes taken: the set goes on in the next part
     ended,         // the end mark was the last byte taken
-    bad_header,    // header_problem() says what
+    bad_header,    // header_fault() says what
     bad_byte,      // the byte at `taken` may not stand in a part
     damaged_text,  // the decoder found an end mark where a group's second character belongs
     sink_failed,
 };
 
-// What a header reader refused, and where.
-struct HeaderProblem {
-    enum class Kind { magic, set_code, name_length, name_character, cut_short };
-    Kind kind = Kind::cut_short;
-    std::uint8_t byte = 0;
-    Status status = status::ok;
-};
-
-// The parts of a set, in number order, into the bytes of the file: header reader, expander,
-// decoder.
+// The parts of a set, in number order, into the bytes of the file: the header check of
+// verify (parts/set_check.hpp), expander, decoder.
 class JoinStream {
   public:
     explicit JoinStream(ByteSink& output);
@@ -107,7 +100,8 @@ class JoinStream {
     bool finish();
 
     [[nodiscard]] bool header_complete() const;
-    [[nodiscard]] HeaderProblem header_problem() const;
+    // Why the header of part `part` was refused, or that it is cut short.
+    [[nodiscard]] SetFault header_fault(int part) const;
     [[nodiscard]] std::string_view set_code() const;
     [[nodiscard]] const NameText& set_name() const;
     [[nodiscard]] std::int64_t packed_length() const;
@@ -118,4 +112,4 @@ class JoinStream {
     std::unique_ptr<State> state_;
 };
 
-}  // namespace textparts::cli
+}  // namespace textparts
