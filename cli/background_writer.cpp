@@ -30,7 +30,7 @@ bool BackgroundWriter::finish() {
 }
 
 void BackgroundWriter::drain() {
-    while (Relay::Slot* slot = relay_.received()) {
+    while (ChunkRelay::Slot* slot = relay_.received()) {
         const bool written =
             sink_.write(Bytes(slot->bytes.data(), static_cast<std::size_t>(slot->length)));
         relay_.done();

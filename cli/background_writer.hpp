@@ -33,8 +33,8 @@ class BackgroundWriter : public ByteSink {
     void drain();
 
     ByteSink& sink_;
-    Relay relay_;
-    RelaySender sender_{relay_};
+    ChunkRelay relay_;
+    ChunkSender sender_{relay_};
     bool failed_ = false;  // the thread's, read once it has ended
     std::thread thread_;
 };
