@@ -44,9 +44,7 @@ class SplitPipeline {
     struct Coding;
     class RelayedParts;
 
-    // The parts are written in blocks of several chunks: the system takes fewer, larger
-    // writes at less cost per byte (a fifth less for a megabyte than for a chunk).
-    static constexpr std::size_t kWrittenBlock = std::size_t{1} << 20;
+    static constexpr std::size_t kWrittenBlock = kWriteBlock;
 
     void code(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts);
     void write(PartSink& parts);
