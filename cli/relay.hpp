@@ -107,7 +107,7 @@ class Relay {
 using ChunkRelay = Relay<kChunkSize>;
 
 // What a thread that writes a file is handed at a time: the system takes whole pages in
-// larger writes at a third less cost per byte than a chunk (200000 bytes, not a multiple
+// larger writes at a quarter less cost per byte than a chunk (200000 bytes, not a multiple
 // of a page) at a time.
 inline constexpr std::size_t kWriteBlock = std::size_t{256} * 1024;
 

@@ -54,8 +54,9 @@ struct SplitPipeline::Coding {
     }
     // What a feed that returned false came to.
     [[nodiscard]] SplitOutcome failure() const {
-        return !header_written || to_squeezer.outcome == SplitOutcome::ok ? SplitOutcome::sink_failed
-                                                                         : to_squeezer.outcome;
+        return !header_written || to_squeezer.outcome == SplitOutcome::ok
+                   ? SplitOutcome::sink_failed
+                   : to_squeezer.outcome;
     }
     SplitOutcome finish() {
         if (!header_written) return SplitOutcome::sink_failed;

@@ -132,7 +132,8 @@ TEST(Relay, CloseDeliversEverySlotSentBeforeIt) {
         }
         relay.close();
         receiver.join();
-        EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3})) << "receiver first: " << receiver_first;
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3}))
+            << "receiver first: " << receiver_first;
     }
 }
 
