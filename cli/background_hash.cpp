@@ -15,7 +15,7 @@ namespace {
 // time), gathered into slots of their own size: a caller that finds them full sleeps until
 // half of them are free, since waking a thread costs tens of microseconds on a busy machine
 // and the half left to hash covers that.
-constexpr std::uint32_t kSlots = 8;
+constexpr std::uint32_t kSlots = 4;
 constexpr std::size_t kSlotSize = std::size_t{128} * 1024;
 
 }  // namespace
