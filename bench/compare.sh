@@ -4,12 +4,13 @@
 # split and join (with and without --checksum) against a floor of their own, which has no
 # work file to move. Runs all alternately in one session and prints the medians and ratios.
 #
-#   bench/compare.sh [--size 256M] [--exe PATH] [--tparts PATH] [--dir DIR] [--rounds 3]
-#                    [--runs 3] [--warmup 1] [--json-out DIR]
+#   bench/compare.sh [--size 256M] [--exe PATH] [--tparts PATH] [--before PATH] [--dir DIR]
+#                    [--rounds 3] [--runs 3] [--warmup 1] [--json-out DIR]
 #
 # --size     the random input file (binary units: 64M, 1G)
 # --exe      a textparts executable; by default the release preset builds one
 # --tparts   a tparts executable; by default the one beside textparts in the build
+# --before   another tparts (an older build) timed in the same rounds, split -s 7 and join
 # --dir      where the scratch directory goes (/tmp, or a path relative to here); it is
 #            removed at the end
 # --rounds   hyperfine sessions per job; each round runs every command --runs times after
@@ -19,12 +20,13 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/job_helpers.sh"
 
-size=256M exe='' tparts='' parent=/tmp rounds=3 runs=3 warmup=1 json_out=''
+size=256M exe='' tparts='' before='' parent=/tmp rounds=3 runs=3 warmup=1 json_out=''
 while (($#)); do
     case $1 in
         --size) size=$2 ;;
         --exe) exe=$2 ;;
         --tparts) tparts=$2 ;;
+        --before) before=$(realpath "$2") ;;
         --dir) parent=$2 ;;
         --rounds) rounds=$2 ;;
         --runs) runs=$2 ;;
@@ -41,11 +43,16 @@ bytes=$(parse_size "$size")
 exe=$(textparts_executable "$exe")
 tparts=$(tparts_executable "$tparts" "$exe")
 
+# The one core: the first this script may run on (taskset -c 12-13 bench/compare.sh keeps
+# every command, the one-core runs too, on those cores).
+one_core=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+echo "on processors $(taskset -pc $$ | sed 's/.*: //') ($(nproc) to run on); one core: $one_core" >&2
+
 scratch=$(make_scratch "$parent" textparts-compare)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts \
-    tone/parts tcount/parts tauto/parts
+    tone/parts tcount/parts tauto/parts tbefore/parts
 echo "generating $size ($bytes bytes) of random input in $scratch" >&2
 head -c "$bytes" /dev/urandom >input.bin
 
@@ -94,7 +101,7 @@ floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" 
 # reads N once and writes P, or reads P and writes N. With -s 7 the size of the input alone
 # shows that the set fits; with the size left to tparts it counts first, reading N twice,
 # against a second floor that reads N twice. tparts also runs held to one core
-# (taskset -c 0), its speed without the threads. Like textparts, these splits write no
+# (taskset -c $one_core), its speed without the threads. Like textparts, these splits write no
 # checksum (--no-checksum, since tparts writes one by default); tparts_checksum does.
 (cd tsplit && "$tparts" split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin) ||
     die "tparts split failed"
@@ -147,7 +154,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tsplit && $q_tparts split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tsum && $q_tparts split -q --checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tfloor && $tfloor_split"
-        "cd $q_scratch/tone && taskset -c 0 $q_tparts split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tone && taskset -c $one_core $q_tparts split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tcount && $tfloor_count_split"
         "cd $q_scratch/tauto && $q_tparts split -q --no-checksum -c BNCH -o parts ../input.bin"
     )
@@ -168,9 +175,19 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tjoin && $q_tparts join -q ../split/parts/input_bin00.txt"
         "cd $q_scratch/tsumjoin && $q_tparts join -q ../tsum/parts"
         "cd $q_scratch/tfloor && $tfloor_join"
-        "cd $q_scratch/tone && taskset -c 0 $q_tparts join -q ../split/parts/input_bin00.txt"
+        "cd $q_scratch/tone && taskset -c $one_core $q_tparts join -q ../split/parts/input_bin00.txt"
     )
 }
+
+if [[ -n $before ]]; then
+    q_before=$(printf '%q' "$before")
+    names_split+=(tparts_before)
+    prepare_split+=("cd $q_scratch/tbefore && rm -rf parts && mkdir parts && sync")
+    commands_split+=("cd $q_scratch/tbefore && $q_before split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin")
+    names_join+=(tparts_before)
+    prepare_join+=("cd $q_scratch/tbefore && rm -f input_.bin && sync")
+    commands_join+=("cd $q_scratch/tbefore && $q_before join -q ../split/parts/input_bin00.txt")
+fi
 
 # Runs round $2 of job $1: its commands, in reverse order every other round.
 run_round() {
@@ -231,6 +248,14 @@ f=$(median split tparts_count_floor) a=$(median split tparts_auto)
 awk -v a="$a" -v f="$f" 'BEGIN {
     printf "split with the size left to tparts, which counts first: %.3f s; against a floor\n", a
     printf "reading the input twice, as the count does: %.3f s, tparts/floor %.2f\n", f, a / f }'
+if [[ -n $before ]]; then
+    printf '\n%-6s %10s %10s %13s\n' job before tparts before/tparts
+    for job in split join; do
+        b=$(median "$job" tparts_before) n=$(median "$job" tparts)
+        awk -v job="$job" -v b="$b" -v n="$n" \
+            'BEGIN { printf "%-6s %10.3f %10.3f %13.2f\n", job, b, n, b / n }'
+    done
+fi
 if [[ -n $json_out ]]; then
     mkdir -p "$json_out"
     cp results/*.json "$json_out/"

@@ -63,7 +63,7 @@ std::int64_t BackgroundCheckedText::decoded_length() const {
 }
 
 void BackgroundCheckedText::decode() {
-    while (const Relay::Slot* slot = relay_->received()) {
+    while (const ChunkRelay::Slot* slot = relay_->received()) {
         const int part = slot_parts_[received_++ % kTextSlots];
         text_.held = 0;
         if (!found_damage_) text_.append(slot->bytes.data(), slot->length);

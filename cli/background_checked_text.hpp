@@ -53,8 +53,8 @@ class BackgroundCheckedText final : public CheckedTextSink {
     void decode();
 
     CheckedTextSink& inner_;
-    std::optional<Relay> relay_;
-    std::optional<RelaySender> sender_;
+    std::optional<ChunkRelay> relay_;
+    std::optional<ChunkSender> sender_;
     OutBuffer text_;  // the thread's
     std::atomic<bool> output_failed_{false};
     int part_ = 0;

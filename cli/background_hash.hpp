@@ -7,9 +7,9 @@
 
 namespace textparts::cli {
 
-// SHA-256 on a thread of its own. update() copies the bytes into a small ring of fixed
-// buffers and returns, so that decoding and writing go on while the thread hashes; it waits
-// only when the ring is full. Memory is the ring's, whatever the length hashed. Where no
+// SHA-256 on a thread of its own. update() copies the bytes into the few fixed slots of a
+// relay and returns, so that decoding and writing go on while the thread hashes; it waits
+// only when the slots are full. Memory is the slots', whatever the length hashed. Where no
 // thread can be started, the bytes are hashed in update() itself.
 class BackgroundHash {
   public:
@@ -27,8 +27,8 @@ class BackgroundHash {
     platform::Sha256::Digest finish();
 
   private:
-    struct Ring;
-    std::unique_ptr<Ring> ring_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace textparts::cli

@@ -6,8 +6,8 @@ namespace textparts::cli {
 
 namespace {
 
-// Chunk-sized slots: the decoder hands over a chunk at a time.
-constexpr std::uint32_t kSlots = 4;
+// Blocks of several of the decoder's writes, one being written while the next fills.
+constexpr std::uint32_t kSlots = 3;
 
 }  // namespace
 
@@ -20,17 +20,17 @@ BackgroundWriter::~BackgroundWriter() {
 }
 
 bool BackgroundWriter::write(Bytes bytes) {
-    return sender_.send(bytes.data(), bytes.size());
+    return sender_.gather(bytes.data(), bytes.size());
 }
 
 bool BackgroundWriter::finish() {
-    relay_.close();
+    if (sender_.flush()) relay_.close();
     if (thread_.joinable()) thread_.join();
     return !failed_;
 }
 
 void BackgroundWriter::drain() {
-    while (Relay::Slot* slot = relay_.received()) {
+    while (const auto* slot = relay_.received()) {
         const bool written =
             sink_.write(Bytes(slot->bytes.data(), static_cast<std::size_t>(slot->length)));
         relay_.done();

@@ -8,7 +8,7 @@
 
 namespace textparts::cli {
 
-// Writes into a sink on a thread of its own: write() copies the bytes into the slots of a
+// Writes into a sink on a thread of its own: write() gathers the bytes into the blocks of a
 // relay and returns, so that the caller goes on decoding while the thread writes. The
 // thread never takes interruptions, so it suits only a sink whose writes can't block for
 // good (a plain file); the caller's thread stays the one whose blocked reads a signal
@@ -33,8 +33,8 @@ class BackgroundWriter : public ByteSink {
     void drain();
 
     ByteSink& sink_;
-    Relay relay_;
-    RelaySender sender_{relay_};
+    Relay<kWriteBlock> relay_;
+    RelaySender<kWriteBlock> sender_{relay_};
     bool failed_ = false;  // the thread's, read once it has ended
     std::thread thread_;
 };

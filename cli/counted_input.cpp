@@ -18,10 +18,10 @@ CountedInput::CountedInput(std::int64_t header_length, bool one_thread)
         chunk_ = std::make_unique<Chunk>();
         return;
     }
-    relay_ = std::make_unique<Relay>(kSlots);
-    sender_ = std::make_unique<RelaySender>(*relay_);
+    relay_ = std::make_unique<ChunkRelay>(kSlots);
+    sender_ = std::make_unique<RelaySender<kChunkSize>>(*relay_);
     counting_ = start_uninterrupted_thread([this] {
-        while (Relay::Slot* slot = relay_->received()) {
+        while (ChunkRelay::Slot* slot = relay_->received()) {
             pass_->take(slot->bytes.data(), slot->bytes.data() + slot->length);
             relay_->done();
         }

@@ -33,8 +33,8 @@ class CountedInput {
 
     std::unique_ptr<SetCountPass> pass_;
     std::unique_ptr<Chunk> chunk_;  // on one thread
-    std::unique_ptr<Relay> relay_;  // with a thread
-    std::unique_ptr<RelaySender> sender_;
+    std::unique_ptr<ChunkRelay> relay_;  // with a thread
+    std::unique_ptr<RelaySender<kChunkSize>> sender_;
     std::thread counting_;
 };
 

@@ -1,32 +1,26 @@
 #include "cli/relay.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace textparts::cli {
 
 // A waiting side is woken only once half the slots are ready for it (or at the end): each
 // wake costs more than a slot's work is worth when the two sides keep pace.
-Relay::Relay(std::uint32_t slots)
-    : slots_(std::make_unique_for_overwrite<Slot[]>(slots)),
-      count_(slots),
-      batch_(std::max(1U, slots / 2)) {}
+RelayTurns::RelayTurns(std::uint32_t slots) : count_(slots), batch_(std::max(1U, slots / 2)) {}
 
-Relay::Slot* Relay::vacant() {
+std::optional<std::uint32_t> RelayTurns::vacant() {
     std::unique_lock lock(mutex_);
     if (!stopped_ && sent_ - returned_ == count_) {
         sender_waits_ = true;
         room_.wait(lock, [&] { return stopped_ || count_ - (sent_ - returned_) >= batch_; });
         sender_waits_ = false;
     }
-    if (stopped_) return nullptr;
-    Slot& slot = slot_at(sent_);
-    slot.length = 0;
-    slot.part_break = false;
-    return &slot;
+    if (stopped_) return std::nullopt;
+    return sent_ % count_;
 }
 
-void Relay::send() {
+void RelayTurns::send() {
     std::unique_lock lock(mutex_);
     ++sent_;
     const bool wake = receiver_waits_ && sent_ - returned_ >= batch_;
@@ -34,25 +28,25 @@ void Relay::send() {
     if (wake) arrived_.notify_one();
 }
 
-void Relay::close() {
+void RelayTurns::close() {
     std::unique_lock lock(mutex_);
     closed_ = true;
     lock.unlock();
     arrived_.notify_one();
 }
 
-Relay::Slot* Relay::received() {
+std::optional<std::uint32_t> RelayTurns::received() {
     std::unique_lock lock(mutex_);
     if (!stopped_ && sent_ == returned_ && !closed_) {
         receiver_waits_ = true;
         arrived_.wait(lock, [&] { return stopped_ || sent_ - returned_ >= batch_ || closed_; });
         receiver_waits_ = false;
     }
-    if (stopped_ || sent_ == returned_) return nullptr;
-    return &slot_at(returned_);
+    if (stopped_ || sent_ == returned_) return std::nullopt;
+    return returned_ % count_;
 }
 
-void Relay::done() {
+void RelayTurns::done() {
     std::unique_lock lock(mutex_);
     ++returned_;
     const bool wake = sender_waits_ && count_ - (sent_ - returned_) >= batch_;
@@ -60,51 +54,27 @@ void Relay::done() {
     if (wake) room_.notify_one();
 }
 
-void Relay::stop() {
+void RelayTurns::stop() {
+    fail(nullptr);
+}
+
+void RelayTurns::fail(std::exception_ptr failure) {
     std::unique_lock lock(mutex_);
     stopped_ = true;
+    if (!failure_) failure_ = std::move(failure);
     lock.unlock();
     room_.notify_all();
     arrived_.notify_all();
 }
 
-bool Relay::stopped() const {
+bool RelayTurns::stopped() const {
     const std::lock_guard lock(mutex_);
     return stopped_;
 }
 
-Relay::Slot* RelaySender::take_slot() {
-    if (open_ == nullptr) open_ = relay_.vacant();
-    return open_;
-}
-
-Chunk* RelaySender::space() {
-    Relay::Slot* slot = take_slot();
-    return slot == nullptr ? nullptr : &slot->bytes;
-}
-
-bool RelaySender::send(const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-        Relay::Slot* slot = take_slot();
-        if (slot == nullptr) return false;
-        const std::size_t taken = std::min(count, slot->bytes.size());
-        if (data != slot->bytes.data()) std::memcpy(slot->bytes.data(), data, taken);
-        slot->length = static_cast<std::int32_t>(taken);
-        relay_.send();
-        open_ = nullptr;
-        data += taken;
-        count -= taken;
-    }
-    return !relay_.stopped();
-}
-
-bool RelaySender::send_part_break() {
-    Relay::Slot* slot = take_slot();
-    if (slot == nullptr) return false;
-    slot->part_break = true;
-    relay_.send();
-    open_ = nullptr;
-    return true;
+std::exception_ptr RelayTurns::failure() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 }  // namespace textparts::cli

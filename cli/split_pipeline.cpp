@@ -5,27 +5,29 @@
 
 namespace textparts::cli {
 
-namespace {
-
-// Bytes on their way to the next thread.
-class RelayedBytes : public PartSink {
+// The parts' bytes on their way to the writing thread, gathered into its blocks.
+class SplitPipeline::RelayedParts : public PartSink {
   public:
-    explicit RelayedBytes(Relay& relay) : sender_(relay) {}
-    bool write(Bytes bytes) override { return sender_.send(bytes.data(), bytes.size()); }
+    explicit RelayedParts(Relay<kWrittenBlock>& relay) : sender_(relay) {}
+    bool write(Bytes bytes) override { return sender_.gather(bytes.data(), bytes.size()); }
     bool next_part() override { return sender_.send_part_break(); }
+    bool flush() { return sender_.flush(); }
 
   private:
-    RelaySender sender_;
+    RelaySender<kWrittenBlock> sender_;
 };
 
-Bytes bytes_of(const Relay::Slot& slot) {
+namespace {
+
+template <typename Slot>
+Bytes bytes_of(const Slot& slot) {
     return {slot.bytes.data(), static_cast<std::size_t>(slot.length)};
 }
 
 }  // namespace
 
-// Encoder to squeezer to parts, each write passed on at once.
-struct SplitPipeline::OneThread {
+// Encoder to squeezer to parts on one thread, each write passed on at once.
+struct SplitPipeline::Coding {
     class ToSqueezer : public ByteSink {
       public:
         explicit ToSqueezer(SqueezeStream& squeezer) : squeezer_(squeezer) {}
@@ -39,7 +41,7 @@ struct SplitPipeline::OneThread {
         SqueezeStream& squeezer_;
     };
 
-    OneThread(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts)
+    Coding(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts)
         : squeezer(part_size, part_limit, static_cast<std::int64_t>(header.size()), parts),
           to_squeezer(squeezer),
           encoder(to_squeezer),
@@ -50,12 +52,15 @@ struct SplitPipeline::OneThread {
         taken += static_cast<std::int64_t>(bytes.size());
         return true;
     }
+    // What a feed that returned false came to.
+    [[nodiscard]] SplitOutcome failure() const {
+        return !header_written || to_squeezer.outcome == SplitOutcome::ok
+                   ? SplitOutcome::sink_failed
+                   : to_squeezer.outcome;
+    }
     SplitOutcome finish() {
         if (!header_written) return SplitOutcome::sink_failed;
-        if (!encoder.finish()) {
-            return to_squeezer.outcome == SplitOutcome::ok ? SplitOutcome::sink_failed
-                                                           : to_squeezer.outcome;
-        }
+        if (!encoder.finish()) return failure();
         return squeezer.finish();
     }
 
@@ -75,36 +80,27 @@ SplitPipeline::SplitPipeline(std::int32_t part_size, std::int32_t part_limit, By
                              PartSink& parts, Writing writing)
     : writing_(writing) {
     if (writing == Writing::all_on_callers_thread) {
-        one_thread_ = std::make_unique<OneThread>(part_size, part_limit, header, parts);
+        coding_ = std::make_unique<Coding>(part_size, part_limit, header, parts);
+        return;
+    }
+    if (writing == Writing::by_squeezer) {
+        coder_ = start_uninterrupted_thread(
+            [=, this, &parts] { code(part_size, part_limit, header, parts); });
         return;
     }
     // The writing thread takes the interruptions while it lives: an open or a write of a
     // part can block (a FIFO, a full pipe), the caller's reads of a plain file can't.
-    if (writing == Writing::on_own_thread) hold_back_interruptions(true);
+    hold_back_interruptions(true);
     try {
-        start(part_size, part_limit, header, parts);
+        writer_ = std::thread([this, &parts] { write(parts); });
+        relayed_ = std::make_unique<RelayedParts>(output_);
+        coding_ = std::make_unique<Coding>(part_size, part_limit, header, *relayed_);
     } catch (...) {
-        // A thread the system would not start: the ones started end before the error goes on.
+        // A thread the system would not start: the one started ends before the error goes on.
         stop_all();
         join_all();
         throw;
     }
-}
-
-void SplitPipeline::start(std::int32_t part_size, std::int32_t part_limit, Bytes header,
-                          PartSink& parts) {
-    encoder_ = start_uninterrupted_thread([this] { encode(); });
-    if (writing_ == Writing::by_squeezer) {
-        squeezer_ = start_uninterrupted_thread(
-            [=, this, &parts] { squeeze(part_size, part_limit, header, parts); });
-        return;
-    }
-    squeezer_ = start_uninterrupted_thread([=, this] {
-        RelayedBytes relayed(output_);
-        squeeze(part_size, part_limit, header, relayed);
-        if (squeezed_ == SplitOutcome::ok) output_.close();
-    });
-    writer_ = std::thread([this, &parts] { write(parts); });
 }
 
 SplitPipeline::~SplitPipeline() {
@@ -113,7 +109,7 @@ SplitPipeline::~SplitPipeline() {
 }
 
 void SplitPipeline::join_all() {
-    for (std::thread* thread : {&encoder_, &squeezer_, &writer_}) {
+    for (std::thread* thread : {&coder_, &writer_}) {
         if (thread->joinable()) thread->join();
     }
     if (writing_ == Writing::on_own_thread) hold_back_interruptions(false);
@@ -121,50 +117,33 @@ void SplitPipeline::join_all() {
 
 void SplitPipeline::stop_all() {
     input_.stop();
-    packed_.stop();
     output_.stop();
 }
 
-void SplitPipeline::encode() {
-    RelayedBytes relayed(packed_);
-    EncodeStream encoder(relayed);
+void SplitPipeline::code(std::int32_t part_size, std::int32_t part_limit, Bytes header,
+                         PartSink& parts) {
+    Coding coding(part_size, part_limit, header, parts);
     bool going = true;
-    while (Relay::Slot* slot = input_.received()) {
-        going = encoder.feed(bytes_of(*slot));
-        taken_.fetch_add(slot->length, std::memory_order_relaxed);
+    while (ChunkRelay::Slot* slot = input_.received()) {
+        going = coding.feed(bytes_of(*slot));
+        taken_.store(coding.taken, std::memory_order_relaxed);
         input_.done();
         if (!going) break;
     }
     // A stopped input is a split given up, not a whole one.
-    going = going && !input_.stopped() && encoder.finish();
-    encoded_ = going;
-    if (going) {
-        packed_.close();
-    } else {
-        stop_all();
+    SplitOutcome outcome = SplitOutcome::sink_failed;
+    if (!going) {
+        outcome = coding.failure();
+    } else if (!input_.stopped()) {
+        outcome = coding.finish();
     }
-}
-
-void SplitPipeline::squeeze(std::int32_t part_size, std::int32_t part_limit, Bytes header,
-                            PartSink& parts) {
-    SqueezeStream squeezer(part_size, part_limit, static_cast<std::int64_t>(header.size()), parts);
-    SplitOutcome outcome = parts.write(header) ? SplitOutcome::ok : SplitOutcome::sink_failed;
-    while (outcome == SplitOutcome::ok) {
-        Relay::Slot* slot = packed_.received();
-        if (slot == nullptr) break;
-        outcome = squeezer.feed(bytes_of(*slot));
-        packed_.done();
-    }
-    if (outcome == SplitOutcome::ok) {
-        outcome = packed_.stopped() ? SplitOutcome::sink_failed : squeezer.finish();
-    }
-    squeezed_ = outcome;
+    coded_ = outcome;
     if (outcome != SplitOutcome::ok) stop_all();
 }
 
 void SplitPipeline::write(PartSink& parts) {
     hold_back_interruptions(false);
-    while (Relay::Slot* slot = output_.received()) {
+    while (const auto* slot = output_.received()) {
         const bool written = slot->part_break ? parts.next_part() : parts.write(bytes_of(*slot));
         output_.done();
         if (!written) {
@@ -176,23 +155,33 @@ void SplitPipeline::write(PartSink& parts) {
 }
 
 Chunk* SplitPipeline::space() {
-    return one_thread_ ? &one_thread_->input : sender_.space();
+    return coding_ ? &coding_->input : sender_.space();
 }
 
 bool SplitPipeline::feed(Bytes bytes) {
-    if (!one_thread_) return sender_.send(bytes.data(), bytes.size());
-    if (!one_thread_->feed(bytes)) return false;
-    taken_.store(one_thread_->taken, std::memory_order_relaxed);
+    if (!coding_) return sender_.send(bytes.data(), bytes.size());
+    if (!coding_->feed(bytes)) return false;
+    taken_.store(coding_->taken, std::memory_order_relaxed);
     return true;
 }
 
 SplitOutcome SplitPipeline::finish() {
-    if (one_thread_) return one_thread_->finish();
-    input_.close();
+    SplitOutcome outcome = SplitOutcome::ok;
+    if (coding_) {
+        outcome = coding_->finish();
+        if (!relayed_) return outcome;
+        // Everything coded goes out before the writing thread is told that the set is whole.
+        if (outcome == SplitOutcome::ok && relayed_->flush()) {
+            output_.close();
+        } else {
+            output_.stop();
+        }
+    } else {
+        input_.close();
+    }
     join_all();
     if (write_failed_) return SplitOutcome::sink_failed;
-    if (squeezed_ != SplitOutcome::ok) return squeezed_;
-    return encoded_ ? SplitOutcome::ok : SplitOutcome::sink_failed;
+    return coding_ ? outcome : coded_;
 }
 
 }  // namespace textparts::cli

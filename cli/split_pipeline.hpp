@@ -1,9 +1,11 @@
 #pragma once
 
-// A split on threads of its own, so that reading, encoding, squeezing and writing overlap:
-// the caller's thread reads, one thread encodes, one squeezes, and, for parts that are
-// files, one writes them. Where the process has one processor to run on, the threads would
-// only take turns, and the caller's thread does it all.
+// A split on two threads, so that the system's work of writing the parts (most of a split's
+// time) overlaps reading and coding: the caller's thread reads, encodes and squeezes, and a
+// thread of its own writes the parts. Where the parts go nowhere that blocks (a count), the
+// caller's thread reads and one thread encodes and squeezes into them. Where the process has
+// one processor to run on, threads would only take turns, and the caller's thread does it
+// all.
 
 #include <atomic>
 #include <cstdint>
@@ -39,28 +41,28 @@ class SplitPipeline {
     [[nodiscard]] std::int64_t taken() const { return taken_.load(std::memory_order_relaxed); }
 
   private:
-    struct OneThread;
+    struct Coding;
+    class RelayedParts;
 
-    void start(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts);
-    void encode();
-    void squeeze(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts);
+    static constexpr std::size_t kWrittenBlock = kWriteBlock;
+
+    void code(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts);
     void write(PartSink& parts);
     void stop_all();
     void join_all();
 
     Writing writing_;
-    Relay input_{3};
-    RelaySender sender_{input_};
-    Relay packed_{4};
-    Relay output_{3};
-    bool encoded_ = true;
-    SplitOutcome squeezed_ = SplitOutcome::ok;
+    ChunkRelay input_{3};
+    ChunkSender sender_{input_};
+    Relay<kWrittenBlock> output_{3};
+    SplitOutcome coded_ = SplitOutcome::ok;
     bool write_failed_ = false;
     std::atomic<std::int64_t> taken_{0};
-    std::thread encoder_;
-    std::thread squeezer_;
+    std::thread coder_;
     std::thread writer_;
-    std::unique_ptr<OneThread> one_thread_;
+    std::unique_ptr<RelayedParts> relayed_;
+    // The caller's coding, when it codes.
+    std::unique_ptr<Coding> coding_;
 };
 
 }  // namespace textparts::cli

@@ -44,11 +44,11 @@ TEST(BackgroundHash, GivesTheDigestsOfTheStandard) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-// The ring's slots are 128 KiB and it holds eight; pieces that end just before, on and
-// just after a slot's end, and more than the whole ring at once, must all come through in
+// The hash's slots are 128 KiB and it has four; pieces that end just before, on and
+// just after a slot's end, and more than all the slots at once, must all come through in
 // order.
 constexpr std::size_t kSlot = std::size_t{128} * 1024;
-constexpr std::size_t kRing = 8 * kSlot;
+constexpr std::size_t kRing = 4 * kSlot;
 
 const Feeding kFeedings[] = {
     {"one_byte", 1, {1}},

@@ -44,13 +44,16 @@ class RecordedFile : public ByteSink {
 };
 
 constexpr auto kSlot = static_cast<std::size_t>(kChunkSize);
+constexpr std::size_t kBlock = cli::kWriteBlock;
 
-// The relay's slots hold a chunk each: writes that end before, on and after a slot's end,
-// and more at once than all the slots hold.
+// The decoder writes a chunk at a time, which the writer gathers into larger blocks: writes
+// that end before, on and after a block's end, and more at once than all the blocks hold.
 const Feeding kFeedings[] = {
     {"nothing", 0, {1}},
     {"one_byte", 1, {1}},
     {"one_slot", kSlot, {kSlot}},
+    {"one_block", kBlock, {kBlock}},
+    {"blocks_a_byte_short_and_over", 8 * kBlock, {kBlock - 1, kBlock + 1, 1}},
     {"decoder_writes_and_a_short_last", 30 * kSlot + 17, {kSlot}},
     {"a_slot_and_one_each", 12 * (kSlot + 1), {kSlot + 1}},
     {"odd_pieces_across_slots", 3000000, {1, 7, 65535, kSlot - 1, kSlot + 1, 2 * kSlot + 3}},
@@ -75,8 +78,9 @@ TEST_P(WriterFeedings, WriteEveryByteInOrder) {
 INSTANTIATE_TEST_SUITE_P(Pieces, WriterFeedings, ::testing::ValuesIn(kFeedings),
                          feeding_name<::testing::TestParamInfo<Feeding>>);
 
-// A full disk: the write that fails is the file's last, the writer refuses what comes after,
-// and finish() says so even when every write() was taken before the failure came.
+// A full disk: the write that fails is the file's last (the sink is written a block at a
+// time), the writer refuses what comes after, and finish() says so even when every write()
+// was taken before the failure came.
 TEST(BackgroundWriter, AFailedWriteStopsTheSenderAndIsReported) {
     struct Failure {
         int fail_at;
@@ -99,7 +103,8 @@ TEST(BackgroundWriter, AFailedWriteStopsTheSenderAndIsReported) {
         }
         EXPECT_FALSE(writer.finish());
         EXPECT_EQ(file.calls, failure.fail_at);
-        EXPECT_TRUE(file.kept == text.substr(0, slots(failure.fail_at - 1)));
+        EXPECT_TRUE(file.kept ==
+                    text.substr(0, static_cast<std::size_t>(failure.fail_at - 1) * kBlock));
     }
 }
 

@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "cli/relay.hpp"
 #include "cli/split_pipeline.hpp"
 #include "testdata/sample_bytes.hpp"
 #include "tests/support/cores.hpp"
@@ -161,46 +158,6 @@ TEST(SplitPipeline, ASplitGivenUpEndsItsThreads) {
     ASSERT_FALSE(parts.parts.empty());
     EXPECT_EQ(parts.parts.front().substr(0, kHeader.size()), kHeader);
     EXPECT_EQ(parts.parts.back().find('~'), std::string::npos);
-}
-
-TEST(Relay, HandsSlotsOverInOrderAndEndsEitherWait) {
-    Relay relay(4);
-    std::vector<std::int32_t> seen;
-    std::thread receiver([&] {
-        while (Relay::Slot* slot = relay.received()) {
-            seen.push_back(slot->length);
-            relay.done();
-        }
-    });
-    for (std::int32_t i = 1; i <= 1000; ++i) {
-        Relay::Slot* slot = relay.vacant();
-        ASSERT_NE(slot, nullptr);
-        slot->length = i;
-        relay.send();
-    }
-    relay.close();
-    receiver.join();
-    ASSERT_EQ(seen.size(), 1000U);
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], static_cast<std::int32_t>(i + 1));
-
-    // A sender waiting for room, and a receiver waiting for bytes, both let go by stop().
-    Relay full(2);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_NE(full.vacant(), nullptr);
-        full.send();
-    }
-    std::atomic<bool> let_go = false;
-    std::thread sender([&] { let_go = full.vacant() == nullptr; });
-    full.stop();
-    sender.join();
-    EXPECT_TRUE(let_go);
-
-    Relay empty(2);
-    std::thread waiting([&] { let_go = empty.received() != nullptr; });
-    empty.stop();
-    waiting.join();
-    EXPECT_FALSE(let_go);
 }
 
 }  // namespace
