@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cli/commands/setup.hpp"
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/report/progress.hpp"
 #include "cli/system/arguments.hpp"
 #include "cli/system/file_calls.hpp"

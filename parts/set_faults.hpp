@@ -8,7 +8,7 @@
 namespace textparts {
 
 // One thing wrong with a set of parts, and where: what a set check (parts/set_check.hpp)
-// finds. The front ends put it into words: tparts in cli/set_fault_words.hpp, the page in
+// finds. The front ends put it into words: tparts in cli/report/set_fault_words.hpp, the page in
 // web/set_messages.hpp, with what they say alike in sets/fault_words.hpp.
 struct SetFault {
     enum class Kind {

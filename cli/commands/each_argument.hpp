@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/system/interruption.hpp"
 #include "common/chunk.hpp"
 

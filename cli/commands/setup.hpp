@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 
 namespace CLI {
 class App;

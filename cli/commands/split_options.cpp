@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/system/arguments.hpp"
 #include "common/digit_alphabet.hpp"
 #include "common/set_code.hpp"

@@ -5,8 +5,8 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/setup.hpp"
-#include "cli/messages.hpp"
 #include "cli/report/file_name_words.hpp"
+#include "cli/report/messages.hpp"
 #include "parts/part_format.hpp"
 #include "sets/size_levels.hpp"
 

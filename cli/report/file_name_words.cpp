@@ -1,6 +1,6 @@
 #include "cli/report/file_name_words.hpp"
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "sets/fault_words.hpp"
 #include "sets/file_names.hpp"
 

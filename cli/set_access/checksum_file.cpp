@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "cli/messages.hpp"
 #include "cli/report/file_name_words.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/system/input_file.hpp"
 #include "cli/system/path_status.hpp"
 #include "sets/fault_words.hpp"

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/report/progress.hpp"
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/part_path.hpp"
-#include "cli/set_reader.hpp"
+#include "cli/set_access/set_reader.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/file_error.hpp"
 #include "parts/part_format.hpp"

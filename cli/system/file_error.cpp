@@ -1,6 +1,6 @@
 #include "cli/system/file_error.hpp"
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 
 namespace textparts::cli {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/system/file_calls.hpp"
 
 namespace textparts::cli {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 
 namespace textparts::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/background_checked_text.hpp"
+#include "cli/threads/background_checked_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/background_hash.hpp"
+#include "cli/threads/background_hash.hpp"
 
 #include <gtest/gtest.h>
 

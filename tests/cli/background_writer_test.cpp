@@ -1,7 +1,7 @@
 // The join's writing thread: the bytes handed over reach the file whole and in order, a
 // failed write stops the decoder that hands them over, and a join given up ends the thread.
 
-#include "cli/background_writer.hpp"
+#include "cli/threads/background_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/counted_input.hpp"
+#include "cli/threads/counted_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the sender never runs more than the slots ahead, and closing, stopping and failing reach
 // the other side without a chunk lost or a wait left hanging.
 
-#include "cli/relay.hpp"
+#include "cli/threads/relay.hpp"
 
 #include <gtest/gtest.h>
 

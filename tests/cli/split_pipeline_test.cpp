@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/split_pipeline.hpp"
+#include "cli/threads/split_pipeline.hpp"
 #include "testdata/sample_bytes.hpp"
 #include "tests/support/cores.hpp"
 

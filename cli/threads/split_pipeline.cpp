@@ -1,4 +1,4 @@
-#include "cli/split_pipeline.hpp"
+#include "cli/threads/split_pipeline.hpp"
 
 #include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "cli/relay.hpp"
+#include "cli/threads/relay.hpp"
 #include "sets/core_streams.hpp"
 #include "sets/set_count.hpp"
 
@@ -32,7 +32,7 @@ class CountedInput {
     void end_thread();
 
     std::unique_ptr<SetCountPass> pass_;
-    std::unique_ptr<Chunk> chunk_;  // on one thread
+    std::unique_ptr<Chunk> chunk_;       // on one thread
     std::unique_ptr<ChunkRelay> relay_;  // with a thread
     std::unique_ptr<RelaySender<kChunkSize>> sender_;
     std::thread counting_;

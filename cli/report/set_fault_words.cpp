@@ -1,8 +1,8 @@
-#include "cli/set_fault_words.hpp"
+#include "cli/report/set_fault_words.hpp"
 
 #include <string>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "sets/fault_words.hpp"
 
 namespace textparts::cli {

@@ -1,4 +1,4 @@
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "cli/background_writer.hpp"
+#include "cli/threads/background_writer.hpp"
 
 #include "cli/system/interruption.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "cli/background_hash.hpp"
+#include "cli/threads/background_hash.hpp"
 #include "sets/core_streams.hpp"
 
 namespace textparts::cli {

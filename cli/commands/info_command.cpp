@@ -4,9 +4,9 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/set_access/part_path.hpp"
-#include "cli/set_reader.hpp"
+#include "cli/set_access/set_reader.hpp"
 #include "cli/system/standard_output.hpp"
 #include "codec/output_name.hpp"
 #include "sets/file_names.hpp"

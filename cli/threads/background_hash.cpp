@@ -1,11 +1,11 @@
-#include "cli/background_hash.hpp"
+#include "cli/threads/background_hash.hpp"
 
 #include <exception>
 #include <system_error>
 #include <thread>
 
-#include "cli/relay.hpp"
 #include "cli/system/interruption.hpp"
+#include "cli/threads/relay.hpp"
 
 namespace textparts::cli {
 

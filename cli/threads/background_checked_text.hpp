@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "cli/relay.hpp"
+#include "cli/threads/relay.hpp"
 #include "common/checked_text.hpp"
 #include "common/chunk.hpp"
 

@@ -1,4 +1,4 @@
-#include "cli/counted_input.hpp"
+#include "cli/threads/counted_input.hpp"
 
 #include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"

@@ -1,4 +1,4 @@
-#include "cli/relay.hpp"
+#include "cli/threads/relay.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -3,13 +3,13 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
-#include "cli/hashing_sink.hpp"
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/checksum_verdict.hpp"
 #include "cli/set_access/part_path.hpp"
-#include "cli/set_reader.hpp"
+#include "cli/set_access/set_reader.hpp"
 #include "cli/system/standard_output.hpp"
+#include "cli/threads/hashing_sink.hpp"
 
 namespace textparts::cli {
 

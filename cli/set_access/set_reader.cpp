@@ -1,14 +1,14 @@
-#include "cli/set_reader.hpp"
+#include "cli/set_access/set_reader.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/report/progress.hpp"
+#include "cli/report/set_fault_words.hpp"
 #include "cli/set_access/part_path.hpp"
-#include "cli/set_fault_words.hpp"
 #include "cli/system/input_file.hpp"
 #include "cli/system/interruption.hpp"
 #include "cli/system/path_status.hpp"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <thread>
 
-#include "cli/relay.hpp"
+#include "cli/threads/relay.hpp"
 #include "sets/core_streams.hpp"
 
 namespace textparts::cli {

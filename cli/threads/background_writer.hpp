@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "cli/relay.hpp"
+#include "cli/threads/relay.hpp"
 #include "sets/core_streams.hpp"
 
 namespace textparts::cli {
