@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "common/digit_alphabet.hpp"
 #include "sets/fault_words.hpp"
 #include "sets/file_names.hpp"
 #include "sets/part_names.hpp"
+#include "sets/set_code_check.hpp"
 #include "web/page_names.hpp"
 
 namespace textparts::web::messages {
@@ -37,6 +37,28 @@ std::string with_separators(std::int64_t number) {
     return digits;
 }
 
+// A code point in UTF-8, as the page shows text.
+std::string utf8(char32_t c) {
+    std::string text;
+    const auto unit = [&text](char32_t bits) { text += static_cast<char>(bits); };
+    if (c < 0x80) {
+        unit(c);
+    } else if (c < 0x800) {
+        unit(0xC0 | (c >> 6));
+        unit(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        unit(0xE0 | (c >> 12));
+        unit(0x80 | ((c >> 6) & 0x3F));
+        unit(0x80 | (c & 0x3F));
+    } else {
+        unit(0xF0 | (c >> 18));
+        unit(0x80 | ((c >> 12) & 0x3F));
+        unit(0x80 | ((c >> 6) & 0x3F));
+        unit(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
 // Where a place in the set is: a part and an offset, or a character of the pasted text.
 std::string place(std::string_view name, std::int64_t offset, bool from_text) {
     if (from_text) return "Character " + std::to_string(offset + 1) + " of the text";
@@ -45,19 +67,18 @@ std::string place(std::string_view name, std::int64_t offset, bool from_text) {
 
 }  // namespace
 
-std::string set_code_problem(std::string_view code) {
-    if (code.size() != kSetCodeLength) {
-        return "The set code has " + std::to_string(code.size()) +
-               " characters; it needs exactly 4.";
+std::string set_code_problem(std::span<const char32_t> characters) {
+    const SetCodeCheck check = check_set_code(characters);
+    if (check.fault == SetCodeFault::none) return {};
+    if (check.fault == SetCodeFault::wrong_count) {
+        return "The set code has " + with_separators(static_cast<std::int64_t>(check.count)) +
+               (check.count == 1 ? " character" : " characters") + "; it needs exactly 4.";
     }
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(code[i]);
-        if (!in_digit_alphabet(c)) {
-            return "Character " + std::to_string(i + 1) + " of the set code (" + byte_text(c) +
-                   ") is not allowed: use letters, digits or punctuation, no spaces.";
-        }
-    }
-    return {};
+    const char32_t refused = characters[check.at];
+    const std::string shown = refused == ' ' ? "a space" : "\u201C" + utf8(refused) + "\u201D";
+    return "Character " + std::to_string(check.at + 1) + " of the set code (" + shown +
+           ") is not allowed: use a letter, digit or sign from ! to ~, or one of \u00A1 to "
+           "\u00D8.";
 }
 
 std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_t max_parts,

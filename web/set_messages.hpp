@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,9 @@
 // pasted as one text, which has no file names.
 namespace textparts::web::messages {
 
-// Empty when `code` can be a set code.
-std::string set_code_problem(std::string_view code);
+// Empty when `characters`, the set code field's text as code points, can be a set code;
+// else what is wrong, counted in characters as a person counts them ("€€€€" is four).
+std::string set_code_problem(std::span<const char32_t> characters);
 
 // A file needs `parts` parts of `part_size` characters (0: no size was chosen), more than
 // `max_parts`; `fit_size` (0: none) is the smallest size that fits, in `fit_parts` parts.

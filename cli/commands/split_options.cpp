@@ -7,8 +7,7 @@
 
 #include "cli/report/messages.hpp"
 #include "cli/system/arguments.hpp"
-#include "common/digit_alphabet.hpp"
-#include "common/set_code.hpp"
+#include "sets/set_code_check.hpp"
 #include "sets/size_choice.hpp"
 #include "sets/size_levels.hpp"
 
@@ -98,7 +97,11 @@ std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice)
 std::optional<std::string> decode_set_code(std::string_view argument, std::string& code) {
     const std::string refused = "set code '" + std::string(argument) + "' ";
     const std::vector<ArgumentCharacter> characters = take_escapes(argument_characters(argument));
-    if (characters.size() != static_cast<std::size_t>(kSetCodeLength)) {
+    std::vector<char32_t> values;
+    values.reserve(characters.size());
+    for (const ArgumentCharacter& character : characters) values.push_back(character.value);
+    const SetCodeCheck check = check_set_code(values);
+    if (check.fault == SetCodeFault::wrong_count) {
         std::string reason = refused + "must be exactly four characters";
         if (counts_bytes(characters)) {
             reason += "; here each byte counts, and it has " + std::to_string(characters.size()) +
@@ -106,20 +109,16 @@ std::optional<std::string> decode_set_code(std::string_view argument, std::strin
         }
         return reason;
     }
-    std::string bytes;
-    for (std::size_t i = 0; i < characters.size(); ++i) {
-        const char32_t value = characters[i].value;
+    if (check.fault != SetCodeFault::none) {
         const std::string which =
-            describe(characters[i]) + " as character " + std::to_string(i + 1);
-        if (value >= kNoByte) {
-            return refused + "holds " + which + ", which stands for no byte " +
-                   std::string(kAllowed);
-        }
-        if (!in_digit_alphabet(static_cast<std::uint8_t>(value))) {
-            return refused + "holds " + which + ", which is not allowed " + std::string(kAllowed);
-        }
-        bytes += static_cast<char>(value);
+            describe(characters[check.at]) + " as character " + std::to_string(check.at + 1);
+        const std::string_view reason = check.fault == SetCodeFault::no_byte
+                                            ? ", which stands for no byte "
+                                            : ", which is not allowed ";
+        return refused + "holds " + which + std::string(reason) + std::string(kAllowed);
     }
+    std::string bytes;
+    for (const char32_t value : values) bytes += static_cast<char>(value);
     code = bytes;
     return std::nullopt;
 }

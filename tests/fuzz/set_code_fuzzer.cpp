@@ -30,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TEXTPARTS_REQUIRE(code == kUntouched, "a refused set code changed the code");
     }
 
-    // The page takes the code's bytes as they are.
-    const std::string page_problem = web::messages::set_code_problem(argument);
+    // The page reads its field as characters; here each byte is the character of its number,
+    // as the page shows a part's bytes.
+    std::u32string characters;
+    for (const char byte : argument)
+        characters += static_cast<char32_t>(static_cast<std::uint8_t>(byte));
+    const std::string page_problem = web::messages::set_code_problem(characters);
     TEXTPARTS_REQUIRE(page_problem.empty() == is_set_code_reference(argument),
                       "the page's check of a set code differs from the rule");
     return 0;

@@ -69,9 +69,14 @@ export async function loadEngine(createTextparts) {
     setName: (baseName) => withStrings([baseName], (p) => m.UTF8ToString(m._tp_set_name(p))),
     partName: (baseName, index) =>
       withStrings([baseName], (p) => m.UTF8ToString(m._tp_part_name(p, index))),
-    // '' when the bytes can be a set code, else why not.
-    checkCode: (bytes) =>
-      withBytes(bytes, (p, n) => (m._tp_check_code(p, n) === 0 ? '' : message())),
+    // '' when the set code field's text can be a set code, else why not, in the page's words.
+    checkCode: (text) => withStrings([text], (p) => (m._tp_check_code(p) === 0 ? '' : message())),
+    // The Characters per part field read as tparts reads a size: { size } or { fault }, the
+    // fault's name ("too_small") for the page to put in its words.
+    parseSize: (text) =>
+      withStrings([text], (p) =>
+        m._tp_parse_size(p) === 0 ? { size: m._tp_answer_part_size() } : { fault: message() },
+      ),
 
     // The fit check: partSize 0 for the smallest level that fits.
     async plan(source, baseName, partSize) {

@@ -60,7 +60,7 @@ const phases = {
   save: 'Joining the parts into the chosen file',
 };
 // Where each kind of job answers: a zip of the parts under the split, a save under the join.
-const sections = { split: 'split', zip: 'split', join: 'join', save: 'join' };
+const sections = { check: 'split', split: 'split', zip: 'split', join: 'join', save: 'join' };
 
 function showProgress({ phase, done, total }) {
   if (phase !== job.phase) {
@@ -278,24 +278,12 @@ function partNumber(name) {
   return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
 }
 
-// A number of characters as tparts takes it: digits, with k (thousands) or M (millions)
-// after them and decimals that come out whole ("1.4M"). Answers the size or what is wrong.
-function parseChars(text) {
-  const match = /^(\d+)(?:\.(\d+))?([kKM]?)$/.exec(text.trim());
-  if (text.trim() === '') return { error: 'empty' };
-  if (!match) return { error: 'not a size' };
-  const [, whole, decimals = '', unit] = match;
-  const zeros = unit === '' ? 0 : unit === 'M' ? 6 : 3;
-  if (decimals.length > zeros) return { error: 'not whole' };
-  const digits = (whole + decimals.padEnd(zeros, '0')).replace(/^0+(?=\d)/, '');
-  if (digits.length > 10 || Number(digits) > 2147483647) return { error: 'too large' };
-  return { size: Number(digits) };
-}
-
+// The size the options choose: a level's, 0 for Automatic, or the text typed in Characters
+// per part, which the module reads (worker.js) as tparts reads a size.
 function chosenPartSize() {
   const choice = document.querySelector('input[name=size]:checked').value;
   if (choice === 'level') return { size: PAGE_LEVELS[Number($('size-level').value)] };
-  if (choice === 'chars') return parseChars($('size-chars').value);
+  if (choice === 'chars') return { text: $('size-chars').value.trim() };
   return { size: 0 };
 }
 
@@ -447,13 +435,18 @@ async function copyPart(part) {
   }
 }
 
+// The module's size faults in the page's words; the empty field is the page's own.
+const smallestWords = `A part needs at least ${numbers.format(PAGE_MIN_PART_SIZE)} characters; enter a whole number from ${numbers.format(PAGE_MIN_PART_SIZE)} up.`;
+const notWholeWords =
+  'Characters per part must come out as a whole number of characters (1.4M is, 1.4k5 is not).';
 const sizeFaults = {
   empty: 'Characters per part is empty: enter a number of characters, or choose Automatic.',
-  'not a size':
+  not_a_size:
     'Characters per part is not a number: enter digits, with k or M after them if you like (20k, 1.4M).',
-  'not whole':
-    'Characters per part must come out as a whole number of characters (1.4M is, 1.4k5 is not).',
-  'too large': 'Characters per part is too large: a part holds at most 2,147,483,647 characters.',
+  too_many_decimals: notWholeWords,
+  not_whole: notWholeWords,
+  too_small: smallestWords,
+  too_large: 'Characters per part is too large: a part holds at most 2,147,483,647 characters.',
 };
 
 function sizeFault(text) {
@@ -462,18 +455,6 @@ function sizeFault(text) {
   $('size-chars').setAttribute('aria-invalid', 'true');
   $('size-chars').setAttribute('aria-describedby', 'size-chars-help split-status');
   $('size-chars').focus();
-}
-
-// The set code in characters as a person counts them ("€€€€" is four, none of them allowed):
-// each one from ! to ~ or from ¡ to Ø. The module checks its bytes again.
-function setCodeFault(code) {
-  const characters = [...code];
-  if (characters.length !== 4)
-    return `The set code has ${plural(characters.length, 'character')}; it needs exactly 4.`;
-  const at = characters.findIndex((c) => !/^[!-~\u00a1-\u00d8]$/.test(c));
-  if (at < 0) return '';
-  const shown = characters[at] === ' ' ? 'a space' : `“${characters[at]}”`;
-  return `Character ${at + 1} of the set code (${shown}) is not allowed: use a letter, digit or sign from ! to ~, or one of ¡ to Ø.`;
 }
 
 // A message that belongs to the set code: said with the field, and the field marked.
@@ -486,28 +467,34 @@ function markCodeField() {
 
 $('split-start').addEventListener('click', () => {
   const chosen = chosenPartSize();
-  const smallest = PAGE_MIN_PART_SIZE;
   for (const id of ['size-chars', 'set-code']) {
     $(id).removeAttribute('aria-invalid');
     $(id).setAttribute('aria-describedby', `${id}-help`);
   }
-  if (chosen.error) {
-    sizeFault(sizeFaults[chosen.error]);
+  if (chosen.text === '') {
+    sizeFault(sizeFaults.empty);
     return;
   }
-  const partSize = chosen.size;
-  if (partSize !== 0 && partSize < smallest) {
-    sizeFault(
-      `A part needs at least ${numbers.format(smallest)} characters; enter a whole number from ${numbers.format(smallest)} up.`,
-    );
-    return;
-  }
-  const codeFault = setCodeFault($('set-code').value);
-  if (codeFault) {
-    say('split-status', codeFault, 'error');
-    markCodeField();
-    return;
-  }
+  const code = $('set-code').value;
+  const typed = chosen.text === undefined ? null : chosen.text;
+  // The module reads the fields first, so that a typing slip leaves the parts made before.
+  start('check', { type: 'check', sizeText: typed, code }, (checked) => {
+    finish();
+    if (!checked.ok && checked.field === 'size') {
+      sizeFault(sizeFaults[checked.fault] || sizeFaults.not_a_size);
+      return;
+    }
+    if (!checked.ok) {
+      say('split-status', checked.message, 'error');
+      if (checked.field === 'code') markCodeField();
+      else $('split-status').focus();
+      return;
+    }
+    splitAt(typed === null ? chosen.size : checked.partSize, code);
+  });
+});
+
+function splitAt(partSize, code) {
   clearParts();
   say('split-status', '', '');
   say('join-status', '', '');
@@ -515,7 +502,7 @@ $('split-start').addEventListener('click', () => {
     type: 'split',
     file: splitFile,
     partSize,
-    code: $('set-code').value,
+    code,
     checksum: $('checksum').checked,
   };
   const began = performance.now();
@@ -548,7 +535,7 @@ $('split-start').addEventListener('click', () => {
     updateCopyFlow();
     $('parts-title').focus();
   });
-});
+}
 
 // Where the clipboard is blocked, the part's text is shown to be selected by hand.
 function showText(part, text) {

@@ -383,9 +383,22 @@ function codeBytes(code) {
   return bytes.subarray(0, put);
 }
 
+// The split's fields read by the module before anything is cleared: the size typed in
+// characters (null for a level or Automatic) and the set code. Answers the size, or the
+// field at fault with its fault's name (size) or the page's sentence (code).
+async function checkFields({ sizeText, code }) {
+  const engine = await engineReady;
+  const read = sizeText === null ? { size: 0 } : engine.parseSize(sizeText);
+  if (read.fault) return postMessage({ type: 'done', ok: false, field: 'size', fault: read.fault });
+  const codeProblem = engine.checkCode(code);
+  if (codeProblem)
+    return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
+  postMessage({ type: 'done', ok: true, partSize: read.size });
+}
+
 async function split({ file, partSize, code, checksum }) {
   const engine = await engineReady;
-  const codeProblem = engine.checkCode(codeBytes(code));
+  const codeProblem = engine.checkCode(code);
   if (codeProblem)
     return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
   const files = new Map([['', file]]);
@@ -629,7 +642,7 @@ onmessage = (event) => {
     return;
   }
   cancelled = false;
-  const run = { split, join, save, part: makePart, zip: makeZip }[job.type];
+  const run = { check: checkFields, split, join, save, part: makePart, zip: makeZip }[job.type];
   run(job).catch((error) =>
     postMessage({ type: 'done', ok: false, message: `The page failed: ${error.message}` }),
   );
