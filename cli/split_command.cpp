@@ -54,13 +54,23 @@ bool stream_input(InputFile& input, Stream& stream, Then then) {
     }
 }
 
-// The part size to use, or 0 after a complaint.
+// The part size to use, or 0 after a complaint: the one given, or else one that fits,
+// which only a set past the largest part size lacks.
 std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
                               const SetCount& count) {
     const Fit answer = fit(count.counted(), options.max_parts, options.size);
+    if (options.fewest_characters && answer.smallest_size > 0) return answer.smallest_size;
+    if (!options.fewest_characters && options.size.automatic && automatic_size(answer) > 0) {
+        return automatic_size(answer);
+    }
     if (answer.part_size > 0) return answer.part_size;
-    const std::int64_t tried =
-        options.size.automatic ? level_part_size(kSizeLevels - 1) : options.size.part_size;
+    if (options.fewest_characters || options.size.automatic) {
+        complain_about(file, "would need more than " + std::to_string(options.max_parts) +
+                                 " parts even of the largest size, " +
+                                 std::to_string(kLargestPartSize) + " characters");
+        return 0;
+    }
+    const std::int64_t tried = options.size.part_size;
     std::string reason = "would need " + std::to_string(answer.parts) + " parts of " +
                          std::to_string(tried) + " characters, more than the limit of " +
                          std::to_string(options.max_parts);
@@ -119,7 +129,8 @@ std::vector<std::string> names_of(const std::string& prefix, std::int64_t parts,
 // can be left out and the file is read once. 0 when only the count can tell.
 std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_length,
                                    const SplitOptions& options) {
-    if (file_size < 0) return 0;
+    // The smallest size for a number of parts comes only from the count.
+    if (file_size < 0 || options.fewest_characters) return 0;
     // Sizes chosen by themselves take the smallest level that fits, which only the count
     // finds unless it is the smallest of all.
     const std::int64_t size = options.size.automatic ? level_part_size(0) : options.size.part_size;

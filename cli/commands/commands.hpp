@@ -13,6 +13,8 @@ struct SplitOptions {
     std::string output_directory;
     SizeChoice size;
     int max_parts = part_format::kMaxParts;
+    // --parts: the smallest size in characters that gives at most max_parts parts.
+    bool fewest_characters = false;
     std::string set_code = std::string(kDefaultSetCode);
     std::string name;  // the base name of standard input
     bool force = false;

@@ -394,7 +394,8 @@ const MessageCase kMessageCases[] = {
     {"size_too_small",
      {"split", "-s", "48", "set.dat"},
      2,
-     "tparts: --size: size '48' is too small: a part holds at least 49 characters\n"},
+     "tparts: --size: size '48' is neither a level nor a size: levels are 0-7 and sizes start "
+     "at 49 characters\n"},
     {"size_not_a_number",
      {"split", "-s", "big", "set.dat"},
      2,
