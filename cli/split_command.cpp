@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,12 +19,11 @@
 #include "cli/system/file_calls.hpp"
 #include "cli/system/input_file.hpp"
 #include "cli/system/interruption.hpp"
-#include "cli/system/path_status.hpp"
+#include "cli/system/output_directory.hpp"
 #include "cli/system/paths.hpp"
 #include "cli/system/spool.hpp"
 #include "codec/output_name.hpp"
 #include "parts/header.hpp"
-#include "parts/set_name.hpp"
 #include "platform/sha256.hpp"
 #include "sets/file_names.hpp"
 #include "sets/fit.hpp"
@@ -169,7 +169,8 @@ bool open_input(const std::string& argument, const SplitOptions& options, Input&
         input.spool.emplace();
         if (input.spool->open(error)) return true;
     } else {
-        input.base_name = from_path(to_path(argument).filename());
+        input.base_name =
+            options.name.empty() ? from_path(to_path(argument).filename()) : options.name;
         if (open_named_input(argument, input, error)) return true;
     }
     complain_about(error.path, error.reason);
@@ -180,7 +181,8 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     Input input;
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
-    const NameText set_name = set_name_for(input.base_name);
+    const CutSetName cut = set_name_at_characters(input.base_name);
+    const NameText& set_name = cut.name;
     // A reader refuses these in the header, since they could lead out of its directory.
     const std::size_t refused = set_name.view().find_first_of("\\:");
     if (refused != std::string_view::npos) {
@@ -340,13 +342,54 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         return kExitSetProblem;
     }
     for (const std::string& path : leftovers) (void)system::remove_file(path);
+    if (cut.shortened) {
+        tell(escape_for_terminal(shown) + ": the set name was shortened to " +
+             quoted_name(set_name.view()));
+    }
     return kExitOk;
+}
+
+// The base name an argument gives its set: --name's, or the file's own.
+std::string base_name_of(const std::string& argument, const SplitOptions& options) {
+    return argument == "-" || !options.name.empty() ? options.name
+                                                    : from_path(to_path(argument).filename());
+}
+
+// Set names compared as the file system compares the parts' names.
+std::string as_compared(std::string_view name) {
+    std::string compared(name);
+#ifdef _WIN32
+    for (char& c : compared) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
+    return compared;
+}
+
+// False after a complaint when two arguments make one set, whose parts the second split
+// would take for its own (or, with --force, replace).
+bool sets_are_apart(const SplitOptions& options) {
+    std::map<std::string, const std::string*> first_of;
+    for (const std::string& argument : options.files) {
+        const NameText set_name = set_name_at_characters(base_name_of(argument, options)).name;
+        const auto [at, added] = first_of.emplace(as_compared(set_name.view()), &argument);
+        if (added) continue;
+        const auto shown = [](const std::string& file) {
+            return escape_for_terminal(file == "-" ? "standard input" : file);
+        };
+        complain("both " + shown(*at->second) + " and " + shown(argument) + " make the set " +
+                 quoted_name(set_name.view()) + ": split them one at a time" +
+                 (options.name.empty() ? " or use --name" : ""));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int run_split(const SplitOptions& options) {
-    if (!output_directory_usable(options.output_directory)) return kExitSetProblem;
+    if (!sets_are_apart(options)) return kExitUsage;
+    if (!make_output_directory(options.output_directory, options.verbose)) return kExitSetProblem;
     // Each split reads into the buffers of its own threads.
     return for_each_argument(options.files, [&](const std::string& file, Chunk& /*unused*/) {
         return split_one(file, options);

@@ -31,7 +31,7 @@ _tparts() {
             ;;
         -n | --max-parts | --parts | -c | --code | --name) return ;;
         esac
-        options="$common --name -o --output-dir -s --size -n --max-parts --parts -c --code -f --force
+        options="$common --name -o --output-dir -v --verbose -s --size -n --max-parts --parts -c --code -f --force
             --checksum --no-checksum"
         ;;
     join)

@@ -16,8 +16,9 @@ complete -c tparts -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'P
 complete -c tparts -n "__fish_seen_subcommand_from $commands" -s q -l quiet -d 'Show nothing but errors'
 complete -c tparts -n "__fish_seen_subcommand_from $commands" -l progress -d 'Show progress even without a terminal'
 
-complete -c tparts -n "__fish_seen_subcommand_from split" -l name -x -d 'The file name standard input stands for'
-complete -c tparts -n "__fish_seen_subcommand_from split" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the part files'
+complete -c tparts -n "__fish_seen_subcommand_from split" -l name -x -d 'The file name the input stands for'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the part files, made if missing'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s v -l verbose -d 'Say which directories were made'
 complete -c tparts -n "__fish_seen_subcommand_from split" -s s -l size -x -a 'auto 0 1 2 3 4 5 6 7' -d 'Characters per part: auto, a level 0-7 or a number like 20k or 2MiB'
 complete -c tparts -n "__fish_seen_subcommand_from split" -s n -l max-parts -x -d 'Most parts a set may have (1-100)'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l parts -x -d 'The smallest size that gives at most N parts'

@@ -18,6 +18,7 @@ struct SplitOptions {
     std::string set_code = std::string(kDefaultSetCode);
     std::string name;  // the base name of standard input
     bool force = false;
+    bool verbose = false;  // -v: says what it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
 };
 

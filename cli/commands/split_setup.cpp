@@ -93,9 +93,12 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
     split->add_option("FILE", options.files, "Files to split; - reads standard input (with --name)")
         ->required();
     split->add_option("--name", options.name,
-                      "The file name standard input (-) stands for: it names the set");
+                      "The file name the input stands for: it names the set and the file a "
+                      "join rebuilds (needed for standard input, -)");
     split->add_option("-o,--output-dir", options.output_directory,
-                      "Directory for the part files (default: the current one)");
+                      "Directory for the part files (default: the current one), made with "
+                      "the directories above it where missing");
+    split->add_flag("-v,--verbose", options.verbose, "Say which directories were made");
     auto* size = split->add_option("-s,--size", line->size_text, size_help())
                      ->check(CLI::Validator(validate_size, "SIZE"));
     auto* max_parts = split

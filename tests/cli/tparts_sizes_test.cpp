@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -174,6 +175,233 @@ INSTANTIATE_TEST_SUITE_P(Given, RefusedSizes, ::testing::ValuesIn(kRefusedSizes)
                          [](const ::testing::TestParamInfo<RefusedSize>& c) {
                              return c.param.label;
                          });
+
+// ---- names ------------------------------------------------------------------------------
+
+fs::path utf8_path(const std::string& utf8) {
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+// Every file below `dir`, as UTF-8 relative paths with '/', sorted.
+Files files_below(const fs::path& dir = ".") {
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_directory()) continue;
+        const std::u8string name = entry.path().lexically_relative(dir).generic_u8string();
+        files.emplace_back(name.begin(), name.end());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+struct ShortenedName {
+    const char* label;
+    std::string file;
+    std::string set;  // the set name it makes
+};
+
+void PrintTo(const ShortenedName& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// Each cut falls where the 39th byte, or the stem's share of it before a kept extension,
+// would split a character of two, three or four bytes.
+const ShortenedName kShortenedNames[] = {
+    {"two_byte_characters_before_an_extension", repeated("\xC3\xA9", 25) + ".pdf",
+     repeated("\xC3\xA9", 17) + "_pdf"},
+    {"four_byte_characters_before_an_extension", repeated("\xF0\x9F\x98\x80", 12) + ".txt",
+     repeated("\xF0\x9F\x98\x80", 8) + "_txt"},
+    {"three_byte_characters_without_an_extension", "ab" + repeated("\xE6\x97\xA5", 15),
+     "ab" + repeated("\xE6\x97\xA5", 12)},
+    {"a_long_extension_cut_at_a_character", "a." + repeated("\xC3\xA9", 20),
+     "a_" + repeated("\xC3\xA9", 18)},
+    {"ascii_is_cut_at_the_byte", std::string(50, 'x') + ".bin", std::string(35, 'x') + "_bin"},
+};
+
+class ShortenedNames : public TpartsSizes, public ::testing::WithParamInterface<ShortenedName> {};
+
+TEST_P(ShortenedNames, AreCutAtACharacterAndSaidOnce) {
+    const ShortenedName& c = GetParam();
+    write_file(utf8_path(c.file), "abc");
+    const TpartsRun split = run_tparts({"split", c.file});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(split.err, "tparts: " + c.file + ": the set name was shortened to '" + c.set + "'\n");
+    Files expected = {c.file, c.set + ".sha256", c.set + "00.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_below(), expected);
+    // The checksum file keeps the whole name for the join.
+    fs::create_directory("back");
+    const TpartsRun join = run_tparts({"join", "-q", "-o", "back", c.set + "00.txt"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_EQ(files_below("back"), Files{c.file});
+    EXPECT_EQ(read_file(fs::path("back") / utf8_path(c.file)), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ShortenedNames, ::testing::ValuesIn(kShortenedNames),
+                         [](const ::testing::TestParamInfo<ShortenedName>& c) {
+                             return c.param.label;
+                         });
+
+// A name that needs no cut is not said to be shortened.
+TEST_F(TpartsSizes, ANameOf39BytesIsNotShortened) {
+    const std::string file = std::string(35, 'y') + ".bin";
+    write_file(file, "abc");
+    const TpartsRun split = run_tparts({"split", file});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(split.err, "");
+}
+
+struct Collision {
+    const char* label;
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    std::string message;
+};
+
+void PrintTo(const Collision& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const std::string kLongA = repeated("\xC3\xA9", 20) + "a.pdf";
+const std::string kLongB = repeated("\xC3\xA9", 20) + "b.pdf";
+const std::string kLongSet = repeated("\xC3\xA9", 17) + "_pdf";
+
+const Collision kCollisions[] = {
+    {"names_cut_alike",
+     {kLongA, kLongB},
+     {},
+     "tparts: both " + kLongA + " and " + kLongB + " make the set '" + kLongSet +
+         "': split them one at a time or use --name\n"},
+    {"names_cut_alike_with_force",
+     {kLongA, kLongB},
+     {"-f"},
+     "tparts: both " + kLongA + " and " + kLongB + " make the set '" + kLongSet +
+         "': split them one at a time or use --name\n"},
+    {"one_name_for_two_files",
+     {"a.pdf", "b.pdf"},
+     {"--name", "same.pdf"},
+     "tparts: both a.pdf and b.pdf make the set 'same_pdf': split them one at a time\n"},
+    {"a_file_and_standard_input_of_its_name",
+     {"a.pdf", "-"},
+     {"--name", "a.pdf"},
+     "tparts: both a.pdf and standard input make the set 'a_pdf': split them one at a time\n"},
+    {"the_same_file_twice",
+     {"a.pdf", "c.bin", "a.pdf"},
+     {"-f"},
+     "tparts: both a.pdf and a.pdf make the set 'a_pdf': split them one at a time or use "
+     "--name\n"},
+};
+
+class Collisions : public TpartsSizes, public ::testing::WithParamInterface<Collision> {};
+
+TEST_P(Collisions, AreRefusedBeforeAnythingIsWritten) {
+    const Collision& c = GetParam();
+    Files before;
+    for (const std::string& file : c.files) {
+        if (file == "-" || fs::exists(utf8_path(file))) continue;
+        write_file(utf8_path(file), file);
+        before.push_back(file);
+    }
+    std::sort(before.begin(), before.end());
+    std::vector<std::string> arguments = {"split"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    const TpartsRun split = run_tparts(arguments, "piped");
+    EXPECT_EQ(split.exit_code, 2);
+    EXPECT_EQ(split.err, c.message);
+    EXPECT_EQ(files_below(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Collisions, ::testing::ValuesIn(kCollisions),
+                         [](const ::testing::TestParamInfo<Collision>& c) {
+                             return c.param.label;
+                         });
+
+// --name names a file's set and the file a join rebuilds, as it does for standard input.
+TEST_F(TpartsSizes, NameGivesAFileItsSetAndItsRebuiltName) {
+    const std::string bytes = random_bytes(50000, 8);
+    write_file("data.bin", bytes);
+    const TpartsRun split = run_tparts({"split", "-q", "--name", "report.txt", "data.bin"});
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(files_below(), (Files{"data.bin", "report_txt.sha256", "report_txt00.txt",
+                                    "report_txt01.txt", "report_txt02.txt"}));
+    EXPECT_NE(read_file("report_txt.sha256").find("  report.txt\n"), std::string::npos);
+    fs::create_directory("back");
+    const TpartsRun join = run_tparts({"join", "-q", "-o", "back", "report_txt00.txt"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_EQ(files_below("back"), Files{"report.txt"});
+    EXPECT_TRUE(read_file("back/report.txt") == bytes);
+}
+
+struct OutputDirectory {
+    const char* label;
+    std::string directory;
+    bool verbose;
+    int exit_code;
+    std::string err;
+};
+
+void PrintTo(const OutputDirectory& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const OutputDirectory kOutputDirectories[] = {
+    {"made_with_those_above_it", "x/y/z", true, 0,
+     "tparts: made the directory x\ntparts: made the directory x/y\n"
+     "tparts: made the directory x/y/z\n"},
+    {"made_quietly_without_verbose", "x/y", false, 0, ""},
+    {"below_one_there_already", "there/y", true, 0, "tparts: made the directory there/y\n"},
+    {"there_already", "there", true, 0, ""},
+    {"below_a_file", "a.pdf/y", true, 1,
+     "tparts: a.pdf: is not a directory, so it can't take the output\n"},
+};
+
+class OutputDirectories : public TpartsSizes,
+                          public ::testing::WithParamInterface<OutputDirectory> {};
+
+TEST_P(OutputDirectories, AreMadeAsMkdirPMakesThem) {
+    const OutputDirectory& c = GetParam();
+    write_file("a.pdf", "abc");
+    fs::create_directory("there");
+    std::vector<std::string> arguments = {"split", "-o", c.directory, "a.pdf"};
+    if (c.verbose) arguments.insert(arguments.begin() + 1, "-v");
+    const TpartsRun split = run_tparts(arguments);
+    EXPECT_EQ(split.exit_code, c.exit_code);
+    EXPECT_EQ(split.err, c.err);
+    Files expected = {"a.pdf"};
+    if (c.exit_code == 0) {
+        expected.push_back(c.directory + "/a_pdf.sha256");
+        expected.push_back(c.directory + "/a_pdf00.txt");
+        EXPECT_TRUE(fs::is_directory(c.directory));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_below(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputDirectories, ::testing::ValuesIn(kOutputDirectories),
+                         [](const ::testing::TestParamInfo<OutputDirectory>& c) {
+                             return c.param.label;
+                         });
+
+#ifndef _WIN32
+// A link that leads nowhere is not followed to make a directory where it points.
+TEST_F(TpartsSizes, NoDirectoryIsMadeThroughADanglingLink) {
+    write_file("a.pdf", "abc");
+    fs::create_directory_symlink("elsewhere", "link");
+    const TpartsRun split = run_tparts({"split", "-v", "-o", "link/y", "a.pdf"});
+    EXPECT_EQ(split.exit_code, 1);
+    EXPECT_EQ(split.err,
+              "tparts: link: is a link that leads nowhere; no directory is made through it\n");
+    EXPECT_FALSE(fs::exists("elsewhere"));
+    EXPECT_EQ(files_below(), (Files{"a.pdf", "link"}));
+}
+#endif
 
 }  // namespace
 }  // namespace textparts::test
