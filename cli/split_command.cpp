@@ -22,8 +22,10 @@
 #include "cli/system/output_directory.hpp"
 #include "cli/system/paths.hpp"
 #include "cli/system/spool.hpp"
+#include "cli/system/standard_output.hpp"
 #include "codec/output_name.hpp"
 #include "parts/header.hpp"
+#include "parts/part_format.hpp"
 #include "platform/sha256.hpp"
 #include "sets/file_names.hpp"
 #include "sets/fit.hpp"
@@ -137,6 +139,53 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size : 0;
 }
 
+// A split's parts as a dry run sees them: their lengths, and nothing written.
+class PartLengths final : public PartSink {
+  public:
+    PartLengths() { lengths_.reserve(static_cast<std::size_t>(part_format::kMaxParts)); }
+    bool write(Bytes bytes) override {
+        lengths_.back() += static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    bool next_part() override {
+        lengths_.push_back(0);
+        return true;
+    }
+    [[nodiscard]] const std::vector<std::int64_t>& lengths() const { return lengths_; }
+
+  private:
+    std::vector<std::int64_t> lengths_{0};
+};
+
+// The dry run's answer on standard output: each part the split would write with its length
+// in characters, the checksum file, and the count against the limit. A name found taken is
+// said apart, and the run fails as the split would.
+int show_dry_run(InputFile& file, const std::string& shown, const std::string& prefix,
+                 std::int64_t part_size, Bytes header, const SplitOptions& options) {
+    PartLengths lengths;
+    SplitPipeline split(
+        static_cast<std::int32_t>(part_size), static_cast<std::int32_t>(options.max_parts), header,
+        lengths, SplitPipeline::with_threads_if_they_pay(SplitPipeline::Writing::on_own_thread));
+    bool read = stream_input(file, split, [](Bytes /*unused*/) { return true; });
+    read = split.finish() == SplitOutcome::ok && read;
+    if (!read || interrupted()) {
+        if (interrupted()) complain_about(shown, "interrupted");
+        return kExitSetProblem;
+    }
+    const std::vector<std::int64_t>& parts = lengths.lengths();
+    for (std::size_t number = 0; number < parts.size(); ++number) {
+        print(part_path(prefix, static_cast<int>(number)) + "  " + std::to_string(parts[number]) +
+              "\n");
+    }
+    if (options.checksum) print(checksum_path(prefix) + "\n");
+    const std::size_t count = parts.size();
+    print(escape_for_terminal(shown) + ": " + std::to_string(count) +
+          (count == 1 ? " part" : " parts") + " of " + std::to_string(part_size) +
+          " characters, within the limit of " + std::to_string(options.max_parts) +
+          "; nothing written (dry run)\n");
+    return kExitOk;
+}
+
 // The input, opened for the first pass; standard input is copied aside for the second.
 struct Input {
     InputFile file;
@@ -215,7 +264,9 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     const std::int64_t size = input.file.size();
     const auto header_length = static_cast<std::int64_t>(header_bytes.size());
     // Standard input is counted as it is copied aside.
-    std::int64_t part_size = input.spool ? 0 : size_that_surely_fits(size, header_length, options);
+    // A dry run counts, to show the very parts.
+    std::int64_t part_size =
+        input.spool || options.dry_run ? 0 : size_that_surely_fits(size, header_length, options);
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
     if (part_size > 0) {
@@ -226,6 +277,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         }
     }
     const bool counting = part_size == 0;
+    bool blocked = false;  // a dry run's set whose names are taken
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : (counting ? 2 : 1) * size);
     if (counting) {
@@ -248,8 +300,13 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         parts = count.parts_for(part_size);
         if (const auto taken =
                 name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
+            if (!options.dry_run) {
+                complain_about(taken->path, taken->reason);
+                return kExitSetProblem;
+            }
+            // The dry run shows the parts all the same, and fails as the split would.
             complain_about(taken->path, taken->reason);
-            return kExitSetProblem;
+            blocked = true;
         }
         const bool rewound =
             input.spool ? input.spool->read_back(input.file, error) : input.file.rewind(error);
@@ -257,6 +314,16 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             complain_about(error.path, error.reason);
             return kExitSetProblem;
         }
+    }
+    if (options.dry_run) {
+        progress.reset();
+        if (cut.shortened) {
+            tell(escape_for_terminal(shown) + ": the set name would be shortened to " +
+                 quoted_name(set_name.view()));
+        }
+        const int shown_code =
+            show_dry_run(input.file, shown, prefix, part_size, header_bytes, options);
+        return blocked ? kExitSetProblem : shown_code;
     }
     // The writing shows how far the encoding has got, which the writing follows closely;
     // after a count, the second half of the way.
@@ -389,7 +456,10 @@ bool sets_are_apart(const SplitOptions& options) {
 
 int run_split(const SplitOptions& options) {
     if (!sets_are_apart(options)) return kExitUsage;
-    if (!make_output_directory(options.output_directory, options.verbose)) return kExitSetProblem;
+    // A dry run makes no directory either; the names it shows are looked for all the same.
+    if (!options.dry_run && !make_output_directory(options.output_directory, options.verbose)) {
+        return kExitSetProblem;
+    }
     // Each split reads into the buffers of its own threads.
     return for_each_argument(options.files, [&](const std::string& file, Chunk& /*unused*/) {
         return split_one(file, options);

@@ -32,7 +32,7 @@ _tparts() {
         -n | --max-parts | --parts | -c | --code | --name) return ;;
         esac
         options="$common --name -o --output-dir -v --verbose -s --size -n --max-parts --parts -c --code -f --force
-            --checksum --no-checksum"
+            --checksum --no-checksum --dry-run"
         ;;
     join)
         case $prev in

@@ -26,6 +26,7 @@ complete -c tparts -n "__fish_seen_subcommand_from split" -s c -l code -x -d 'Se
 complete -c tparts -n "__fish_seen_subcommand_from split" -s f -l force -d 'Replace existing part files'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l checksum -d 'Write NAME.sha256 beside the parts (the default)'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l no-checksum -d 'Write no NAME.sha256'
+complete -c tparts -n "__fish_seen_subcommand_from split" -l dry-run -d 'Show the parts it would write, and write nothing'
 
 complete -c tparts -n "__fish_seen_subcommand_from join" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the rebuilt file'
 complete -c tparts -n "__fish_seen_subcommand_from join" -l output -r -F -d 'Write the file here instead'

@@ -18,7 +18,9 @@ struct SplitOptions {
     std::string set_code = std::string(kDefaultSetCode);
     std::string name;  // the base name of standard input
     bool force = false;
-    bool verbose = false;  // -v: says what it made beside the parts
+    bool verbose = false;
+    bool dry_run = false;  // shows the parts and whether they fit; writes nothing  // -v: says what
+                           // it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
 };
 

@@ -99,6 +99,9 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
                       "Directory for the part files (default: the current one), made with "
                       "the directories above it where missing");
     split->add_flag("-v,--verbose", options.verbose, "Say which directories were made");
+    split->add_flag("--dry-run", options.dry_run,
+                    "Show the parts the split would write (names and characters) and whether "
+                    "they fit, and write nothing (the file is read to count them)");
     auto* size = split->add_option("-s,--size", line->size_text, size_help())
                      ->check(CLI::Validator(validate_size, "SIZE"));
     auto* max_parts = split

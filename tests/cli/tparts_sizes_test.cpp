@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/tparts_runner.hpp"
@@ -402,6 +403,103 @@ TEST_F(TpartsSizes, NoDirectoryIsMadeThroughADanglingLink) {
     EXPECT_EQ(files_below(), (Files{"a.pdf", "link"}));
 }
 #endif
+
+// ---- dry run ----------------------------------------------------------------------------
+
+// The bytes of every file below the working directory, to show that nothing changed.
+std::vector<std::pair<std::string, std::string>> contents() {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const std::string& file : files_below())
+        all.emplace_back(file, read_file(utf8_path(file)));
+    return all;
+}
+
+struct DryRun {
+    const char* label;
+    std::vector<std::string> options;
+    int exit_code;
+    int parts;  // shown, 0 when it does not fit
+};
+
+void PrintTo(const DryRun& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// 100,000 random bytes make 5 parts at level 0 and 2 at --parts 2, and no 2 parts of
+// level 0 hold them.
+const DryRun kDryRuns[] = {
+    {"auto", {}, 0, 5},
+    {"parts", {"--parts", "2"}, 0, 2},
+    {"a_level", {"-s", "1"}, 0, 3},
+    {"into_a_missing_directory", {"-o", "new/dir"}, 0, 5},
+    {"no_checksum", {"--no-checksum"}, 0, 5},
+    {"does_not_fit", {"-s", "0", "-n", "2"}, 1, 0},
+};
+
+class DryRuns : public TpartsSizes, public ::testing::WithParamInterface<DryRun> {};
+
+// The dry run shows the very parts the split then writes, and writes nothing itself.
+TEST_P(DryRuns, ShowThePartsTheSplitWritesAndWriteNothing) {
+    const DryRun& c = GetParam();
+    write_file("data.bin", random_bytes(100000, 5));
+    fs::create_directory("empty");
+    const auto before = contents();
+    std::vector<std::string> arguments = {"split", "--dry-run"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("data.bin");
+    const TpartsRun dry = run_tparts(arguments);
+    EXPECT_EQ(dry.exit_code, c.exit_code) << dry.err;
+    EXPECT_EQ(contents(), before);
+    EXPECT_TRUE(fs::is_empty("empty"));
+    EXPECT_FALSE(fs::exists("new"));
+    arguments.erase(arguments.begin() + 1);
+    arguments.insert(arguments.begin() + 1, "-q");
+    const TpartsRun split = run_tparts(arguments);
+    EXPECT_EQ(split.exit_code, c.exit_code) << split.err;
+    if (c.exit_code != 0) {
+        EXPECT_EQ(dry.out, "");
+        EXPECT_EQ(dry.err, split.err);
+        EXPECT_NE(dry.err.find("would need 5 parts"), std::string::npos) << dry.err;
+        return;
+    }
+    // What the split wrote, line by line as the dry run showed it.
+    const std::string directory = c.options.size() == 2 && c.options[0] == "-o" ? "new/dir/" : "";
+    std::string expected;
+    std::int64_t part_size = 0;
+    for (int number = 0; number < c.parts; ++number) {
+        const std::string part = directory + "data_bin0" + std::to_string(number) + ".txt";
+        ASSERT_TRUE(fs::exists(part)) << part;
+        const auto length = static_cast<std::int64_t>(fs::file_size(part));
+        if (number == 0) part_size = length;
+        expected += part + "  " + std::to_string(length) + "\n";
+    }
+    const bool checksum = c.options.empty() || c.options[0] != "--no-checksum";
+    if (checksum) expected += directory + "data_bin.sha256\n";
+    expected += "data.bin: " + std::to_string(c.parts) + " parts of " + std::to_string(part_size) +
+                " characters, within the limit of " +
+                (!c.options.empty() && c.options[0] == "--parts" ? "2" : "100") +
+                "; nothing written (dry run)\n";
+    EXPECT_EQ(dry.out, expected);
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(files_below().size(),
+              before.size() + static_cast<std::size_t>(c.parts) + (checksum ? 1U : 0U));
+}
+
+INSTANTIATE_TEST_SUITE_P(Split, DryRuns, ::testing::ValuesIn(kDryRuns),
+                         [](const ::testing::TestParamInfo<DryRun>& c) { return c.param.label; });
+
+// A name the split would find taken is said, the dry run fails as the split would, and
+// still nothing is written.
+TEST_F(TpartsSizes, ADryRunSaysWhichNameIsTaken) {
+    write_file("data.bin", random_bytes(1000, 5));
+    write_file("data_bin00.txt", "mine");
+    const auto before = contents();
+    const TpartsRun dry = run_tparts({"split", "--dry-run", "data.bin"});
+    EXPECT_EQ(dry.exit_code, 1);
+    EXPECT_EQ(dry.err, "tparts: data_bin00.txt: exists already (use --force to replace it)\n");
+    EXPECT_NE(dry.out.find("data.bin: 1 part of "), std::string::npos) << dry.out;
+    EXPECT_EQ(contents(), before);
+}
 
 }  // namespace
 }  // namespace textparts::test
