@@ -374,7 +374,12 @@ TEST_P(OutputDirectories, AreMadeAsMkdirPMakesThem) {
     if (c.verbose) arguments.insert(arguments.begin() + 1, "-v");
     const TpartsRun split = run_tparts(arguments);
     EXPECT_EQ(split.exit_code, c.exit_code);
-    EXPECT_EQ(split.err, c.err);
+    // The directories made are named as the system writes paths.
+    std::string said = c.err;
+#ifdef _WIN32
+    std::replace(said.begin(), said.end(), '/', '\\');
+#endif
+    EXPECT_EQ(split.err, said);
     Files expected = {"a.pdf"};
     if (c.exit_code == 0) {
         expected.push_back(c.directory + "/a_pdf.sha256");
