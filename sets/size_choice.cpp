@@ -17,10 +17,10 @@ struct Unit {
     std::int64_t multiplier;
 };
 
-// Longest first, so that KiB is not read as a B after a number ending in Ki.
+// The units a number of characters may end in.
 constexpr std::array<Unit, 9> kUnits = {{{"KiB", 1024},
-                                         {"MiB", 1024 * 1024},
-                                         {"GiB", 1024 * 1024 * 1024},
+                                         {"MiB", std::int64_t{1024} * 1024},
+                                         {"GiB", std::int64_t{1024} * 1024 * 1024},
                                          {"k", 1000},
                                          {"K", 1000},
                                          {"m", 1000000},

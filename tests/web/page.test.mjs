@@ -412,7 +412,10 @@ describe('the page and tparts agree on the fit', () => {
       assert.equal(text, `${value}: ${size.toLocaleString('en-US')} characters`);
     }
     // The level after the last is no level for tparts: it is taken as characters.
-    assert.throws(() => tpartsFit(file, options.length), /size '8' is neither a level nor a size: levels are 0-7 and sizes start at 49/);
+    assert.throws(
+      () => tpartsFit(file, options.length),
+      /size '8' is neither a level nor a size: levels are 0-7 and sizes start at 49/,
+    );
     await context.close();
   });
 });
