@@ -468,7 +468,14 @@ TEST_P(DryRuns, ShowThePartsTheSplitWritesAndWriteNothing) {
         return;
     }
     // What the split wrote, line by line as the dry run showed it.
-    const std::string directory = c.options.size() == 2 && c.options[0] == "-o" ? "new/dir/" : "";
+    // The names are the -o directory joined as the system joins paths.
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    const bool into_directory = c.options.size() == 2 && c.options[0] == "-o";
+    const std::string directory = into_directory ? "new/dir" + separator : "";
     std::string expected;
     std::int64_t part_size = 0;
     for (int number = 0; number < c.parts; ++number) {
