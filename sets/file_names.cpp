@@ -100,4 +100,55 @@ std::string escape_for_terminal(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// An extension this long or shorter survives the shortening of a long name, as in the back
+// end's rule.
+constexpr std::size_t kKeptExtensionLength = 15;
+
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
+
+// `text` cut to at most `length` bytes, not inside a UTF-8 character: the cut goes back over
+// the continuation bytes of a character whose lead byte begins a sequence, so that bytes of
+// other encodings are cut where they fall.
+std::string_view cut_at_character(std::string_view text, std::size_t length) {
+    if (text.size() <= length) return text;
+    std::size_t cut = length;
+    while (cut > 0 && length - cut < 3 && is_continuation(text[cut])) --cut;
+    const auto lead = static_cast<unsigned char>(text[cut]);
+    return text.substr(0, lead >= 0xC2U && lead <= 0xF4U ? cut : length);
+}
+
+}  // namespace
+
+CutSetName set_name_at_characters(std::string_view base_name) {
+    const std::size_t dot = base_name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot != 0;
+    CutSetName answer;
+    if (!has_extension) {
+        (void)answer.name.append(cut_at_character(base_name, NameText::max_length));
+        answer.shortened = answer.name.size() < base_name.size();
+        return answer;
+    }
+    const std::string_view stem = base_name.substr(0, dot);
+    const std::string_view extension = base_name.substr(dot + 1);
+    const bool keeps_extension =
+        base_name.size() > NameText::max_length && extension.size() <= kKeptExtensionLength;
+    const std::size_t most = NameText::max_length;
+    if (keeps_extension) {
+        (void)answer.name.append(cut_at_character(stem, most - 1 - extension.size()));
+    } else {
+        (void)answer.name.append(cut_at_character(stem, most));
+    }
+    // The '_' and what of the extension fits, itself cut at a character.
+    if (answer.name.size() < most) {
+        (void)answer.name.push_back('_');
+        (void)answer.name.append(cut_at_character(extension, most - answer.name.size()));
+    }
+    answer.shortened = answer.name.size() < base_name.size();
+    return answer;
+}
+
 }  // namespace textparts

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/fixed_string.hpp"
+
 namespace textparts {
 
 // Which system's names a file name must suit. Both refuse every name that could leave its
@@ -47,5 +49,15 @@ FileNameCheck check_file_name(std::string_view name, NameRules rules);
 // well-formed UTF-8 (which a terminal of another code page may take for a C1 control). For
 // a name from a file shown in a message.
 std::string escape_for_terminal(std::string_view text);
+
+// The set name tparts gives a file of `base_name`: the back end's rule (the last dot becomes
+// '_', a long name is cut to 39 bytes keeping an extension of up to 15), with every cut moved
+// back to the start of the UTF-8 character it would split, so that the parts' names are
+// UTF-8 when the file's is. `shortened` says whether anything was cut.
+struct CutSetName {
+    NameText name;
+    bool shortened = false;
+};
+CutSetName set_name_at_characters(std::string_view base_name);
 
 }  // namespace textparts

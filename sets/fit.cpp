@@ -29,4 +29,9 @@ Fit fit(std::int64_t counted, std::int64_t limit, SizeChoice choice) {
     return answer;
 }
 
+std::int64_t automatic_size(const Fit& answer) {
+    if (answer.smallest_level >= 0) return level_part_size(answer.smallest_level);
+    return answer.smallest_size;
+}
+
 }  // namespace textparts

@@ -42,4 +42,9 @@ constexpr std::int64_t longest_count_for(std::int64_t header_length, std::int64_
 // `limit` is at least 1.
 Fit fit(std::int64_t counted, std::int64_t limit, SizeChoice choice);
 
+// The size an automatic choice splits at when sizes past the levels are taken too: the
+// smallest level that fits, else the smallest size that does; 0 when not even the largest
+// size fits.
+std::int64_t automatic_size(const Fit& answer);
+
 }  // namespace textparts

@@ -1,5 +1,7 @@
 #include "sets/size_choice.hpp"
 
+#include <array>
+
 #include "sets/size_levels.hpp"
 
 namespace textparts {
@@ -10,6 +12,36 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+struct Unit {
+    std::string_view suffix;
+    std::int64_t multiplier;
+};
+
+// The units a number of characters may end in.
+constexpr std::array<Unit, 9> kUnits = {{{"KiB", 1024},
+                                         {"MiB", std::int64_t{1024} * 1024},
+                                         {"GiB", std::int64_t{1024} * 1024 * 1024},
+                                         {"k", 1000},
+                                         {"K", 1000},
+                                         {"m", 1000000},
+                                         {"M", 1000000},
+                                         {"g", 1000000000},
+                                         {"G", 1000000000}}};
+
+// The multiplier of the unit `number` ends in, taken off it; 1 for none.
+std::int64_t take_unit(std::string_view& number) {
+    for (const Unit& unit : kUnits) {
+        if (number.ends_with(unit.suffix)) {
+            number.remove_suffix(unit.suffix.size());
+            return unit.multiplier;
+        }
+    }
+    return 1;
+}
+
+// Decimals past this many could overflow the product with the largest unit.
+constexpr std::int64_t kMostDecimalsScale = 1000000000;
+
 }  // namespace
 
 SizeFault parse_size(std::string_view text, SizeChoice& choice) {
@@ -17,11 +49,8 @@ SizeFault parse_size(std::string_view text, SizeChoice& choice) {
         choice = SizeChoice{};
         return SizeFault::none;
     }
-    std::int64_t multiplier = 1;
     std::string_view number = text;
-    if (!number.empty() && (number.back() == 'k' || number.back() == 'K')) multiplier = 1000;
-    if (!number.empty() && number.back() == 'M') multiplier = 1000000;
-    if (multiplier != 1) number.remove_suffix(1);
+    const std::int64_t multiplier = take_unit(number);
 
     // Whole digits, then decimals, exactly: 1.4M is 1400000, not a rounded double.
     std::int64_t whole = 0;
@@ -38,7 +67,8 @@ SizeFault parse_size(std::string_view text, SizeChoice& choice) {
     if (at < number.size() && number[at] == '.') {
         const std::size_t point = at;
         for (++at; at < number.size() && is_digit(number[at]); ++at) {
-            if (fraction_scale > multiplier) return SizeFault::too_many_decimals;
+            if (fraction_scale > multiplier || fraction_scale >= kMostDecimalsScale)
+                return SizeFault::too_many_decimals;
             fraction = fraction * 10 + (number[at] - '0');
             fraction_scale *= 10;
         }

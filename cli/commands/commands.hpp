@@ -13,9 +13,14 @@ struct SplitOptions {
     std::string output_directory;
     SizeChoice size;
     int max_parts = part_format::kMaxParts;
+    // --parts: the smallest size in characters that gives at most max_parts parts.
+    bool fewest_characters = false;
     std::string set_code = std::string(kDefaultSetCode);
     std::string name;  // the base name of standard input
     bool force = false;
+    bool verbose = false;
+    bool dry_run = false;  // shows the parts and whether they fit; writes nothing  // -v: says what
+                           // it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
 };
 

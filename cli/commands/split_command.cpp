@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -14,15 +15,16 @@
 #include "cli/system/file_calls.hpp"
 #include "cli/system/input_file.hpp"
 #include "cli/system/interruption.hpp"
-#include "cli/system/path_status.hpp"
+#include "cli/system/output_directory.hpp"
 #include "cli/system/paths.hpp"
 #include "cli/system/spool.hpp"
+#include "cli/system/standard_output.hpp"
 #include "cli/threads/background_hash.hpp"
 #include "cli/threads/counted_input.hpp"
 #include "cli/threads/split_pipeline.hpp"
 #include "codec/output_name.hpp"
 #include "parts/header.hpp"
-#include "parts/set_name.hpp"
+#include "parts/part_format.hpp"
 #include "platform/sha256.hpp"
 #include "sets/core_streams.hpp"
 #include "sets/file_names.hpp"
@@ -54,13 +56,23 @@ bool stream_input(InputFile& input, Stream& stream, Then then) {
     }
 }
 
-// The part size to use, or 0 after a complaint.
+// The part size to use, or 0 after a complaint: the one given, or else one that fits,
+// which only a set past the largest part size lacks.
 std::int64_t choose_part_size(const std::string& file, const SplitOptions& options,
                               const SetCount& count) {
     const Fit answer = fit(count.counted(), options.max_parts, options.size);
+    if (options.fewest_characters && answer.smallest_size > 0) return answer.smallest_size;
+    if (!options.fewest_characters && options.size.automatic && automatic_size(answer) > 0) {
+        return automatic_size(answer);
+    }
     if (answer.part_size > 0) return answer.part_size;
-    const std::int64_t tried =
-        options.size.automatic ? level_part_size(kSizeLevels - 1) : options.size.part_size;
+    if (options.fewest_characters || options.size.automatic) {
+        complain_about(file, "would need more than " + std::to_string(options.max_parts) +
+                                 " parts even of the largest size, " +
+                                 std::to_string(kLargestPartSize) + " characters");
+        return 0;
+    }
+    const std::int64_t tried = options.size.part_size;
     std::string reason = "would need " + std::to_string(answer.parts) + " parts of " +
                          std::to_string(tried) + " characters, more than the limit of " +
                          std::to_string(options.max_parts);
@@ -119,11 +131,59 @@ std::vector<std::string> names_of(const std::string& prefix, std::int64_t parts,
 // can be left out and the file is read once. 0 when only the count can tell.
 std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_length,
                                    const SplitOptions& options) {
-    if (file_size < 0) return 0;
+    // The smallest size for a number of parts comes only from the count.
+    if (file_size < 0 || options.fewest_characters) return 0;
     // Sizes chosen by themselves take the smallest level that fits, which only the count
     // finds unless it is the smallest of all.
     const std::int64_t size = options.size.automatic ? level_part_size(0) : options.size.part_size;
     return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size : 0;
+}
+
+// A split's parts as a dry run sees them: their lengths, and nothing written.
+class PartLengths final : public PartSink {
+  public:
+    PartLengths() { lengths_.reserve(static_cast<std::size_t>(part_format::kMaxParts)); }
+    bool write(Bytes bytes) override {
+        lengths_.back() += static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    bool next_part() override {
+        lengths_.push_back(0);
+        return true;
+    }
+    [[nodiscard]] const std::vector<std::int64_t>& lengths() const { return lengths_; }
+
+  private:
+    std::vector<std::int64_t> lengths_{0};
+};
+
+// The dry run's answer on standard output: each part the split would write with its length
+// in characters, the checksum file, and the count against the limit. A name found taken is
+// said apart, and the run fails as the split would.
+int show_dry_run(InputFile& file, const std::string& shown, const std::string& prefix,
+                 std::int64_t part_size, Bytes header, const SplitOptions& options) {
+    PartLengths lengths;
+    SplitPipeline split(
+        static_cast<std::int32_t>(part_size), static_cast<std::int32_t>(options.max_parts), header,
+        lengths, SplitPipeline::with_threads_if_they_pay(SplitPipeline::Writing::on_own_thread));
+    bool read = stream_input(file, split, [](Bytes /*unused*/) { return true; });
+    read = split.finish() == SplitOutcome::ok && read;
+    if (!read || interrupted()) {
+        if (interrupted()) complain_about(shown, "interrupted");
+        return kExitSetProblem;
+    }
+    const std::vector<std::int64_t>& parts = lengths.lengths();
+    for (std::size_t number = 0; number < parts.size(); ++number) {
+        print(part_path(prefix, static_cast<int>(number)) + "  " + std::to_string(parts[number]) +
+              "\n");
+    }
+    if (options.checksum) print(checksum_path(prefix) + "\n");
+    const std::size_t count = parts.size();
+    print(escape_for_terminal(shown) + ": " + std::to_string(count) +
+          (count == 1 ? " part" : " parts") + " of " + std::to_string(part_size) +
+          " characters, within the limit of " + std::to_string(options.max_parts) +
+          "; nothing written (dry run)\n");
+    return kExitOk;
 }
 
 // The input, opened for the first pass; standard input is copied aside for the second.
@@ -158,7 +218,8 @@ bool open_input(const std::string& argument, const SplitOptions& options, Input&
         input.spool.emplace();
         if (input.spool->open(error)) return true;
     } else {
-        input.base_name = from_path(to_path(argument).filename());
+        input.base_name =
+            options.name.empty() ? from_path(to_path(argument).filename()) : options.name;
         if (open_named_input(argument, input, error)) return true;
     }
     complain_about(error.path, error.reason);
@@ -169,7 +230,8 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     Input input;
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
-    const NameText set_name = set_name_for(input.base_name);
+    const CutSetName cut = set_name_at_characters(input.base_name);
+    const NameText& set_name = cut.name;
     // A reader refuses these in the header, since they could lead out of its directory.
     const std::size_t refused = set_name.view().find_first_of("\\:");
     if (refused != std::string_view::npos) {
@@ -202,7 +264,9 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     const std::int64_t size = input.file.size();
     const auto header_length = static_cast<std::int64_t>(header_bytes.size());
     // Standard input is counted as it is copied aside.
-    std::int64_t part_size = input.spool ? 0 : size_that_surely_fits(size, header_length, options);
+    // A dry run counts, to show the very parts.
+    std::int64_t part_size =
+        input.spool || options.dry_run ? 0 : size_that_surely_fits(size, header_length, options);
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
     if (part_size > 0) {
@@ -213,6 +277,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         }
     }
     const bool counting = part_size == 0;
+    bool blocked = false;  // a dry run's set whose names are taken
     std::optional<Progress> progress;
     progress.emplace(shown, size < 0 ? -1 : (counting ? 2 : 1) * size);
     if (counting) {
@@ -235,8 +300,13 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         parts = count.parts_for(part_size);
         if (const auto taken =
                 name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
+            if (!options.dry_run) {
+                complain_about(taken->path, taken->reason);
+                return kExitSetProblem;
+            }
+            // The dry run shows the parts all the same, and fails as the split would.
             complain_about(taken->path, taken->reason);
-            return kExitSetProblem;
+            blocked = true;
         }
         const bool rewound =
             input.spool ? input.spool->read_back(input.file, error) : input.file.rewind(error);
@@ -244,6 +314,16 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             complain_about(error.path, error.reason);
             return kExitSetProblem;
         }
+    }
+    if (options.dry_run) {
+        progress.reset();
+        if (cut.shortened) {
+            tell(escape_for_terminal(shown) + ": the set name would be shortened to " +
+                 quoted_name(set_name.view()));
+        }
+        const int shown_code =
+            show_dry_run(input.file, shown, prefix, part_size, header_bytes, options);
+        return blocked ? kExitSetProblem : shown_code;
     }
     // The writing shows how far the encoding has got, which the writing follows closely;
     // after a count, the second half of the way.
@@ -329,13 +409,57 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         return kExitSetProblem;
     }
     for (const std::string& path : leftovers) (void)system::remove_file(path);
+    if (cut.shortened) {
+        tell(escape_for_terminal(shown) + ": the set name was shortened to " +
+             quoted_name(set_name.view()));
+    }
     return kExitOk;
+}
+
+// The base name an argument gives its set: --name's, or the file's own.
+std::string base_name_of(const std::string& argument, const SplitOptions& options) {
+    return argument == "-" || !options.name.empty() ? options.name
+                                                    : from_path(to_path(argument).filename());
+}
+
+// Set names compared as the file system compares the parts' names.
+std::string as_compared(std::string_view name) {
+    std::string compared(name);
+#ifdef _WIN32
+    for (char& c : compared) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
+    return compared;
+}
+
+// False after a complaint when two arguments make one set, whose parts the second split
+// would take for its own (or, with --force, replace).
+bool sets_are_apart(const SplitOptions& options) {
+    std::map<std::string, const std::string*> first_of;
+    for (const std::string& argument : options.files) {
+        const NameText set_name = set_name_at_characters(base_name_of(argument, options)).name;
+        const auto [at, added] = first_of.emplace(as_compared(set_name.view()), &argument);
+        if (added) continue;
+        const auto shown = [](const std::string& file) {
+            return escape_for_terminal(file == "-" ? "standard input" : file);
+        };
+        complain("both " + shown(*at->second) + " and " + shown(argument) + " make the set " +
+                 quoted_name(set_name.view()) + ": split them one at a time" +
+                 (options.name.empty() ? " or use --name" : ""));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int run_split(const SplitOptions& options) {
-    if (!output_directory_usable(options.output_directory)) return kExitSetProblem;
+    if (!sets_are_apart(options)) return kExitUsage;
+    // A dry run makes no directory either; the names it shows are looked for all the same.
+    if (!options.dry_run && !make_output_directory(options.output_directory, options.verbose)) {
+        return kExitSetProblem;
+    }
     // Each split reads into the buffers of its own threads.
     return for_each_argument(options.files, [&](const std::string& file, Chunk& /*unused*/) {
         return split_one(file, options);

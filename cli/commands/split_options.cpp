@@ -86,7 +86,8 @@ std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice)
         case SizeFault::not_whole:
             return refused + "is not a whole number of characters";
         case SizeFault::too_small:
-            return refused + "is too small: a part holds at least " +
+            return refused + "is neither a level nor a size: levels are 0-" +
+                   std::to_string(kSizeLevels - 1) + " and sizes start at " +
                    std::to_string(kSmallestPartSize) + " characters";
         case SizeFault::too_large:
             return refused + "is too large: at most " + std::to_string(kLargestPartSize);

@@ -29,11 +29,13 @@ std::string size_help() {
         levels += (levels.empty() ? "" : ", ") + std::to_string(size);
     }
     return "Characters per part (every part but the last holds exactly this many, the first one "
-           "header included): auto (default: the smallest level whose set fits the part limit), "
+           "header included): auto (default: the smallest level whose set fits the part limit, and "
+           "past the last level the smallest size that does), "
            "a level 0-" +
            std::to_string(kSizeLevels - 1) + " (" + levels +
-           "), or a number of characters with an optional k (thousand) or M (million) suffix, "
-           "like 20k or 1.4M. The smallest size is " +
+           "), or a number of characters with an optional unit, k or K (thousand), m or M "
+           "(million), G (billion), KiB, MiB or GiB (powers of 1024), like 20k, 1.4M or 2MiB. "
+           "The smallest size is " +
            std::to_string(kSmallestPartSize) + ", one more than the longest header.";
 }
 
@@ -53,6 +55,7 @@ std::string decode_code(std::string& text) {
 struct SplitLine {
     SplitOptions options;
     std::string size_text = "auto";
+    int aimed_parts = 0;  // --parts, 0 when not given
 };
 
 // What only the whole line shows: standard input needs its name, and a name must be one.
@@ -69,6 +72,10 @@ int check_split_usage(SplitLine& line) {
         return kExitUsage;
     }
     (void)parse_size(line.size_text, options.size);
+    if (line.aimed_parts > 0) {
+        options.max_parts = line.aimed_parts;
+        options.fewest_characters = true;
+    }
     return kExitOk;
 }
 
@@ -86,15 +93,29 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
     split->add_option("FILE", options.files, "Files to split; - reads standard input (with --name)")
         ->required();
     split->add_option("--name", options.name,
-                      "The file name standard input (-) stands for: it names the set");
+                      "The file name the input stands for: it names the set and the file a "
+                      "join rebuilds (needed for standard input, -)");
     split->add_option("-o,--output-dir", options.output_directory,
-                      "Directory for the part files (default: the current one)");
-    split->add_option("-s,--size", line->size_text, size_help())
-        ->check(CLI::Validator(validate_size, "SIZE"));
+                      "Directory for the part files (default: the current one), made with "
+                      "the directories above it where missing");
+    split->add_flag("-v,--verbose", options.verbose, "Say which directories were made");
+    split->add_flag("--dry-run", options.dry_run,
+                    "Show the parts the split would write (names and characters) and whether "
+                    "they fit, and write nothing (the file is read to count them)");
+    auto* size = split->add_option("-s,--size", line->size_text, size_help())
+                     ->check(CLI::Validator(validate_size, "SIZE"));
+    auto* max_parts = split
+                          ->add_option("-n,--max-parts", options.max_parts,
+                                       "Most parts a set may have (default and largest: 100); "
+                                       "auto takes the smallest level within it")
+                          ->check(CLI::Range(1, part_format::kMaxParts));
     split
-        ->add_option("-n,--max-parts", options.max_parts,
-                     "Most parts a set may have (default and largest: 100)")
-        ->check(CLI::Range(1, part_format::kMaxParts));
+        ->add_option("--parts", line->aimed_parts,
+                     "Aim for N parts: split at the smallest size in characters that gives at "
+                     "most N (1-100), found by reading the file once more")
+        ->check(CLI::Range(1, part_format::kMaxParts))
+        ->excludes(size)
+        ->excludes(max_parts);
     split->add_option("-c,--code", options.set_code, kCodeHelp)
         ->transform(CLI::Validator(decode_code, "CODE"));
     split->add_flag("-f,--force", options.force,

@@ -394,7 +394,8 @@ const MessageCase kMessageCases[] = {
     {"size_too_small",
      {"split", "-s", "48", "set.dat"},
      2,
-     "tparts: --size: size '48' is too small: a part holds at least 49 characters\n"},
+     "tparts: --size: size '48' is neither a level nor a size: levels are 0-7 and sizes start "
+     "at 49 characters\n"},
     {"size_not_a_number",
      {"split", "-s", "big", "set.dat"},
      2,
@@ -467,10 +468,10 @@ const MessageCase kMessageCases[] = {
      1,
      "tparts: set.dat: would need 3 parts of 50000 characters, more than the limit of 2; the "
      "smallest size that fits is 65679 (--size 65679), the smallest level 2\n"},
-    {"no_output_directory",
-     {"split", "-o", "nowhere", "set.dat"},
+    {"output_directory_under_a_file",
+     {"split", "-o", "set.dat/nowhere", "set.dat"},
      1,
-     "tparts: nowhere: no such output directory (create it first)\n"},
+     "tparts: set.dat: is not a directory, so it can't take the output\n"},
     {"output_directory_is_a_file",
      {"join", "-o", "set.dat", "set_dat00.txt"},
      1,
@@ -754,8 +755,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NonAsciiNames,
 TEST_F(Tparts, ChecksumRestoresTheOriginalName) {
     const std::string bytes = random_bytes(70000, 4);
     write_file("report.txt", bytes);
-    ASSERT_EQ(run_tparts({"split", "--checksum", "-o", "out", "report.txt"}).exit_code, 1);
-    fs::create_directories("out");
+    // The output directory is made as it is needed.
     const TpartsRun split = run_tparts({"split", "--checksum", "-o", "out", "report.txt"});
     ASSERT_EQ(split.exit_code, 0) << split.err;
     EXPECT_EQ(read_file("out/report_txt.sha256"), sha256_of(bytes) + "  report.txt\n");
@@ -871,9 +871,6 @@ TEST_F(Tparts, StandardInputSplitsUnderTheNameGiven) {
         run_tparts({"split", "--name", "piped data.bin", "-c", "WXYZ", "-"}, bytes);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     write_file("piped data.bin", bytes);
-    ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
-              1);
-    fs::create_directories("from_file");
     ASSERT_EQ(run_tparts({"split", "-c", "WXYZ", "-o", "from_file", "piped data.bin"}).exit_code,
               0);
     const Files set = list_files("from_file");

@@ -132,3 +132,46 @@ TEST(FileNames, EscapeWhatCouldDriveATerminal) {
 
 }  // namespace
 }  // namespace textparts
+
+namespace textparts {
+namespace {
+
+std::string times(std::string_view text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+// tparts' set names: the back end's rule, each cut moved back to a UTF-8 character boundary;
+// bytes of other encodings, which no lead byte begins, are cut where they fall.
+TEST(SetNameAtCharacters, CutsWhereNoCharacterIsSplit) {
+    struct Case {
+        std::string base;
+        std::string name;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"report.txt", "report_txt", false},
+        {"no_extension", "no_extension", false},
+        {".hidden", ".hidden", false},
+        {std::string(35, 'y') + ".bin", std::string(35, 'y') + "_bin", false},
+        {std::string(50, 'x') + ".bin", std::string(35, 'x') + "_bin", true},
+        {std::string(50, 'x'), std::string(39, 'x'), true},
+        {times("\xC3\xA9", 25) + ".pdf", times("\xC3\xA9", 17) + "_pdf", true},
+        {times("\xF0\x9F\x98\x80", 12) + ".txt", times("\xF0\x9F\x98\x80", 8) + "_txt", true},
+        {"ab" + times("\xE6\x97\xA5", 15), "ab" + times("\xE6\x97\xA5", 12), true},
+        {"a." + times("\xC3\xA9", 20), "a_" + times("\xC3\xA9", 18), true},
+        // An extension past 15 bytes is not kept: the whole name is cut.
+        {times("\xC3\xA9", 19) + "." + std::string(16, 'e'), times("\xC3\xA9", 19) + "_", true},
+        // Latin-1 bytes: 0xE9 leads no UTF-8 sequence here, so the cut stays at 35.
+        {std::string(50, '\xE9') + ".pdf", std::string(35, '\xE9') + "_pdf", true},
+    };
+    for (const Case& c : cases) {
+        const CutSetName cut = set_name_at_characters(c.base);
+        EXPECT_EQ(cut.name.view(), c.name) << c.base;
+        EXPECT_EQ(cut.shortened, c.shortened) << c.base;
+    }
+}
+
+}  // namespace
+}  // namespace textparts

@@ -108,6 +108,33 @@ TEST(Fit, GivesTheSizeThePartsAndTheSmallestThatFits) {
     }
 }
 
+// What tparts' automatic size takes: a level while one fits, past level 7 the smallest size
+// in characters, and nothing only when no part size holds the set.
+TEST(Fit, AutomaticSizeGoesPastTheLevelsToTheSmallestSize) {
+    struct Case {
+        const char* what;
+        std::int64_t counted;
+        std::int64_t limit;
+        std::int64_t size;
+    };
+    const Case cases[] = {
+        {"an empty file", 0, 100, 30000},
+        {"one character past level 0", 3'000'000, 100, 50000},
+        {"the last level just holds it", 499'999'999, 100, 5'000'000},
+        {"one character past the last level", 500'000'000, 100, 5'000'001},
+        {"512 MiB of random bytes", kRandom512MiB, 100, 7'048'200},
+        {"512 MiB in at most 10 parts", kRandom512MiB, 10, 70'481'996},
+        {"not even the largest part size", 300'000'000'000, 100, 0},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t size = automatic_size(fit(c.counted, c.limit, kAutomatic));
+        EXPECT_EQ(size, c.size) << c.what;
+        if (size > 0) {
+            EXPECT_LE(parts_for(c.counted, size), c.limit) << c.what;
+        }
+    }
+}
+
 // The bound on a file's count from its size alone, against packed text's own bound: the
 // header, then at most that text without its end mark.
 TEST(Fit, LongestCountIsTheHeaderAndTheLongestTextWithoutItsEndMark) {

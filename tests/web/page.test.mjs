@@ -365,7 +365,8 @@ describe('the page and tparts agree on the fit', () => {
   }
 
   // The case reported: 512 MiB of random bytes, where level 7 needs 141 parts and the
-  // smallest size that fits is about 7,048,000; Automatic tries no level beyond 7.
+  // smallest size that fits is about 7,048,000; the page's Automatic tries no level beyond
+  // 7, while tparts' auto splits at that smallest size.
   test("512 MiB of random bytes: no level fits, the smallest size is tparts' own", async () => {
     const file = path.join(dir, 'half-a-gigabyte.bin');
     const out = fs.openSync(file, 'w');
@@ -375,11 +376,16 @@ describe('the page and tparts agree on the fit', () => {
     fs.closeSync(out);
     try {
       const { context, page } = await openPage(browser);
+      const expected = tpartsFit(file, 7);
+      assert.equal(expected.fits, false);
+      assert.equal(expected.smallestLevel, -1);
+      assert.ok(Math.abs(expected.smallest - 7_048_200) < 20_000, `${expected.smallest}`);
+      // tparts' auto goes on past level 7 and splits at the very size the page names.
+      const automatic = tpartsFit(file, 'auto');
+      assert.equal(automatic.fits, true);
+      assert.equal(automatic.partSize, expected.smallest);
+      assert.ok(automatic.parts <= 100, `${automatic.parts}`);
       for (const size of [{ level: 7 }, 'auto']) {
-        const expected = tpartsFit(file, typeof size === 'object' ? size.level : size);
-        assert.equal(expected.fits, false);
-        assert.equal(expected.smallestLevel, -1);
-        assert.ok(Math.abs(expected.smallest - 7_048_200) < 20_000, `${expected.smallest}`);
         const got = await pageFit(page, file, size);
         assert.equal(got.fits, false, JSON.stringify(size));
         assert.equal(got.smallest, expected.smallest, JSON.stringify(size));
@@ -409,7 +415,10 @@ describe('the page and tparts agree on the fit', () => {
       assert.equal(text, `${value}: ${size.toLocaleString('en-US')} characters`);
     }
     // The level after the last is no level for tparts: it is taken as characters.
-    assert.throws(() => tpartsFit(file, options.length), /size '8' is too small/);
+    assert.throws(
+      () => tpartsFit(file, options.length),
+      /size '8' is neither a level nor a size: levels are 0-7 and sizes start at 49/,
+    );
     await context.close();
   });
 });
