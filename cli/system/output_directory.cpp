@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/messages.hpp"
+#include "cli/report/messages.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/paths.hpp"
 
