@@ -44,7 +44,7 @@ int verify_one(const std::string& argument, Chunk& chunk) {
     }
     if (!sound) return kExitSetProblem;
     const std::string line = part_path(prefix, 0) + ": sound, " + std::to_string(check.part() + 1) +
-                             " parts, " + std::to_string(check.decoded_length()) + " bytes, " +
+                             (check.part() == 0 ? " part, " : " parts, ") + std::to_string(check.decoded_length()) + " bytes, " +
                              checksum_verdict(checksum.has_value(), checksum_name) + "\n";
     print(line);
     flush_results();
