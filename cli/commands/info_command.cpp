@@ -39,10 +39,10 @@ int info_one(const std::string& argument, Chunk& chunk) {
     const std::string checksum_name = checksum_path(prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    print_line("joins to", escape_for_terminal(checksum ? checksum->file_name
-                                                        : std::string(output_name_for(
-                                                              stream.set_name().view())
-                                                                          .view())));
+    print_line("joins to",
+               escape_for_terminal(
+                   checksum ? checksum->file_name
+                            : std::string(output_name_for(stream.set_name().view()).view())));
     print_line("checksum file", checksum ? checksum_name : "none");
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
     return kExitOk;

@@ -4,9 +4,9 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/setup.hpp"
-#include "sets/file_names.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/set_reader.hpp"
+#include "sets/file_names.hpp"
 
 namespace textparts::cli {
 

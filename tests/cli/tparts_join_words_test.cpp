@@ -45,7 +45,9 @@ struct StandardOutputCase {
     std::vector<std::string> options;
 };
 
-void PrintTo(const StandardOutputCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StandardOutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class JoinToStandardOutput : public JoinWords,
                              public ::testing::WithParamInterface<StandardOutputCase> {};
@@ -79,7 +81,9 @@ struct UsageCase {
     int exit_code;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class JoinUsage : public JoinWords, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -150,7 +154,9 @@ struct NoChecksumCase {
     std::string err;
 };
 
-void PrintTo(const NoChecksumCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NoChecksumCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class JoinWithoutChecksum : public JoinWords,
                             public ::testing::WithParamInterface<NoChecksumCase> {};
@@ -171,8 +177,7 @@ TEST_P(JoinWithoutChecksum, SaysTheChecksumFileBringsTheNameBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Verbosity, JoinWithoutChecksum,
-    ::testing::Values(NoChecksumCase{"told",
-                                     false,
+    ::testing::Values(NoChecksumCase{"told", false,
                                      "tparts: report_.txt: content not confirmed: there is no "
                                      "report_txt.sha256 (it would also bring back the file's "
                                      "original name)\n"},
@@ -186,7 +191,9 @@ struct InfoCase {
     std::string checksum_file;
 };
 
-void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const InfoCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InfoNames : public JoinWords, public ::testing::WithParamInterface<InfoCase> {};
 
@@ -197,19 +204,20 @@ TEST_P(InfoNames, ShowsTheNameJoinWrites) {
     const TpartsRun info = run_tparts({"info", "report_txt00.txt"});
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(info.err, "");
-    EXPECT_EQ(info.out, "first part: report_txt00.txt\n"
-                        "set name: report_txt\n"
-                        "set code: 0000\n"
-                        "parts: 1\n"
-                        "characters: 36\n"
-                        "packed text: 17\n"
-                        "joins to: " +
-                            GetParam().joins_to +
-                            "\n"
-                            "checksum file: " +
-                            GetParam().checksum_file +
-                            "\n"
-                            "rebuilt size: 12\n");
+    EXPECT_EQ(info.out,
+              "first part: report_txt00.txt\n"
+              "set name: report_txt\n"
+              "set code: 0000\n"
+              "parts: 1\n"
+              "characters: 36\n"
+              "packed text: 17\n"
+              "joins to: " +
+                  GetParam().joins_to +
+                  "\n"
+                  "checksum file: " +
+                  GetParam().checksum_file +
+                  "\n"
+                  "rebuilt size: 12\n");
     EXPECT_EQ(sorted(list_files()), before);
     // join writes the very name info showed.
     ASSERT_EQ(run_tparts({"join", "-q", "report_txt00.txt"}).exit_code, 0);
