@@ -11,6 +11,7 @@
 #include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
 #include "cli/system/standard_output.hpp"
+#include "sets/file_names.hpp"
 
 namespace {
 
@@ -27,6 +28,14 @@ int run(const std::vector<std::string>& arguments) {
     Verbosity verbosity;
     const Command commands[] = {set_up_split(app, verbosity), set_up_join(app, verbosity),
                                 set_up_info(app, verbosity), set_up_verify(app, verbosity)};
+    // CLI11 would say only that a command is required.
+    if (arguments.size() > 1 && !arguments[1].empty() && arguments[1].front() != '-' &&
+        std::none_of(std::begin(commands), std::end(commands), [&](const Command& command) {
+            return command.app->get_name() == arguments[1];
+        })) {
+        complain("unknown command '" + escape_for_terminal(arguments[1]) + "'; see tparts --help");
+        return kExitUsage;
+    }
     try {
         std::vector<const char*> argv;
         argv.reserve(arguments.size());

@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
 #include "cli/report/messages.hpp"
+#include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/part_path.hpp"
 #include "cli/set_access/set_reader.hpp"
 #include "cli/system/standard_output.hpp"
@@ -33,7 +35,15 @@ int info_one(const std::string& argument, Chunk& chunk) {
     print_line("parts", std::to_string(scan.last_part + 1));
     print_line("characters", std::to_string(scan.part_bytes));
     print_line("packed text", std::to_string(stream.packed_length()));
-    print_line("joins to", escape_for_terminal(output_name_for(stream.set_name().view()).view()));
+    // The checksum file, when there is one, gives join the file's original name.
+    const std::string checksum_name = checksum_path(prefix);
+    std::optional<ChecksumLine> checksum;
+    if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
+    print_line("joins to",
+               escape_for_terminal(
+                   checksum ? checksum->file_name
+                            : std::string(output_name_for(stream.set_name().view()).view())));
+    print_line("checksum file", checksum ? checksum_name : "none");
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
     return kExitOk;
 }

@@ -192,8 +192,13 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         }
         if (target.file().commit()) {
             // The target's name may come from the set or its checksum file.
-            tell(escape_for_terminal(target.file().target()) + ": " +
-                 checksum_verdict(checksum.has_value(), checksum_name));
+            std::string result_line = escape_for_terminal(target.file().target()) + ": " +
+                                      checksum_verdict(checksum.has_value(), checksum_name);
+            // Without the checksum file the name is the set's shortened one.
+            if (!checksum && options.output_file.empty() && !options.to_standard_output) {
+                result_line += " (it would also bring back the file's original name)";
+            }
+            tell(result_line);
             return kExitOk;
         }
     }

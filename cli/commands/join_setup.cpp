@@ -4,8 +4,43 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/setup.hpp"
+#include "cli/report/messages.hpp"
+#include "cli/set_access/set_reader.hpp"
+#include "sets/file_names.hpp"
 
 namespace textparts::cli {
+
+namespace {
+
+// "-" names standard output, as for most tools; --output and --stdout take one set only.
+int check_join_usage(JoinOptions& options) {
+    if (options.output_file == "-" || options.output_directory == "-") {
+        options.output_file.clear();
+        options.output_directory.clear();
+        options.to_standard_output = true;
+    }
+    if (options.output_file.empty() && !options.to_standard_output) return kExitOk;
+    std::string first_prefix;
+    for (const std::string& part : options.parts) {
+        std::string prefix;
+        {
+            const ComplaintsUnsaid unsaid;
+            // A part that can't be found is told when the join comes to it.
+            if (!locate_set(part, prefix)) continue;
+        }
+        if (first_prefix.empty()) {
+            first_prefix = prefix;
+        } else if (prefix != first_prefix) {
+            complain(std::string(options.to_standard_output ? "--stdout" : "--output") +
+                     " takes one set, but " + escape_for_terminal(part) +
+                     " is of another set than " + escape_for_terminal(options.parts.front()));
+            return kExitUsage;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
 
 Command set_up_join(CLI::App& app, Verbosity& verbosity) {
     auto options = std::make_shared<JoinOptions>();
@@ -30,7 +65,9 @@ Command set_up_join(CLI::App& app, Verbosity& verbosity) {
     file->excludes(to_stdout);
     join->add_flag("-f,--force", options->force, "Replace an existing file");
     add_verbosity(*join, verbosity);
-    return {.app = join, .run = [options] { return run_join(*options); }};
+    return {.app = join,
+            .check_usage = [options] { return check_join_usage(*options); },
+            .run = [options] { return run_join(*options); }};
 }
 
 }  // namespace textparts::cli

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,11 @@
 namespace textparts::cli {
 
 namespace {
+
+// "1 part", "2 parts".
+std::string counted(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
 
 int verify_one(const std::string& argument, Chunk& chunk) {
     std::string prefix;
@@ -43,9 +49,10 @@ int verify_one(const std::string& argument, Chunk& chunk) {
         }
     }
     if (!sound) return kExitSetProblem;
-    const std::string line = part_path(prefix, 0) + ": sound, " + std::to_string(check.part() + 1) +
-                             " parts, " + std::to_string(check.decoded_length()) + " bytes, " +
-                             checksum_verdict(checksum.has_value(), checksum_name) + "\n";
+    const std::string line = part_path(prefix, 0) + ": sound, " +
+                             counted(static_cast<std::uint64_t>(check.part()) + 1, "part") + ", " +
+                             counted(static_cast<std::uint64_t>(check.decoded_length()), "byte") +
+                             ", " + checksum_verdict(checksum.has_value(), checksum_name) + "\n";
     print(line);
     flush_results();
     return kExitOk;

@@ -70,7 +70,12 @@ bool OutputFile::open(const std::string& target, bool force) {
     const std::string directory = directory_of(target);
     fd_ = system::create_result(directory, kResultStem, temporary_);
     if (fd_ < 0) {
-        error_ = file_error(temporary_.empty() ? directory : temporary_, errno);
+        // The temporary name means nothing to the user when the directory is missing.
+        if (errno == ENOENT) {
+            error_ = {directory, "no such directory"};
+        } else {
+            error_ = file_error(temporary_.empty() ? directory : temporary_, errno);
+        }
         temporary_.clear();
         return false;
     }

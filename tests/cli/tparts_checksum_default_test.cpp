@@ -113,7 +113,9 @@ TEST_F(Checksums, JoinAndVerifySayTheContentIsNotConfirmed) {
     const TpartsRun join = run_tparts({"join", "set_dat00.txt"});
     ASSERT_EQ(join.exit_code, 0) << join.err;
     EXPECT_EQ(join.out, "");
-    EXPECT_EQ(join.err, "tparts: set_.dat: " + unconfirmed);
+    EXPECT_EQ(join.err,
+              "tparts: set_.dat: content not confirmed: there is no set_dat.sha256 (it "
+              "would also bring back the file's original name)\n");
     EXPECT_TRUE(read_file("set_.dat") == bytes);
     const TpartsRun quiet = run_tparts({"join", "-q", "--output", "quiet.dat", "set_dat00.txt"});
     ASSERT_EQ(quiet.exit_code, 0) << quiet.err;

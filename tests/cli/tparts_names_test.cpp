@@ -304,7 +304,7 @@ TEST_P(ChecksumForms, AreTakenByJoinAndVerify) {
     write_file("a_bin.sha256", line);
     const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
-    EXPECT_EQ(verify.out, "a_bin00.txt: sound, 1 parts, 5000 bytes, matches a_bin.sha256\n");
+    EXPECT_EQ(verify.out, "a_bin00.txt: sound, 1 part, 5000 bytes, matches a_bin.sha256\n");
     const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
     ASSERT_EQ(join.exit_code, 0) << join.err;
     EXPECT_EQ(join.err, "tparts: a.bin: matches a_bin.sha256\n");

@@ -132,10 +132,11 @@ TEST_P(Interop, SetsAndFilesEqualThoseOfTextparts) {
 
     const TpartsRun verify = run_tparts({"verify", "tx"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
-    EXPECT_EQ(verify.out, native("tx/sample_dat00.txt") + ": sound, " + std::to_string(set.size()) +
-                              " parts, " + std::to_string(sample.bytes.size()) +
-                              " bytes, content not confirmed: there is no " +
-                              native("tx/sample_dat.sha256") + "\n");
+    EXPECT_EQ(verify.out,
+              native("tx/sample_dat00.txt") + ": sound, " + std::to_string(set.size()) +
+                  (set.size() == 1 ? " part, " : " parts, ") + std::to_string(sample.bytes.size()) +
+                  (sample.bytes.size() == 1 ? " byte" : " bytes") +
+                  ", content not confirmed: there is no " + native("tx/sample_dat.sha256") + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Interop, ::testing::ValuesIn(round_trip_samples()),
@@ -306,7 +307,8 @@ TEST_F(Tparts, InfoDescribesTheSet) {
               "first part: notes_txt00.txt\nset name: notes_txt\nset code: Q#7~\n"
               "parts: 1\ncharacters: " +
                   std::to_string(part.size()) +
-                  "\npacked text: 22\njoins to: notes_.txt\nrebuilt size: 1004\n");
+                  "\npacked text: 22\njoins to: notes.txt\nchecksum file: "
+                  "notes_txt.sha256\nrebuilt size: 1004\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -819,8 +821,10 @@ TEST_P(ChecksumVerdicts, JoinAndVerifySayWhetherTheFileMatches) {
 
     const TpartsRun verify = run_tparts({"verify", "a_bin00.txt"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
-    EXPECT_EQ(verify.out, "a_bin00.txt: sound, " + std::to_string(set.size() - 1) + " parts, " +
-                              std::to_string(size) + " bytes, matches a_bin.sha256\n");
+    EXPECT_EQ(verify.out, "a_bin00.txt: sound, " + std::to_string(set.size() - 1) +
+                              (set.size() - 1 == 1 ? " part, " : " parts, ") +
+                              std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                              ", matches a_bin.sha256\n");
     const TpartsRun join = run_tparts({"join", "a_bin00.txt"});
     EXPECT_EQ(join.exit_code, 0) << join.err;
     EXPECT_EQ(join.err, "tparts: a.bin: matches a_bin.sha256\n");
