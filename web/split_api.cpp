@@ -17,8 +17,8 @@
 #include "common/set_code.hpp"
 #include "parts/header.hpp"
 #include "parts/part_format.hpp"
-#include "parts/set_name.hpp"
 #include "parts/squeezer_driver.hpp"
+#include "sets/file_names.hpp"
 #include "sets/fit.hpp"
 #include "sets/set_count.hpp"
 #include "sets/size_levels.hpp"
@@ -168,7 +168,7 @@ class FitFeed {
 // resume points taken.
 std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
                         SplitFeed* split) {
-    const NameText set_name = set_name_for(base_name);
+    const NameText set_name = set_name_at_characters(base_name).name;
     const auto header_length = static_cast<std::int64_t>(make_header("0000", set_name).length);
     SetCount count(header_length);
     if (!open_source({})) return answer(kUnreadable, "The file can't be read.");
@@ -205,8 +205,8 @@ std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int3
 std::int32_t likely_part_size(const char* base_name, std::int32_t part_size, std::int32_t max_parts,
                               std::int64_t file_size) {
     if (part_size > 0) return part_size;
-    const auto header_length =
-        static_cast<std::int64_t>(make_header("0000", set_name_for(base_name)).length);
+    const auto header_length = static_cast<std::int64_t>(
+        make_header("0000", set_name_at_characters(base_name).name).length);
     return static_cast<std::int32_t>(
         fit(longest_count_for(header_length, file_size), max_parts, SizeChoice{}).part_size);
 }
@@ -217,7 +217,7 @@ class SetWriter {
   public:
     SetWriter(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
               const std::uint8_t* code, std::int32_t only)
-        : set_name_(set_name_for(base_name)),
+        : set_name_(set_name_at_characters(base_name).name),
           header_(make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name_)),
           parts_(set_name_, only, 0),
           writer_(part_size, part_limit, static_cast<std::int64_t>(header_.length), g_parts_out,
@@ -230,7 +230,7 @@ class SetWriter {
     }
     SetWriter(const char* base_name, const std::uint8_t* code, std::int32_t only,
               const ResumePoint& from)
-        : set_name_(set_name_for(base_name)),
+        : set_name_(set_name_at_characters(base_name).name),
           header_(make_header({reinterpret_cast<const char*>(code), kSetCodeLength}, set_name_)),
           parts_(set_name_, only, static_cast<std::int32_t>(from.squeezer.part_index())),
           writer_(g_parts_out, parts_, from.squeezer) {

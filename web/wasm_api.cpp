@@ -9,7 +9,7 @@
 #include "common/code_path.hpp"
 #include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
-#include "parts/set_name.hpp"
+#include "sets/file_names.hpp"
 #include "sets/size_choice.hpp"
 #include "sets/size_levels.hpp"
 #include "web/page_answer.hpp"
@@ -120,11 +120,11 @@ bool tp_force_code_path(const char* name) {
 
 // The set name for a file name, and the name of part `index` of that set.
 const char* tp_part_name(const char* base_name, std::int32_t index) {
-    g_answer.name = part_name(set_name_for(base_name), index);
+    g_answer.name = part_name(set_name_at_characters(base_name).name, index);
     return g_answer.name.c_str();
 }
 const char* tp_set_name(const char* base_name) {
-    g_answer.name = whole_characters(set_name_for(base_name).view());
+    g_answer.name = whole_characters(set_name_at_characters(base_name).name.view());
     return g_answer.name.c_str();
 }
 

@@ -67,6 +67,11 @@ int check_split_usage(SplitLine& line) {
         complain("split -: standard input needs --name NAME, the file name it stands for");
         return kExitUsage;
     }
+    // Elsewhere '-' names standard output, which can't hold the files of a set.
+    if (options.output_directory == "-") {
+        complain("split -o -: a set is files, and standard output is none: name a directory");
+        return kExitUsage;
+    }
     if (const auto fault = options.name.empty() ? std::nullopt : name_fault(options.name)) {
         complain("--name: " + quoted_name(options.name) + " is not a file name: it " + *fault);
         return kExitUsage;

@@ -122,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "tparts: --output takes one set, but other_txt00.txt is of another set than "
                   "report_txt00.txt\n",
                   2},
+        UsageCase{"split_into_standard_output",
+                  {"split", "-o", "-", "report_txt00.txt"},
+                  "tparts: split -o -: a set is files, and standard output is none: name a "
+                  "directory\n",
+                  2},
         UsageCase{"stdout_with_two_sets",
                   {"join", "-o", "-", "report_txt00.txt", "other_txt00.txt"},
                   "tparts: --stdout takes one set, but other_txt00.txt is of another set than "

@@ -219,17 +219,15 @@ describe('split', () => {
     await context.close();
   });
 
-  test("a name cut inside a character: tparts' parts, named with whole characters only", async () => {
-    // 21 two-byte characters: the set name keeps 35 bytes of them, half a character at its end.
+  test('a name cut inside a character: cut before it, as tparts cuts it', async () => {
+    // 21 two-byte characters: 35 bytes of them would fit, which ends in half a character;
+    // both faces keep the 17 whole ones.
     const file = writeSample(`${'é'.repeat(21)}.txt`, 70000, 4);
-    const expected = tpartsSplit(file, 0, '0000'); // the half character reads as U+FFFD here
+    const expected = tpartsSplit(file, 0, '0000');
     const { context, page } = await openPage(browser);
     await splitThroughControls(page, file, { level: 0 });
     const names = await partNames(page);
-    assert.deepEqual(
-      names,
-      [...expected.keys()].map((n) => n.replace('\uFFFD', '')),
-    );
+    assert.deepEqual(names, [...expected.keys()]);
     assert.equal(names[0], `${'é'.repeat(17)}_txt00.txt`);
     const zip = unzipSync((await download(page, () => page.click('#download-all'))).bytes);
     [...expected.values()].forEach((bytes, i) => assert.deepEqual(zip[names[i]], bytes, names[i]));
