@@ -31,15 +31,7 @@ Parts make_set(const std::string& input, std::int32_t part_size) {
     return squeezed.parts;
 }
 
-struct KeptBytes {
-    std::string& bytes;
-    bool write(OutBuffer& out) {
-        bytes.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-};
+using test::KeptBytes;
 
 struct Checked {
     std::vector<SetFault> faults;

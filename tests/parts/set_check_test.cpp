@@ -39,16 +39,7 @@ struct Checked {
     int last_part = -1;
 };
 
-// The decoded bytes, kept for comparison.
-struct KeptBytes {
-    std::string& bytes;
-    bool write(OutBuffer& out) {
-        bytes.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-};
+using test::KeptBytes;
 
 // Runs the parts through a check in pieces of `piece` bytes, as the front ends do: part
 // after part up to the end mark's, then a stray part for every one beyond it.

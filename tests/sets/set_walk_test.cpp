@@ -19,6 +19,7 @@
 #include "sets/core_streams.hpp"
 #include "sets/size_levels.hpp"
 #include "testdata/sample_bytes.hpp"
+#include "tests/support/cores.hpp"
 
 namespace textparts {
 namespace {
@@ -116,15 +117,7 @@ class MemoryParts {
 };
 static_assert(PartSource<MemoryParts>);
 
-struct KeptBytes {
-    std::string& bytes;
-    bool write(OutBuffer& out) {
-        bytes.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-};
+using test::KeptBytes;
 
 struct Walked {
     WalkEnd end = WalkEnd::fault;

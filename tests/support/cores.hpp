@@ -59,6 +59,17 @@ struct PartRecorder {
 Squeezed squeeze(std::string_view text, std::int32_t part_size, std::int32_t part_limit,
                  std::int64_t header_length, std::size_t piece, OutBuffer& out);
 
+// A decoder's sink that keeps the decoded bytes in `bytes`, for comparison.
+struct KeptBytes {
+    std::string& bytes;
+    bool write(OutBuffer& out) {
+        bytes.append(reinterpret_cast<const char*>(out.data.data()),
+                     static_cast<std::size_t>(out.held));
+        out.held = 0;
+        return true;
+    }
+};
+
 struct Expanded {
     Written output;
     PairExpander::Step last;  // done, bad_byte, or need_input when the body ran out
