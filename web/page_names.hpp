@@ -9,9 +9,9 @@
 namespace textparts::web {
 
 // A name for a file the page offers: `name` without the bytes of a UTF-8 character it holds
-// only in part. A set name is cut to 39 bytes wherever that falls, as in textparts, and the
-// header keeps those bytes; but a browser names a file with text, where such bytes could
-// only stand as a replacement character.
+// only in part. The page cuts its own set names before such a character, but textparts cuts
+// a set name at 39 bytes wherever that falls, and a header keeps those bytes; a browser
+// names a file with text, where such bytes could only stand as a replacement character.
 std::string whole_characters(std::string_view name);
 
 // The name of part `index` (from 0) of the set `set_name`, as the page offers it.
