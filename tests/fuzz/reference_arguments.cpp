@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace textparts::fuzz {
 
@@ -37,11 +38,27 @@ constexpr std::int64_t kLargest = 2147483647;
 ReferenceSize size_reference(std::string_view text) {
     using Kind = ReferenceSize::Kind;
     if (text == "auto") return {Kind::automatic, 0};
-    std::size_t unit_zeros = 0;
-    if (!text.empty()) {
-        const char unit = text.back();
-        unit_zeros = unit == 'k' || unit == 'K' ? 3 : unit == 'M' ? 6 : 0;
-        if (unit_zeros > 0) text.remove_suffix(1);
+    struct Unit {
+        std::string_view suffix;
+        std::int64_t multiplier;
+        std::size_t decimals;  // one more than the power of ten the unit reaches, at most 9
+    };
+    constexpr std::array<Unit, 9> kUnits = {{{"KiB", 1024, 4},
+                                             {"MiB", 1048576, 7},
+                                             {"GiB", 1073741824, 9},
+                                             {"k", 1000, 4},
+                                             {"K", 1000, 4},
+                                             {"m", 1000000, 7},
+                                             {"M", 1000000, 7},
+                                             {"g", 1000000000, 9},
+                                             {"G", 1000000000, 9}}};
+    Unit unit{"", 1, 1};
+    for (const Unit& candidate : kUnits) {
+        if (text.ends_with(candidate.suffix)) {
+            unit = candidate;
+            text.remove_suffix(candidate.suffix.size());
+            break;
+        }
     }
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
@@ -49,25 +66,25 @@ ReferenceSize size_reference(std::string_view text) {
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (!all_digits(whole)) return {};
     if (point != std::string_view::npos && !all_digits(decimals)) return {};
-    // One decimal more than the unit has zeros, to be told that it makes no whole number;
-    // more are refused whatever they are.
-    if (decimals.size() > unit_zeros + 1) return {};
-    // The number of characters in digits: the decimals filled up to the unit's zeros, or
-    // without the one beyond them, which must be a 0.
-    std::string digits = std::string(whole) + std::string(decimals);
-    if (decimals.size() > unit_zeros) {
-        if (digits.back() != '0') return {};
-        digits.pop_back();
+    if (decimals.size() > unit.decimals) return {};
+    const std::string_view significant =
+        whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (significant.size() > 10) return {};
+    // The number as a fraction over 10^decimals, times the unit: whole characters or none.
+    __int128 numerator = significant.empty() ? 0 : std::stoll(std::string(significant));
+    __int128 denominator = 1;
+    for (const char digit : decimals) {
+        numerator = numerator * 10 + (digit - '0');
+        denominator *= 10;
     }
-    digits.append(unit_zeros - std::min(decimals.size(), unit_zeros), '0');
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.size() > 10) return {};
-    const std::int64_t value = digits.empty() ? 0 : std::stoll(digits);
-    if (unit_zeros == 0 && point == std::string_view::npos && value < 8) {
+    numerator *= unit.multiplier;
+    if (numerator % denominator != 0) return {};
+    const __int128 value = numerator / denominator;
+    if (unit.suffix.empty() && point == std::string_view::npos && value < 8) {
         return {Kind::characters, kLevelSizes[static_cast<std::size_t>(value)]};
     }
     if (value < kSmallest || value > kLargest) return {};
-    return {Kind::characters, value};
+    return {Kind::characters, static_cast<std::int64_t>(value)};
 }
 
 std::optional<std::string> set_code_reference(std::string_view argument) {

@@ -11,9 +11,10 @@
 namespace textparts::fuzz {
 
 // A --size argument: `auto`; a level 0-7 (digits alone, no unit, no decimal point); or
-// digits, then perhaps a point and digits, and an optional unit, k or K (thousand) or M
-// (million), for a whole number of 49 to 2147483647 characters, with at most one decimal
-// more than the unit has zeros.
+// digits, then perhaps a point and digits, and an optional unit, k or K (thousand), m or M
+// (million), g or G (billion), KiB, MiB or GiB (powers of 1024), for a whole number of 49 to
+// 2147483647 characters, with at most one decimal more than the power of ten the unit reaches
+// (nine at the most).
 struct ReferenceSize {
     enum class Kind { automatic, characters, refused };
 
