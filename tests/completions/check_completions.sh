@@ -41,8 +41,8 @@ candidates() {
     bash)
         bash --norc --noprofile -c '
             source "$1/tparts.bash"; shift
-            spec=$(complete -p tparts) || exit 3
-            function=${spec#*-F }; function=${function%% *}
+            registered=$(complete -p tparts) || exit 3
+            function=${registered#*-F }; function=${function%% *}
             for line; do
                 read -ra COMP_WORDS <<<"$line"
                 [[ $line == *" " ]] && COMP_WORDS+=("")
