@@ -45,7 +45,7 @@ _tparts() {
             return
             ;;
         esac
-        options="$common -o --output-dir --output --stdout -f --force"
+        options="$common -o --output-dir --output --stdout -f --force -v --verbose"
         ;;
     info | verify) options=$common ;;
     esac

@@ -32,3 +32,4 @@ complete -c tparts -n "__fish_seen_subcommand_from join" -s o -l output-dir -x -
 complete -c tparts -n "__fish_seen_subcommand_from join" -l output -r -F -d 'Write the file here instead'
 complete -c tparts -n "__fish_seen_subcommand_from join" -l stdout -d 'Write the file to standard output'
 complete -c tparts -n "__fish_seen_subcommand_from join" -s f -l force -d 'Replace an existing file'
+complete -c tparts -n "__fish_seen_subcommand_from join" -s v -l verbose -d 'Say which directories were made'

@@ -30,6 +30,7 @@ struct JoinOptions {
     std::string output_file;
     bool to_standard_output = false;
     bool force = false;
+    bool verbose = false;  // -v: says which directories were made
 };
 
 // Each returns the exit code; messages are written as they arise.

@@ -13,6 +13,7 @@
 #include "cli/set_access/set_reader.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
+#include "cli/system/output_directory.hpp"
 #include "cli/system/output_file.hpp"
 #include "cli/system/path_status.hpp"
 #include "cli/system/paths.hpp"
@@ -145,7 +146,16 @@ void damage_found_apart(std::vector<SetFault>& faults, const BackgroundCheckedTe
     faults.push_back(SetFault{.kind = SetFault::Kind::damaged_text, .part = text.damaged_part()});
 }
 
-int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
+// Where a join's file went, once it got so far: its name, and whether it was written
+// directly (standard output, a FIFO, a device), where nothing can be taken back.
+struct Rebuilding {
+    std::string shown;
+    bool direct = false;
+};
+
+// Joins the set of `argument`; `rebuilding` learns where its file went.
+int join_set(const std::string& argument, const JoinOptions& options, Chunk& chunk,
+             Rebuilding& rebuilding) {
     std::string prefix;
     if (!locate_set(argument, prefix)) return kExitSetProblem;
     const std::string checksum_name = checksum_path(prefix);
@@ -170,6 +180,9 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     // The set is checked as verify checks it, in the same pass: whatever verify refuses
     // gives no file, though its bytes have been written by the time the last check is made.
     const ScanResult result = check_set(prefix, checking->check, chunk, &target);
+    rebuilding = {options.to_standard_output ? "standard output"
+                                             : escape_for_terminal(target.file().target()),
+                  options.to_standard_output || target.file().direct()};
     // The decoding's thread has ended with the check, unless the reading stopped early.
     checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
@@ -216,11 +229,34 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     return kExitSetProblem;
 }
 
+// An interruption is told in one line, for the file it cut short, in place of whatever the
+// reads and writes it broke had to say.
+int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
+    std::optional<ComplaintsKept> kept(std::in_place);
+    Rebuilding rebuilding;
+    const int code = join_set(argument, options, chunk, rebuilding);
+    // A file made whole before the interruption stays, and is told.
+    if (code == kExitOk || !interrupted()) {
+        kept->say();
+        return code;
+    }
+    kept.reset();
+    if (rebuilding.shown.empty()) {
+        complain_about(escape_for_terminal(argument), "interrupted; nothing was written");
+    } else {
+        complain_about(rebuilding.shown, rebuilding.direct
+                                             ? "interrupted; only part of the file went there"
+                                             : "interrupted; the partly rebuilt file is removed");
+    }
+    return kExitSetProblem;
+}
+
 }  // namespace
 
 int run_join(const JoinOptions& options) {
     const bool into_directory = options.output_file.empty() && !options.to_standard_output;
-    if (into_directory && !output_directory_usable(options.output_directory)) {
+    // -o names a directory, made as mkdir -p makes it.
+    if (into_directory && !make_output_directory(options.output_directory, options.verbose)) {
         return kExitSetProblem;
     }
     return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {

@@ -57,13 +57,15 @@ Command set_up_join(CLI::App& app, Verbosity& verbosity) {
     join->add_option("PART", options->parts, "A part of each set, or a directory")->required();
     auto* directory = join->add_option(
         "-o,--output-dir", options->output_directory,
-        "Directory for the rebuilt file, named as textparts names it (default: the current one)");
+        "Directory for the rebuilt file, named as textparts names it, made where it is missing "
+        "(default: the current one)");
     auto* file = join->add_option("--output", options->output_file, "Write the file here instead");
     auto* to_stdout = join->add_flag("--stdout", options->to_standard_output,
                                      "Write the file to standard output");
     directory->excludes(file)->excludes(to_stdout);
     file->excludes(to_stdout);
     join->add_flag("-f,--force", options->force, "Replace an existing file");
+    join->add_flag("-v,--verbose", options->verbose, "Say which directories were made");
     add_verbosity(*join, verbosity);
     return {.app = join,
             .check_usage = [options] { return check_join_usage(*options); },

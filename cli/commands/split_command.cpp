@@ -279,7 +279,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     const bool counting = part_size == 0;
     bool blocked = false;  // a dry run's set whose names are taken
     std::optional<Progress> progress;
-    progress.emplace(shown, size < 0 ? -1 : (counting ? 2 : 1) * size);
+    progress.emplace(shown, size, counting ? 2 : 1);
     if (counting) {
         // The count's buffers go before the writing's come.
         std::optional<CountedInput> counted_input(std::in_place, header_length);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "cli/report/progress.hpp"
@@ -13,6 +14,19 @@ namespace {
 
 bool quiet_mode = false;
 bool unsaid = false;
+// Where complaints are kept, if they are; the threads of a job may complain at once.
+std::vector<std::string>* kept = nullptr;
+std::mutex kept_lock;
+
+void say_line(std::string_view text) {
+    clear_progress_line();
+    std::string line = "tparts: ";
+    line.append(text);
+    line.push_back('\n');
+    // One write per message, so lines from parallel runs don't interleave.
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    (void)std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -26,15 +40,35 @@ ComplaintsUnsaid::~ComplaintsUnsaid() {
     unsaid = was_unsaid_;
 }
 
+ComplaintsKept::ComplaintsKept() {
+    const std::lock_guard lock(kept_lock);
+    was_keeping_ = std::exchange(kept, &lines_);
+}
+
+ComplaintsKept::~ComplaintsKept() {
+    const std::lock_guard lock(kept_lock);
+    kept = was_keeping_;
+}
+
+void ComplaintsKept::say() {
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard lock(kept_lock);
+        lines.swap(lines_);
+    }
+    for (const std::string& line : lines) say_line(line);
+}
+
 void complain(std::string_view text) {
     if (unsaid) return;
-    clear_progress_line();
-    std::string line = "tparts: ";
-    line.append(text);
-    line.push_back('\n');
-    // One write per message, so lines from parallel runs don't interleave.
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    (void)std::fflush(stderr);
+    {
+        const std::lock_guard lock(kept_lock);
+        if (kept != nullptr) {
+            kept->emplace_back(text);
+            return;
+        }
+    }
+    say_line(text);
 }
 
 void tell(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textparts::cli {
 
@@ -28,6 +29,22 @@ class ComplaintsUnsaid {
 
   private:
     bool was_unsaid_;
+};
+
+// While one lives, complaints are kept rather than said, in the order they came: for a job
+// that says one thing alone when an interruption cuts it short. say() says them; those
+// unsaid when it ends are dropped.
+class ComplaintsKept {
+  public:
+    ComplaintsKept();
+    ~ComplaintsKept();
+    ComplaintsKept(const ComplaintsKept&) = delete;
+    ComplaintsKept& operator=(const ComplaintsKept&) = delete;
+    void say();
+
+  private:
+    std::vector<std::string> lines_;
+    std::vector<std::string>* was_keeping_;
 };
 
 // The system's own words for an error number.

@@ -20,11 +20,15 @@ void set_progress_mode(ProgressMode mode);
 ProgressMode progress_mode();
 
 // One line on standard error, the way pv and zstd show it: percentage, bytes done, speed
-// and time left, rewritten in place a few times a second at most.
+// and time left, rewritten in place a few times a second at most, never wider than the
+// terminal.
 class Progress {
   public:
-    // A `total` of -1 is unknown: then only bytes and speed show.
-    Progress(std::string label, std::int64_t total);
+    // A `total` of -1 is unknown: then only bytes and speed show. A job that reads the same
+    // `total` bytes in `passes` (a count, then the split) is one job: its percentage and
+    // time left are of all the passes, its bytes those of the pass under way. The line
+    // fits the terminal's width, the label shortened in the middle where it must be.
+    Progress(std::string label, std::int64_t total, int passes = 1);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -38,6 +42,7 @@ class Progress {
 
     std::string label_;
     std::int64_t total_;
+    std::int64_t passes_;
     std::int64_t done_ = 0;
     bool enabled_;
     bool shown_ = false;

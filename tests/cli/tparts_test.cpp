@@ -997,7 +997,7 @@ TEST_F(Tparts, AnInterruptedJoinWithAChecksumEndsOfTheSignal) {
     join.send(SIGINT);
     const TpartsRun run = join.wait();
     EXPECT_EQ(run.signal, SIGINT);
-    EXPECT_EQ(run.err, "tparts: held: Interrupted system call\n");
+    EXPECT_EQ(run.err, "tparts: held: interrupted; only part of the file went there\n");
     EXPECT_EQ(list_files(), files);
 }
 
