@@ -187,7 +187,9 @@ void Progress::draw(Clock::time_point now) {
         (void)std::snprintf(percent.data(), percent.size(), "%3.0f%%", 100 * fraction);
         pieces.push_back({percent.data(), 0});
         // Each pass reads the same bytes: its own are shown, against the file's size.
-        const std::int64_t pass = std::min<std::int64_t>(done_ / total_, passes_ - 1);
+        // A pass done to its last byte is still that pass, not the next one at none.
+        const std::int64_t pass =
+            done_ > 0 ? std::min<std::int64_t>((done_ - 1) / total_, passes_ - 1) : 0;
         pieces.push_back({amount(static_cast<double>(done_ - pass * total_)) + " of " +
                               amount(static_cast<double>(total_)),
                           1});
