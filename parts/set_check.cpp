@@ -36,6 +36,14 @@ std::int64_t characters_in(const std::uint8_t* begin, const std::uint8_t* end) {
 
 }  // namespace
 
+std::optional<int> grown_part(const std::vector<SetFault>& faults) {
+    const auto grown = std::find_if(faults.begin(), faults.end(), [](const SetFault& fault) {
+        return fault.kind == SetFault::Kind::overlong;
+    });
+    if (grown == faults.end()) return std::nullopt;
+    return grown->part;
+}
+
 SetCheck::Feed SetCheck::fault(SetFault fault) {
     faults_.push_back(fault);
     return Feed::fault;
@@ -94,8 +102,29 @@ void SetCheck::count_behind(const std::uint8_t* from, const std::uint8_t* end) {
     behind_.count += characters_in(from, end);
 }
 
+// Where in this part's file its character count first goes past part 00's: the first byte
+// of what a part grown at its end holds beyond the others.
+void SetCheck::note_extra(const std::uint8_t* begin, const std::uint8_t* end,
+                          std::int64_t before) {
+    const auto part = static_cast<std::size_t>(part_);
+    const std::int64_t first = characters_[0];
+    if (part_ == 0 || past_first_[part] >= 0 || characters_[part] <= first) return;
+    std::int64_t held = before;
+    for (const std::uint8_t* p = begin; p != end; ++p) {
+        if (*p == '\r' || *p == '\n') continue;
+        if (++held > first) {
+            past_first_[part] = bytes_[part] + (p - begin);
+            return;
+        }
+    }
+}
+
 SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end) {
-    characters_[static_cast<std::size_t>(part_)] += characters_in(begin, end);
+    const auto part = static_cast<std::size_t>(part_);
+    const std::int64_t before = characters_[part];
+    characters_[part] += characters_in(begin, end);
+    note_extra(begin, end, before);
+    bytes_[part] += end - begin;
     if (ended_) {
         count_behind(begin, end);
         offset_ += end - begin;
@@ -137,7 +166,9 @@ SetCheck::Feed SetCheck::feed(const std::uint8_t* begin, const std::uint8_t* end
     // that came short (an empty or cut-short download) is the likelier cause and is named
     // first: those parts are whole, and none of them is the last.
     if (!text_.damaged()) return Feed::output_failed;
-    check_lengths();
+    check_lengths(false);
+    // Damage behind a grown part follows from it, and is not told apart.
+    if (grown_part(faults_).value_or(part_ + 1) <= part_) return Feed::fault;
     return fault(SetFault{.kind = SetFault::Kind::damaged_text, .part = part_});
 }
 
@@ -150,6 +181,7 @@ bool SetCheck::part_done() {
 void SetCheck::next_part() {
     ++part_;
     offset_ = 0;
+    past_first_[static_cast<std::size_t>(part_)] = -1;
     text_starts_[static_cast<std::size_t>(part_)] = text_written_ + packed_.held;
 }
 
@@ -164,7 +196,7 @@ void SetCheck::no_end_mark() {
 // Every part but the last holds the same number of characters. That number is the one most
 // of them hold, so that one part grown by a character is named, not every other part; a
 // tie goes to the larger, since a download cut short is likelier than one grown.
-void SetCheck::check_lengths() {
+void SetCheck::check_lengths(bool last_too) {
     if (part_ < 1) return;
     const auto first = characters_.begin();
     const auto last = first + part_;
@@ -177,15 +209,28 @@ void SetCheck::check_lengths() {
             most = times;
         }
     }
-    for (int number = 0; number < part_; ++number) {
+    for (int number = 0; number <= part_; ++number) {
         const std::int64_t held = characters_[static_cast<std::size_t>(number)];
-        if (held == full) continue;
+        // The last part may hold two more: a character the splitter held back, and the end
+        // mark, neither of which a part's size counts.
+        const bool is_last = number == part_;
+        if (held == full || (is_last && (!last_too || held <= full + 2))) continue;
         SetFault uneven{.kind = held < full ? SetFault::Kind::truncated : SetFault::Kind::overlong,
                         .part = number};
         uneven.count = held;
         uneven.full = full;
+        if (held > full) uneven.offset = extra_offset(number, full);
         faults_.push_back(uneven);
     }
+}
+
+// The byte of part `part`'s file where it first holds more than `full` characters: exact
+// where the part has no line breaks, or where `full` is part 00's count; -1 otherwise.
+std::int64_t SetCheck::extra_offset(int part, std::int64_t full) const {
+    const auto number = static_cast<std::size_t>(part);
+    if (bytes_[number] == characters_[number]) return full;
+    if (part > 0 && full == characters_[0]) return past_first_[number];
+    return -1;
 }
 
 void SetCheck::check_encoding() {
@@ -194,6 +239,8 @@ void SetCheck::check_encoding() {
     const auto after = std::upper_bound(text_starts_.begin() + 1, text_starts_.begin() + part_ + 1,
                                         mismatch->position);
     const auto part = static_cast<int>(after - text_starts_.begin()) - 1;
+    // Text that no longer matches behind a grown part follows from it.
+    if (grown_part(faults_).value_or(part + 1) <= part) return;
     SetFault changed{.kind = SetFault::Kind::not_encoder_text, .part = part};
     changed.position = mismatch->position;
     changed.offset = mismatch->position - text_starts_[static_cast<std::size_t>(part)];
@@ -205,11 +252,12 @@ void SetCheck::check_encoding() {
 bool SetCheck::finish() {
     if (!text_.finish()) return false;
     if (behind_.count > 0) faults_.push_back(behind_);
+    // A last part grown by the parts after it is named before they are, as strays.
+    check_lengths(true);
     for (int number = part_ + 1; number < part_format::kMaxParts; ++number) {
         if (!strays_[static_cast<std::size_t>(number)]) continue;
         faults_.push_back(SetFault{.kind = SetFault::Kind::stray, .part = number, .other = part_});
     }
-    check_lengths();
     check_encoding();
     return true;
 }

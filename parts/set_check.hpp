@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "parts/set_faults.hpp"
 
 namespace textparts {
+
+// The first part among `faults` found grown (more characters than the parts before the
+// last), whose extra explains the damage any later part then shows.
+std::optional<int> grown_part(const std::vector<SetFault>& faults);
 
 // Part 00's header, read a byte at a time so that the field a refused byte stood in is
 // known: the one reading of a header for every reader of a set (SetCheck, JoinStream).
@@ -96,9 +101,13 @@ class SetCheck {
     using Expander = ExpanderDriver<Counted>;
 
     void count_behind(const std::uint8_t* from, const std::uint8_t* end);
+    void note_extra(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t before);
     Feed fault(SetFault fault);
-    void check_lengths();
+    // The parts before the last against one another, and with `last_too` the last as well,
+    // which may hold fewer characters than they, but at most two more.
+    void check_lengths(bool last_too);
     void check_encoding();
+    [[nodiscard]] std::int64_t extra_offset(int part, std::int64_t full) const;
 
     CheckedTextSink& text_;
     HeaderCheck header_;
@@ -114,6 +123,11 @@ class SetCheck {
     // Characters of each part, line breaks left out, and where its packed text begins.
     std::array<std::int64_t, part_format::kMaxParts> characters_{};
     std::array<std::int64_t, part_format::kMaxParts> text_starts_{};
+    // Bytes of each part, line breaks included, and where in its file a part after part 00
+    // first holds more characters than part 00 (-1: nowhere), to say where a grown part's
+    // extra begins.
+    std::array<std::int64_t, part_format::kMaxParts> bytes_{};
+    std::array<std::int64_t, part_format::kMaxParts> past_first_{};
     std::array<bool, part_format::kMaxParts> strays_{};
     std::vector<SetFault> faults_;
 };

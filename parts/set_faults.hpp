@@ -23,7 +23,8 @@ struct SetFault {
         truncated,         // `part` holds `count` characters where the parts before the last
                            // hold `full`
         overlong,          // `part` holds `count` characters, more than the `full` of the
-                           // parts before the last
+                           // parts before the last; the first of the extra stands at byte
+                           // `offset` of its file (-1: not known)
         not_encoder_text,  // `part` differs from the encoder's text at `offset` (characters of
                            // its packed text; `position` of the set's)
     };

@@ -143,6 +143,8 @@ void damage_found_apart(std::vector<SetFault>& faults, const BackgroundCheckedTe
     std::erase_if(faults, [](const SetFault& fault) {
         return fault.kind == SetFault::Kind::not_encoder_text;
     });
+    // Damage behind a grown part follows from it.
+    if (grown_part(faults).value_or(text.damaged_part() + 1) <= text.damaged_part()) return;
     faults.push_back(SetFault{.kind = SetFault::Kind::damaged_text, .part = text.damaged_part()});
 }
 

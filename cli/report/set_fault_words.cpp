@@ -80,6 +80,9 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
         case SetFault::Kind::overlong:
             text.reason = "grown: " + part_length_words(std::to_string(fault.count),
                                                         std::to_string(fault.full));
+            if (fault.offset >= 0) {
+                text.reason += "; the extra begins at offset " + std::to_string(fault.offset);
+            }
             break;
         case SetFault::Kind::not_encoder_text:
             text.reason = "damaged packed text at character " + std::to_string(fault.offset) +

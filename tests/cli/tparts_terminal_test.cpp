@@ -311,6 +311,68 @@ TEST_F(TpartsTerminal, AWideLineShowsWhichReadItIs) {
     EXPECT_EQ(run.err.find("0 B of 97.7 KiB  (read 2 of 2)"), std::string::npos) << run.err;
 }
 
+// ---- verify names the part that grew, and where in its file -----------------------------
+
+struct GrownCase {
+    const char* label;
+    std::size_t bytes;  // of data.bin, split at 30000 characters a part
+    bool line_break;    // a CR LF in part 03 at byte 1000 before it grows
+    std::string offset;
+    std::string after;  // what is said next; "" for the checksum's verdict alone
+};
+
+void PrintTo(const GrownCase& run, std::ostream* out) {
+    *out << run.label;
+}
+
+// `cat 03 04 > 03` with 04 left in place: part 03 is named, with the byte of its file where
+// what it holds beyond the others begins; the damage that follows in the parts after it is
+// not blamed on them. Where 04 was the last part, 03 now ends the set, and 04 is a stray.
+const GrownCase kGrownCases[] = {
+    {"in_the_middle", 150000, false, "30000", ""},
+    {"counted_past_line_breaks", 150000, true, "30002", ""},
+    {"into_the_last_part", 100000, false, "30000",
+     "tparts: data_bin04.txt: a stray part: the set ends in data_bin03.txt\n"},
+};
+
+class GrownPart : public TpartsTerminal, public ::testing::WithParamInterface<GrownCase> {};
+
+TEST_P(GrownPart, IsNamedWithWhereItsExtraBegins) {
+    const GrownCase& run = GetParam();
+    make_set(run.bytes);
+    std::string grown = read_file("data_bin03.txt");
+    if (run.line_break) grown.insert(1000, "\r\n");
+    grown += read_file("data_bin04.txt");
+    write_file("data_bin03.txt", grown);
+    const Files set = list_files();
+    const std::string characters = std::to_string(grown.size() - (run.line_break ? 2 : 0));
+    const std::string named = "tparts: data_bin03.txt: grown: holds " + characters +
+                              " characters where the other parts before the last hold 30000; "
+                              "the extra begins at offset " +
+                              run.offset + "\n";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"verify"}, std::vector<std::string>{"join", "--output", "b"}}) {
+        SCOPED_TRACE(command.front());
+        std::vector<std::string> arguments = command;
+        arguments.emplace_back("data_bin00.txt");
+        const TpartsRun checked = run_tparts(arguments);
+        EXPECT_EQ(checked.exit_code, 1);
+        ASSERT_EQ(checked.err.rfind(named, 0), 0u) << checked.err;
+        const std::string rest = checked.err.substr(named.size());
+        if (run.after.empty()) {
+            // Only the checksum's verdict, which names no part.
+            EXPECT_EQ(rest.rfind("tparts: data_bin.sha256: the ", 0), 0u) << rest;
+            EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+        } else {
+            EXPECT_EQ(rest, run.after);
+        }
+        EXPECT_EQ(list_files(), set);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GrownPart, ::testing::ValuesIn(kGrownCases),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
+
 #ifndef _WIN32
 // ---- an interrupted join ----------------------------------------------------------------
 
