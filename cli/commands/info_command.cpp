@@ -31,7 +31,7 @@ int info_one(const std::string& argument, Chunk& chunk) {
     print_line("first part", part_path(prefix, 0));
     // The names come from the header: shown escaped, as in a message.
     print_line("set name", escape_for_terminal(stream.set_name().view()));
-    print_line("set code", std::string(stream.set_code()));
+    print_line("set code", shown_set_code(stream.set_code()));
     print_line("parts", std::to_string(scan.last_part + 1));
     print_line("characters", std::to_string(scan.part_bytes));
     print_line("packed text", std::to_string(stream.packed_length()));

@@ -7,6 +7,7 @@
 
 #include "cli/report/messages.hpp"
 #include "cli/system/arguments.hpp"
+#include "sets/file_names.hpp"
 #include "sets/set_code_check.hpp"
 #include "sets/size_choice.hpp"
 #include "sets/size_levels.hpp"
@@ -96,7 +97,7 @@ std::optional<std::string> parse_size(std::string_view text, SizeChoice& choice)
 }
 
 std::optional<std::string> decode_set_code(std::string_view argument, std::string& code) {
-    const std::string refused = "set code '" + std::string(argument) + "' ";
+    const std::string refused = "set code '" + escape_for_terminal(argument) + "' ";
     const std::vector<ArgumentCharacter> characters = take_escapes(argument_characters(argument));
     std::vector<char32_t> values;
     values.reserve(characters.size());

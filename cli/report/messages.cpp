@@ -97,4 +97,23 @@ std::string describe_byte(int byte) {
     return text.data();
 }
 
+std::string counted(std::int64_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::string shown_set_code(std::string_view code) {
+    std::string shown;
+    for (const char c : code) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F && byte != '\\') {
+            shown.push_back(c);
+            continue;
+        }
+        std::array<char, 8> escaped{};
+        (void)std::snprintf(escaped.data(), escaped.size(), "\\x%02X", static_cast<unsigned>(byte));
+        shown += escaped.data();
+    }
+    return shown;
+}
+
 }  // namespace textparts::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,13 @@ class ComplaintsKept {
 
 // The system's own words for an error number.
 std::string system_error_text(int error_number);
+
+// A count and its noun, in the plural but for one: "1 part", "2 parts".
+std::string counted(std::int64_t count, std::string_view noun);
+
+// A set code as --code takes it: its printable ASCII bytes as they are, every other byte
+// (0xA1-0xD8 in a sound code) and the backslash as \xHH, so that it can be given again.
+std::string shown_set_code(std::string_view code);
 
 // A byte as tparts shows it in a message: 'A' for a printable one, 0x1F otherwise, and "the
 // end of the text" for none (-1).

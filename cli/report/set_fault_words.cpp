@@ -14,7 +14,8 @@ std::string header_reason(const SetFault& fault) {
         case SetFault::HeaderField::magic:
             return "not the first part of a set: it does not begin with ZQWK";
         case SetFault::HeaderField::set_code:
-            return "the set code in the header holds " + describe_byte(fault.byte) +
+            return "the set code in the header holds " +
+                   shown_set_code(std::string(1, static_cast<char>(fault.byte))) +
                    ", which a set code may not hold";
         case SetFault::HeaderField::name_length:
             return "the header is damaged: its name length character " + describe_byte(fault.byte) +
@@ -66,8 +67,7 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             text.reason = "the set has no end mark, and no part may follow this one";
             break;
         case SetFault::Kind::behind_end:
-            text.reason = std::to_string(fault.count) +
-                          " characters behind the end mark at offset " +
+            text.reason = counted(fault.count, "character") + " behind the end mark at offset " +
                           std::to_string(fault.offset);
             break;
         case SetFault::Kind::stray:

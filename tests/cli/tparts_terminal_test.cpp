@@ -373,6 +373,113 @@ TEST_P(GrownPart, IsNamedWithWhereItsExtraBegins) {
 INSTANTIATE_TEST_SUITE_P(Cases, GrownPart, ::testing::ValuesIn(kGrownCases),
                          [](const auto& param_info) { return std::string(param_info.param.label); });
 
+// ---- set codes as -c takes them ---------------------------------------------------------
+
+struct CodeCase {
+    const char* label;
+    const char* code;   // as given to -c
+    const char* shown;  // as info shows it
+};
+
+void PrintTo(const CodeCase& run, std::ostream* out) {
+    *out << run.label;
+}
+
+const CodeCase kCodeCases[] = {
+    {"upper_bytes", "\\xA1\\xb0\\xC5\\xD8", "\\xA1\\xB0\\xC5\\xD8"},
+    {"a_backslash", "A\\BC", "A\\x5CBC"},
+    {"a_backslash_before_x", "\\x5Cx41", "\\x5Cx41"},
+    {"printable", "Q#7~", "Q#7~"},
+};
+
+class CodeShown : public TpartsTerminal, public ::testing::WithParamInterface<CodeCase> {};
+
+// What info shows, given to -c again, makes the same header.
+TEST_P(CodeShown, AsCTakesIt) {
+    const CodeCase& run = GetParam();
+    write_file("a.txt", "a few words");
+    ASSERT_EQ(run_tparts({"split", "-q", "-c", run.code, "a.txt"}).exit_code, 0);
+    const TpartsRun info = run_tparts({"info", "a_txt00.txt"});
+    EXPECT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("\nset code: " + std::string(run.shown) + "\n"), std::string::npos)
+        << info.out;
+    write_file("b.txt", "a few words");
+    ASSERT_EQ(run_tparts({"split", "-q", "-c", run.shown, "b.txt"}).exit_code, 0);
+    EXPECT_EQ(read_file("b_txt00.txt").substr(0, 8), read_file("a_txt00.txt").substr(0, 8));
+    EXPECT_EQ(list_files(), with({}, {"a.txt", "a_txt.sha256", "a_txt00.txt", "b.txt",
+                                      "b_txt.sha256", "b_txt00.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CodeShown, ::testing::ValuesIn(kCodeCases),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// A header whose set code holds a byte no code may hold names it as -c would write it.
+TEST_F(TpartsTerminal, ARefusedCodeByteShowsAsCWritesIt) {
+    make_set(1000);
+    std::string first = read_file("data_bin00.txt");
+    first[5] = '\xE0';
+    write_file("data_bin00.txt", first);
+    const TpartsRun verify = run_tparts({"verify", "data_bin00.txt"});
+    EXPECT_EQ(verify.exit_code, 1);
+    EXPECT_EQ(verify.err,
+              "tparts: data_bin00.txt: the set code in the header holds \\xE0, which a set code "
+              "may not hold\n");
+    EXPECT_EQ(verify.out, "");
+}
+
+#ifndef _WIN32
+// On a command line of bytes, a code of three bytes is refused with the byte escaped.
+TEST_F(TpartsTerminal, ARefusedCodeArgumentShowsItsBytesEscaped) {
+    write_file("a.txt", "a few words");
+    const TpartsRun split = run_tparts({"split", "-c", "\xA1" "BC", "a.txt"});
+    EXPECT_EQ(split.exit_code, 2);
+    EXPECT_EQ(split.err.rfind("tparts: --code: set code '\\xA1BC' must be exactly four characters",
+                              0),
+              0u)
+        << split.err;
+    EXPECT_EQ(list_files(), Files{"a.txt"});
+}
+#endif
+
+// ---- one is one ---------------------------------------------------------------------------
+
+struct CountCase {
+    const char* label;
+    std::string behind;  // added behind the end mark
+    std::string said;
+};
+
+void PrintTo(const CountCase& run, std::ostream* out) {
+    *out << run.label;
+}
+
+const CountCase kCountCases[] = {
+    {"one_character", "x", "1 character behind the end mark"},
+    {"two_characters", "x\r\ny", "2 characters behind the end mark"},
+};
+
+class Counts : public TpartsTerminal, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(Counts, ReadAsTheyShould) {
+    const CountCase& run = GetParam();
+    make_set(1000, {"--no-checksum"});
+    const std::string sound = read_file("data_bin00.txt");
+    write_file("data_bin00.txt", sound + run.behind);
+    const TpartsRun verify = run_tparts({"verify", "data_bin00.txt"});
+    EXPECT_EQ(verify.exit_code, 1);
+    EXPECT_EQ(verify.err, "tparts: data_bin00.txt: " + run.said + " at offset " +
+                              std::to_string(sound.size() - 1) + "\n");
+    // A sound set of one part, as verify counts it.
+    write_file("data_bin00.txt", sound);
+    const TpartsRun again = run_tparts({"verify", "data_bin00.txt"});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.out.rfind("data_bin00.txt: sound, 1 part, 1000 bytes", 0), 0u) << again.out;
+    EXPECT_EQ(list_files(), with({}, {"data.bin", "data_bin00.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Counts, ::testing::ValuesIn(kCountCases),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
+
 #ifndef _WIN32
 // ---- an interrupted join ----------------------------------------------------------------
 

@@ -329,9 +329,19 @@ TEST_P(SetCodes, GoIntoTheHeaderAsTheirBytes) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(list_files(), with({"notes.txt", "notes_txt.sha256", "notes_txt00.txt"}));
     EXPECT_EQ(read_file("notes_txt00.txt").substr(0, 8), "ZQWK" + GetParam().bytes);
+    // info shows the code as -c takes it: given again, it makes the same header.
     const TpartsRun info = run_tparts({"info", "notes_txt00.txt"});
-    EXPECT_NE(info.out.find("\nset code: " + GetParam().bytes + "\n"), std::string::npos)
-        << info.out << info.err;
+    const std::size_t code_at = info.out.find("\nset code: ");
+    ASSERT_NE(code_at, std::string::npos) << info.out << info.err;
+    const std::size_t shown_at = code_at + 11;
+    const std::string shown = info.out.substr(shown_at, info.out.find('\n', shown_at) - shown_at);
+    EXPECT_EQ(shown.find_first_not_of("!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                      "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"),
+              std::string::npos)
+        << shown;
+    write_file("again.txt", "a few words");
+    ASSERT_EQ(run_tparts({"split", "--no-checksum", "-c", shown, "again.txt"}).exit_code, 0);
+    EXPECT_EQ(read_file("again_txt00.txt").substr(0, 8), "ZQWK" + GetParam().bytes) << shown;
 }
 
 const CodeCase kCodeCases[] = {
@@ -504,7 +514,7 @@ const MessageCase kMessageCases[] = {
     {"bad_set_code",
      {"join", "code00.txt"},
      1,
-     "tparts: code00.txt: the set code in the header holds 0x20, which a set code may not "
+     "tparts: code00.txt: the set code in the header holds \\x20, which a set code may not "
      "hold\n"},
     {"header_cut_short",
      {"verify", "cut00.txt"},
