@@ -450,7 +450,7 @@ const MessageCase kMessageCases[] = {
     {"code_byte_not_allowed",
      {"split", "-c", "AB\xD9Z", "set.dat"},
      2,
-     "tparts: --code: set code 'AB\xD9Z' holds 0xD9 as character 3, which is not allowed "
+     "tparts: --code: set code 'AB\\xD9Z' holds 0xD9 as character 3, which is not allowed "
      "(allowed are 0x21-0x7E and 0xA1-0xD8)\n"},
     {"code_counted_in_bytes",
      {"split", "-c", "AB\xC3\x99Z", "set.dat"},
