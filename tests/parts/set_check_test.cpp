@@ -189,6 +189,40 @@ TEST(SetCheck, SaysWhereTheBytesAndCharactersStand) {
     EXPECT_NE(changed.expected, changed.found);
 }
 
+// A part that took the next one in (cat 03 04 > 03) is named with the byte of its file where
+// the extra begins, past any line breaks a channel put in; the damage that follows behind it
+// is not blamed on the parts after it. A last part so grown is named as well, before the
+// part left behind it as a stray.
+TEST(SetCheck, NamesAGrownPartAndWhereItsExtraBegins) {
+    const Parts sound = make_set(sample(150000), 30000);
+    ASSERT_GE(sound.size(), 6u);
+    for (const bool line_break : {false, true}) {
+        SCOPED_TRACE(line_break);
+        Parts parts = sound;
+        if (line_break) parts[3].insert(1000, "\r\n");
+        parts[3] += sound[4];
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            const std::vector<SetFault> faults = check_set(parts, piece).faults;
+            ASSERT_EQ(faults.size(), 1u);
+            EXPECT_EQ(faults[0].kind, SetFault::Kind::overlong);
+            EXPECT_EQ(faults[0].part, 3);
+            EXPECT_EQ(faults[0].offset, line_break ? 30002 : 30000);
+        }
+    }
+    const Parts short_set = make_set(sample(100000), 30000);
+    ASSERT_EQ(short_set.size(), 5u);
+    Parts parts = short_set;
+    parts[3] += short_set[4];
+    const std::vector<SetFault> faults = check_set(parts, 1).faults;
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].kind, SetFault::Kind::overlong);
+    EXPECT_EQ(faults[0].part, 3);
+    EXPECT_EQ(faults[0].offset, 30000);
+    EXPECT_EQ(faults[1].kind, SetFault::Kind::stray);
+    EXPECT_EQ(faults[1].part, 4);
+}
+
 // Text the encoder would never write is found however long it goes on before the encoder's
 // text can be told: junk behind a final run (which the decoder stops at, and which could
 // carry a hidden payload), and run records that carry their own run byte, so that the
