@@ -104,8 +104,7 @@ void SetCheck::count_behind(const std::uint8_t* from, const std::uint8_t* end) {
 
 // Where in this part's file its character count first goes past part 00's: the first byte
 // of what a part grown at its end holds beyond the others.
-void SetCheck::note_extra(const std::uint8_t* begin, const std::uint8_t* end,
-                          std::int64_t before) {
+void SetCheck::note_extra(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t before) {
     const auto part = static_cast<std::size_t>(part_);
     const std::int64_t first = characters_[0];
     if (part_ == 0 || past_first_[part] >= 0 || characters_[part] <= first) return;

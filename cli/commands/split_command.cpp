@@ -68,8 +68,8 @@ std::int64_t choose_part_size(const std::string& file, const SplitOptions& optio
     if (answer.part_size > 0) return answer.part_size;
     if (options.fewest_characters || options.size.automatic) {
         complain_about(file, "would need more than " + counted(options.max_parts, "part") +
-                                 " even of the largest size, " +
-                                 std::to_string(kLargestPartSize) + " characters");
+                                 " even of the largest size, " + std::to_string(kLargestPartSize) +
+                                 " characters");
         return 0;
     }
     const std::int64_t tried = options.size.part_size;

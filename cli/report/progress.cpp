@@ -62,11 +62,12 @@ char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& lengt
 // none for a combining mark, one for the rest.
 std::size_t columns_of(char32_t point) {
     if ((point >= 0x0300 && point <= 0x036F) || (point >= 0x200B && point <= 0x200F)) return 0;
-    const bool wide = (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
-                      (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
-                      (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
-                      (point >= 0xFFE0 && point <= 0xFFE6) ||
-                      (point >= 0x1F300 && point <= 0x1FAFF) || (point >= 0x20000 && point <= 0x3FFFD);
+    const bool wide =
+        (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+        (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+        (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+        (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1FAFF) ||
+        (point >= 0x20000 && point <= 0x3FFFD);
     return wide ? 2 : 1;
 }
 
@@ -217,8 +218,9 @@ void Progress::draw(Clock::time_point now) {
     const std::size_t name_columns = std::min(columns_of(label_), kNameKept);
     while (pieces.size() > 1 &&
            columns_of(start) + name_columns + columns_of(after_name()) > widest) {
-        pieces.erase(std::max_element(pieces.begin(), pieces.end(),
-                                      [](const Piece& a, const Piece& b) { return a.rank < b.rank; }));
+        pieces.erase(
+            std::max_element(pieces.begin(), pieces.end(),
+                             [](const Piece& a, const Piece& b) { return a.rank < b.rank; }));
     }
     const std::string rest = after_name();
     const std::size_t around = columns_of(start) + columns_of(rest);

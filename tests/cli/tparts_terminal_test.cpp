@@ -95,25 +95,47 @@ void PrintTo(const DirectoryCase& run, std::ostream* out) {
 }
 
 const DirectoryCase kDirectoryCases[] = {
-    {"a_missing_directory_is_made", {}, {"-o", "out"}, 0,
-     "tparts: out/data.bin: matches data_bin.sha256\n", {"out/data.bin"}},
-    {"each_missing_directory_is_made_and_told_with_v", {"a"}, {"-v", "-o", "a/b/c"}, 0,
+    {"a_missing_directory_is_made",
+     {},
+     {"-o", "out"},
+     0,
+     "tparts: out/data.bin: matches data_bin.sha256\n",
+     {"out/data.bin"}},
+    {"each_missing_directory_is_made_and_told_with_v",
+     {"a"},
+     {"-v", "-o", "a/b/c"},
+     0,
      "tparts: made the directory a/b\n"
      "tparts: made the directory a/b/c\n"
      "tparts: a/b/c/data.bin: matches data_bin.sha256\n",
      {"a/b/c/data.bin"}},
-    {"a_directory_there_is_not_told", {"out"}, {"--verbose", "-o", "out"}, 0,
-     "tparts: out/data.bin: matches data_bin.sha256\n", {"out/data.bin"}},
-    {"a_dangling_link_is_not_followed", {"lnk->gone"}, {"-v", "-o", "lnk/x"}, 1,
-     "tparts: lnk: is a link that leads nowhere; no directory is made through it\n", {"lnk"}},
-    {"a_link_to_a_directory_is_taken", {"real", "lnk->real"}, {"-o", "lnk/x"}, 0,
-     "tparts: lnk/x/data.bin: matches data_bin.sha256\n", {"real/x/data.bin"}},
-    {"a_file_in_the_way_is_refused", {"f:"}, {"-o", "f/x"}, 1,
-     "tparts: f: is not a directory, so it can't take the output\n", {"f"}},
+    {"a_directory_there_is_not_told",
+     {"out"},
+     {"--verbose", "-o", "out"},
+     0,
+     "tparts: out/data.bin: matches data_bin.sha256\n",
+     {"out/data.bin"}},
+    {"a_dangling_link_is_not_followed",
+     {"lnk->gone"},
+     {"-v", "-o", "lnk/x"},
+     1,
+     "tparts: lnk: is a link that leads nowhere; no directory is made through it\n",
+     {"lnk"}},
+    {"a_link_to_a_directory_is_taken",
+     {"real", "lnk->real"},
+     {"-o", "lnk/x"},
+     0,
+     "tparts: lnk/x/data.bin: matches data_bin.sha256\n",
+     {"real/x/data.bin"}},
+    {"a_file_in_the_way_is_refused",
+     {"f:"},
+     {"-o", "f/x"},
+     1,
+     "tparts: f: is not a directory, so it can't take the output\n",
+     {"f"}},
 };
 
-class JoinDirectory : public TpartsTerminal,
-                      public ::testing::WithParamInterface<DirectoryCase> {};
+class JoinDirectory : public TpartsTerminal, public ::testing::WithParamInterface<DirectoryCase> {};
 
 TEST_P(JoinDirectory, IsMadeAsMkdirPMakesIt) {
     const DirectoryCase& run = GetParam();
@@ -150,7 +172,9 @@ TEST_P(JoinDirectory, IsMadeAsMkdirPMakesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinDirectory, ::testing::ValuesIn(kDirectoryCases),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 #ifndef _WIN32
 // ---- the progress line on a terminal of 50 columns --------------------------------------
@@ -258,9 +282,9 @@ TEST_P(ProgressWidth, TheLineFitsAndCountsTheFileOnce) {
     const std::string name = "données d'une expérience assez longue.bin";
     const std::string bytes = random_bytes(std::size_t{64} << 20U, 3);
     write_file(name, bytes);
-    const TpartsRun run = run_on_terminal({"split", "--progress", "--parts", "3", name},
-                                          width.terminal_columns, width.columns_variable,
-                                          std::int64_t{8} << 20);
+    const TpartsRun run =
+        run_on_terminal({"split", "--progress", "--parts", "3", name}, width.terminal_columns,
+                        width.columns_variable, std::int64_t{8} << 20);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     // The set name is shortened, which is told on a line of its own after the progress.
     const std::string told = "tparts: " + name + ": the set name was shortened to ";
@@ -298,7 +322,9 @@ TEST_P(ProgressWidth, TheLineFitsAndCountsTheFileOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressWidth, ::testing::ValuesIn(kWidthCases),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // Without a width to keep to, the line shows everything: both reads of the one job.
 TEST_F(TpartsTerminal, AWideLineShowsWhichReadItIs) {
@@ -371,7 +397,9 @@ TEST_P(GrownPart, IsNamedWithWhereItsExtraBegins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GrownPart, ::testing::ValuesIn(kGrownCases),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // ---- set codes as -c takes them ---------------------------------------------------------
 
@@ -411,7 +439,9 @@ TEST_P(CodeShown, AsCTakesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodeShown, ::testing::ValuesIn(kCodeCases),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // A header whose set code holds a byte no code may hold names it as -c would write it.
 TEST_F(TpartsTerminal, ARefusedCodeByteShowsAsCWritesIt) {
@@ -431,11 +461,14 @@ TEST_F(TpartsTerminal, ARefusedCodeByteShowsAsCWritesIt) {
 // On a command line of bytes, a code of three bytes is refused with the byte escaped.
 TEST_F(TpartsTerminal, ARefusedCodeArgumentShowsItsBytesEscaped) {
     write_file("a.txt", "a few words");
-    const TpartsRun split = run_tparts({"split", "-c", "\xA1" "BC", "a.txt"});
+    const TpartsRun split = run_tparts({"split", "-c",
+                                        "\xA1"
+                                        "BC",
+                                        "a.txt"});
     EXPECT_EQ(split.exit_code, 2);
-    EXPECT_EQ(split.err.rfind("tparts: --code: set code '\\xA1BC' must be exactly four characters",
-                              0),
-              0u)
+    EXPECT_EQ(
+        split.err.rfind("tparts: --code: set code '\\xA1BC' must be exactly four characters", 0),
+        0u)
         << split.err;
     EXPECT_EQ(list_files(), Files{"a.txt"});
 }
@@ -478,7 +511,9 @@ TEST_P(Counts, ReadAsTheyShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Counts, ::testing::ValuesIn(kCountCases),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 #ifndef _WIN32
 // ---- an interrupted join ----------------------------------------------------------------
@@ -525,12 +560,18 @@ void PrintTo(const InterruptCase& run, std::ostream* out) {
 }
 
 const InterruptCase kInterruptCases[] = {
-    {"into_a_file", {"--output", "back.dat"},
-     "tparts: back.dat: interrupted; the partly rebuilt file is removed\n", {}},
-    {"into_a_directory_it_made", {"-o", "out"},
-     "tparts: out/data.bin: interrupted; the partly rebuilt file is removed\n", {"out"}},
-    {"to_standard_output", {"--stdout"},
-     "tparts: standard output: interrupted; only part of the file went there\n", {}},
+    {"into_a_file",
+     {"--output", "back.dat"},
+     "tparts: back.dat: interrupted; the partly rebuilt file is removed\n",
+     {}},
+    {"into_a_directory_it_made",
+     {"-o", "out"},
+     "tparts: out/data.bin: interrupted; the partly rebuilt file is removed\n",
+     {"out"}},
+    {"to_standard_output",
+     {"--stdout"},
+     "tparts: standard output: interrupted; only part of the file went there\n",
+     {}},
 };
 
 class InterruptedJoin : public TpartsTerminal,
@@ -568,7 +609,9 @@ TEST_P(InterruptedJoin, SaysOnceWhatBecameOfTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptedJoin, ::testing::ValuesIn(kInterruptCases),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 }  // namespace
 }  // namespace textparts::test
