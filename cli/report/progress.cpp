@@ -147,7 +147,7 @@ void clear_progress_line() {
     line_shown = 0;
 }
 
-Progress::Progress(std::string label, std::int64_t total, int passes)
+Progress::Progress(std::string_view label, std::int64_t total, int passes)
     : label_(escape_for_terminal(label)),
       total_(total),
       passes_(std::max(passes, 1)),

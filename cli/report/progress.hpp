@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace textparts::cli {
@@ -28,7 +29,7 @@ class Progress {
     // `total` bytes in `passes` (a count, then the split) is one job: its percentage and
     // time left are of all the passes, its bytes those of the pass under way. The line
     // fits the terminal's width, the label shortened in the middle where it must be.
-    Progress(std::string label, std::int64_t total, int passes = 1);
+    Progress(std::string_view label, std::int64_t total, int passes = 1);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
