@@ -158,7 +158,12 @@ TEST_P(JoinDirectory, IsMadeAsMkdirPMakesIt) {
     arguments.emplace_back("data_bin00.txt");
     const TpartsRun join = run_tparts(arguments);
     EXPECT_EQ(join.exit_code, run.exit_code) << join.err;
-    EXPECT_EQ(join.err, run.err);
+    std::string said = join.err;
+#ifdef _WIN32
+    // Windows joins the names it makes with its own separator.
+    std::replace(said.begin(), said.end(), '\\', '/');
+#endif
+    EXPECT_EQ(said, run.err);
     EXPECT_EQ(list_files(), with(set_files(5), run.made));
     for (const std::string& file : run.made) {
         if (file.size() > 8 && file.substr(file.size() - 8) == "data.bin") {
