@@ -67,6 +67,8 @@ class PastedText {
     [[nodiscard]] bool ended() const { return ended_; }
     // The parts given so far (the breaks plus one, once the header is found).
     [[nodiscard]] int parts() const { return header_found() ? breaks_ + 1 : 0; }
+    // The part characters given, all parts together.
+    [[nodiscard]] std::int64_t characters() const { return total_length_; }
     // After finish(): the count, or 0 when the text does not show it.
     [[nodiscard]] int part_count() const;
 
