@@ -247,7 +247,9 @@ TEST_F(StandardInputJoin, StandardInputNamedTwiceIsAUsageError) {
 // A terminal on standard input would only wait: `script` gives tparts one.
 TEST_F(StandardInputJoin, ATerminalOnStandardInputIsAUsageError) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script";
-    const std::string command = "script -qec '" + std::string(TPARTS_EXE) +
+    const char* given = std::getenv("TPARTS_EXE");
+    const std::string tparts = given != nullptr && *given != '\0' ? given : TPARTS_EXE;
+    const std::string command = "script -qec '" + tparts +
                                 " join -; echo status $?' /dev/null </dev/null >terminal.out";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string shown = read_file("terminal.out");
