@@ -300,9 +300,8 @@ bool PastedText::names_a_part(const std::uint8_t* begin, const std::uint8_t* end
         if (c != name_[i] && !(name_[i] == '$' && c == ' ')) return false;
     }
     const std::uint8_t* tail = begin + name_length;
-    return tail[0] >= '0' && tail[0] <= '9' && tail[1] >= '0' && tail[1] <= '9' &&
-           tail[2] == '.' && same_letter(tail[3], 't') && same_letter(tail[4], 'x') &&
-           same_letter(tail[5], 't');
+    return tail[0] >= '0' && tail[0] <= '9' && tail[1] >= '0' && tail[1] <= '9' && tail[2] == '.' &&
+           same_letter(tail[3], 't') && same_letter(tail[4], 'x') && same_letter(tail[5], 't');
 }
 
 void PastedText::count_part_ended() {

@@ -33,9 +33,7 @@ class CountedText : public CheckedTextSink {
     }
     bool finish() override { return next_.finish(); }
     [[nodiscard]] bool damaged() const override { return next_.damaged(); }
-    [[nodiscard]] std::optional<TextMismatch> mismatch() const override {
-        return next_.mismatch();
-    }
+    [[nodiscard]] std::optional<TextMismatch> mismatch() const override { return next_.mismatch(); }
     [[nodiscard]] std::int64_t decoded_length() const override { return next_.decoded_length(); }
     [[nodiscard]] std::int64_t written() const { return written_; }
 

@@ -238,8 +238,8 @@ int join_standard_input(const JoinOptions& options, Chunk& chunk) {
         }
         if (target.file().commit()) {
             tell(escape_for_terminal(target.file().target()) + ": joined from " +
-                 std::string(kStandardInputName) + ", " + pasted_count_words(input.text()) +
-                 ", " + std::string(kPastedVerdict));
+                 std::string(kStandardInputName) + ", " + pasted_count_words(input.text()) + ", " +
+                 std::string(kPastedVerdict));
             return kExitOk;
         }
     }

@@ -48,10 +48,10 @@ int check_join_usage(JoinOptions& options) {
 
 Command set_up_join(CLI::App& app, Verbosity& verbosity) {
     auto options = std::make_shared<JoinOptions>();
-    CLI::App* join = app.add_subcommand(
-        "join",
-        "Rebuild the file of each set; PART is any part of the set, a directory "
-        "holding exactly one set, or - for the parts' text on standard input");
+    CLI::App* join =
+        app.add_subcommand("join",
+                           "Rebuild the file of each set; PART is any part of the set, a directory "
+                           "holding exactly one set, or - for the parts' text on standard input");
     join->footer(std::string("The file is rebuilt under a temporary name beside its target and "
                              "renamed into place only when the whole set has been decoded. "
                              "With NAME.sha256 beside the parts it must match it, and takes the "

@@ -87,11 +87,11 @@ void complain_pasted(const PastedInput& input, const std::vector<SetFault>& faul
     }
     for (const SetFault& fault : faults) {
         // The text ran out where the next part would begin.
-        if (input.text_ended() && (fault.kind == SetFault::Kind::missing ||
-                                    fault.kind == SetFault::Kind::ends_early)) {
-            complain_about(kStandardInputName,
-                           "the text ends before the end of the set (after " + parts_words(input.text().parts()) +
-                               "): a part is missing or cut short");
+        if (input.text_ended() &&
+            (fault.kind == SetFault::Kind::missing || fault.kind == SetFault::Kind::ends_early)) {
+            complain_about(kStandardInputName, "the text ends before the end of the set (after " +
+                                                   parts_words(input.text().parts()) +
+                                                   "): a part is missing or cut short");
             continue;
         }
         const FaultText text = describe_fault(fault, pasted_part_name);

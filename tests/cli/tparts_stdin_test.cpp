@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,8 +21,7 @@ namespace {
 
 using Files = std::vector<std::string>;
 
-const std::string kNoChecksum =
-    "content not confirmed: no checksum file comes with standard input";
+const std::string kNoChecksum = "content not confirmed: no checksum file comes with standard input";
 const Files kSetFiles = {"data_bin00.txt", "data_bin01.txt", "data_bin02.txt", "data_bin03.txt"};
 
 std::string sample() {
@@ -97,8 +96,8 @@ const std::string kNotCounted =
 TEST_P(PastedTexts, JoinRebuildsTheFileAndSaysHowManyPartsItShowed) {
     const TpartsRun join = run_tparts({"join", "-"}, text());
     EXPECT_EQ(join.exit_code, 0) << join.err;
-    EXPECT_EQ(join.err, "tparts: data_.bin: joined from standard input, " +
-                            GetParam().count_words + ", " + kNoChecksum + "\n");
+    EXPECT_EQ(join.err, "tparts: data_.bin: joined from standard input, " + GetParam().count_words +
+                            ", " + kNoChecksum + "\n");
     EXPECT_EQ(join.out, "");
     EXPECT_EQ(list_files(), with(kSetFiles, "data_.bin"));
     EXPECT_EQ(read_file("data_.bin"), kData);
@@ -107,8 +106,8 @@ TEST_P(PastedTexts, JoinRebuildsTheFileAndSaysHowManyPartsItShowed) {
 TEST_P(PastedTexts, VerifyFindsTheSetSound) {
     const TpartsRun verify = run_tparts({"verify", "-"}, text());
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
-    EXPECT_EQ(verify.out, "standard input: sound, " + GetParam().count_words +
-                              ", 100000 bytes, " + kNoChecksum + "\n");
+    EXPECT_EQ(verify.out, "standard input: sound, " + GetParam().count_words + ", 100000 bytes, " +
+                              kNoChecksum + "\n");
     EXPECT_EQ(verify.err, "");
     EXPECT_EQ(list_files(), kSetFiles);
 }
@@ -118,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // cat *.txt of parts saved with a line end each
         PastedCase{"cat_of_parts_with_line_ends",
-                   [](const StandardInputJoin& set) { return set.pasted("", "\n"); },
-                   "4 parts"},
+                   [](const StandardInputJoin& set) { return set.pasted("", "\n"); }, "4 parts"},
         PastedCase{"parts_with_blank_lines_between",
                    [](const StandardInputJoin& set) { return set.pasted("", "\r\n\r\n"); },
                    "4 parts"},
@@ -127,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const StandardInputJoin& set) { return set.quoted_mail(); }, "4 parts"},
         // cat *.txt of the parts as split writes them: one unbroken run
         PastedCase{"cat_of_parts_without_line_ends",
-                   [](const StandardInputJoin& set) { return set.pasted("", ""); },
-                   kNotCounted}),
+                   [](const StandardInputJoin& set) { return set.pasted("", ""); }, kNotCounted}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StandardInputJoin, InfoShowsTheSetAndItsCount) {
@@ -153,8 +150,7 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RefusedTexts : public StandardInputJoin,
-                     public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedTexts : public StandardInputJoin, public ::testing::WithParamInterface<RefusedCase> {};
 
 // Nothing is written, not even under a temporary name, and the message says why.
 TEST_P(RefusedTexts, GiveNoFile) {
@@ -193,9 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "tparts: part 01 of standard input: truncated: holds 39996 characters where "
                     "the other parts before the last hold 40000\n"},
         RefusedCase{"part_00_left_out",
-                    [](const StandardInputJoin& set) {
-                        return set.pasted("", "\n").substr(40001);
-                    },
+                    [](const StandardInputJoin& set) { return set.pasted("", "\n").substr(40001); },
                     "tparts: standard input: holds no part 00 of a set (no header beginning "
                     "with ZQWK); pipe in the parts' text, part 00 first\n"},
         // A label with part text on its line is no label: its spaces are refused.
@@ -249,8 +243,8 @@ TEST_F(StandardInputJoin, ATerminalOnStandardInputIsAUsageError) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script";
     const char* given = std::getenv("TPARTS_EXE");
     const std::string tparts = given != nullptr && *given != '\0' ? given : TPARTS_EXE;
-    const std::string command = "script -qec '" + tparts +
-                                " join -; echo status $?' /dev/null </dev/null >terminal.out";
+    const std::string command =
+        "script -qec '" + tparts + " join -; echo status $?' /dev/null </dev/null >terminal.out";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string shown = read_file("terminal.out");
     std::filesystem::remove("terminal.out");

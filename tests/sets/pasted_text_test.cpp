@@ -76,7 +76,8 @@ const std::string kHeader = "ZQWKabcd'set_txt";
 
 // Body characters without spaces, none twice in a row, `length` of them.
 std::string body(std::size_t length, std::size_t seed = 0) {
-    static const std::string kCycle = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static const std::string kCycle =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text.push_back(kCycle[(i + seed) % kCycle.size()]);
     return text;
@@ -132,19 +133,35 @@ std::vector<PastedCase> cases() {
          {p0, p1, p2},
          3},
         {"one unbroken run", p0 + p1 + p2, {p0 + p1 + p2}, 0},
-        {"a part cut short", w0 + "\n\n" + w1.substr(0, 50) + "\n\n" + w2, {w0, w1.substr(0, 50), w2}, 0},
+        {"a part cut short",
+         w0 + "\n\n" + w1.substr(0, 50) + "\n\n" + w2,
+         {w0, w1.substr(0, 50), w2},
+         0},
         {"a last part longer than the others", w0 + "\n\n" + w1 + "x~", {w0, w1 + "x~"}, 0},
         {"a '>' that is a part byte", kHeader + "\n>0~", {kHeader + ">0~"}, 1},
         {"a '>' alone on an unquoted line", kHeader + "12\n>\n3~", {kHeader + "12>3~"}, 1},
-        {"the text after the end mark's line", kHeader + "0~\nThanks!\n-- \nBob\n", {kHeader + "0~"}, 1},
+        {"the text after the end mark's line",
+         kHeader + "0~\nThanks!\n-- \nBob\n",
+         {kHeader + "0~"},
+         1},
         {"bytes behind the end mark on its line", kHeader + "0~xy\nmore", {kHeader + "0~xy"}, 1},
-        {"a label on a part's line", "Part 1: " + w0 + "\n\nPart 2: " + w1,
-         {w0, "Part 2: " + w1}, 0},
-        {"spaces inside a long line go on", w0 + "\n" + body(60) + " 9~",
-         {w0 + body(60) + " 9~"}, 0},
-        {"a '~' in the header is no end mark", "ZQWK~~~~'set_txt\n0~\nmore", {"ZQWK~~~~'set_txt0~"}, 1},
+        {"a label on a part's line",
+         "Part 1: " + w0 + "\n\nPart 2: " + w1,
+         {w0, "Part 2: " + w1},
+         0},
+        {"spaces inside a long line go on",
+         w0 + "\n" + body(60) + " 9~",
+         {w0 + body(60) + " 9~"},
+         0},
+        {"a '~' in the header is no end mark",
+         "ZQWK~~~~'set_txt\n0~\nmore",
+         {"ZQWK~~~~'set_txt0~"},
+         1},
         {"a magic cut by a line break", "Part 1:\nZQ\nWKabcd'set_txt0~", {kHeader + "0~"}, 1},
-        {"a blank line inside the header is no part's end", "ZQWKab\n\ncd'set_txt0~", {kHeader + "0~"}, 1},
+        {"a blank line inside the header is no part's end",
+         "ZQWKab\n\ncd'set_txt0~",
+         {kHeader + "0~"},
+         1},
         {"no header", "hello world\nfoo\n", {}, 0},
     };
 }
@@ -174,9 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PastedTextTest, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<PastedCase>& param) {
                              std::string name;
                              for (const char c : std::string(param.param.name)) {
-                                 name.push_back(std::isalnum(static_cast<unsigned char>(c)) != 0
-                                                    ? c
-                                                    : '_');
+                                 name.push_back(
+                                     std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_');
                              }
                              return name;
                          });
@@ -249,8 +265,8 @@ Walked walk_pasted(const std::string& text, std::size_t piece) {
     TextChunks chunks{text, piece, 0, {}};
     PastedParts<TextChunks> parts(pasted, chunks);
     const WalkEnd end = walk_set(parts, *check);
-    return {end,           check->faults(),     decoded, check->part() + 1, pasted.part_count(),
-            parts.text_ended()};
+    return {
+        end, check->faults(), decoded, check->part() + 1, pasted.part_count(), parts.text_ended()};
 }
 
 std::string sample(std::size_t length) {

@@ -6,7 +6,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { download, latin1, launch, openPage, randomBytes, scratch, textpartsSplit } from './support.mjs';
+import {
+  download,
+  latin1,
+  launch,
+  openPage,
+  randomBytes,
+  scratch,
+  textpartsSplit,
+} from './support.mjs';
 
 let browser;
 let dir;
@@ -105,7 +113,13 @@ describe('paste', () => {
 
   test('a paste without part 00 says so', async () => {
     const { context, page } = await openPage(browser);
-    await page.fill('#join-text', parts.slice(1).map(([, part]) => part).join('\n\n'));
+    await page.fill(
+      '#join-text',
+      parts
+        .slice(1)
+        .map(([, part]) => part)
+        .join('\n\n'),
+    );
     await page.click('#join-start');
     assert.equal(
       await finished(page),
