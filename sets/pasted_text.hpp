@@ -80,7 +80,7 @@ class PastedText {
 
     // held: the start of the line is gathered; giving: what was held goes out; passing:
     // the rest of a long line of part text goes out as it comes.
-    enum class Line { held, giving, passing };
+    enum class Line : std::uint8_t { held, giving, passing };
 
     void take_line_end(Bytes& input);
     void classify(bool complete);
@@ -95,42 +95,42 @@ class PastedText {
     [[nodiscard]] bool names_a_part(const std::uint8_t* begin, const std::uint8_t* end) const;
     void count_part_ended();
 
-    Line line_ = Line::held;
-    bool after_cr_ = false;  // a CR ended the last line: an LF right after it is the same end
+    // The start of the line, until it is classified, and what of it goes out.
     std::array<std::uint8_t, kHeld> held_{};
-    std::size_t held_count_ = 0;
-    const std::uint8_t* give_from_ = nullptr;
-    const std::uint8_t* give_to_ = nullptr;
-    bool held_complete_ = false;
     // Spaces and tabs held back inside a passing line: inner ones go out if text follows.
     std::array<std::uint8_t, kHeld> spaces_{};
+    std::array<std::uint8_t, kNameHeld> name_{};  // the set's name, from the header
+    std::size_t held_count_ = 0;
     std::size_t spaces_held_ = 0;
-    bool line_gave_text_ = false;
-    bool last_line_quoted_ = false;
-    bool this_line_quoted_ = false;
+    const std::uint8_t* give_from_ = nullptr;
+    const std::uint8_t* give_to_ = nullptr;
 
     // The header, as far as it is read.
     std::size_t magic_matched_ = 0;
     std::size_t header_taken_ = 0;   // after the magic: set code, length character, name
     std::size_t header_length_ = 0;  // the same, once the length character is read
-    std::array<std::uint8_t, kNameHeld> name_{};
+
+    // Where parts end, and the count.
+    std::int64_t magic_line_length_ = 0;
+    std::int64_t part_length_ = 0;  // characters of the current part
+    std::int64_t full_length_ = -1;
+    std::int64_t total_length_ = 0;
+    int breaks_ = 0;
+    int first_line_ = -1;  // whether line breaks end parts: 1 yes, 0 no, -1 not yet known
+
+    Line line_ = Line::held;
+    bool after_cr_ = false;  // a CR ended the last line: an LF right after it is the same end
+    bool held_complete_ = false;
+    bool line_gave_text_ = false;
+    bool last_line_quoted_ = false;
+    bool this_line_quoted_ = false;
     bool ended_ = false;
     bool end_line_over_ = false;
     bool finished_ = false;
-
-    // Where parts end.
     bool separated_ = false;   // a blank line or a label since the last part text
     bool line_broke_ = false;  // a line break since the last part text
-    int first_line_ = -1;      // whether line breaks end parts: 1 yes, 0 no, -1 not yet known
     bool magic_line_ = false;  // the line with the magic is being read
-    std::int64_t magic_line_length_ = 0;
-    std::int64_t part_length_ = 0;  // characters of the current part
-    int breaks_ = 0;
-
-    // The count.
-    std::int64_t full_length_ = -1;
     bool uneven_ = false;
-    std::int64_t total_length_ = 0;
 };
 
 // The one driver: a text read in chunks from `Chunks` (`bool next(Bytes& chunk)`, an empty

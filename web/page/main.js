@@ -930,7 +930,7 @@ async function saveJoined() {
       else
         say(
           'join-status',
-          `Saved ${data.name}: ${sizeText(data.size)}, from ${from.replace(/ joined$/, '')}.`,
+          `Saved ${data.name}: ${sizeText(data.size)}, joined from ${from}.`,
           'ok',
         );
     },
