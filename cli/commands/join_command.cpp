@@ -217,6 +217,22 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     return kExitSetProblem;
 }
 
+// What the join learns as it reads standard input: the header's end opens the output, and
+// each part's number goes to the decoding, which names the part it finds damaged.
+class PastedWatcher : public SetWatcher {
+  public:
+    PastedWatcher(JoinTarget& target, BackgroundCheckedText& text) : target_(target), text_(text) {}
+    bool header_read() override { return target_.header_read(); }
+    void opened(int number, const platform::FileIdentity& /*part*/,
+                const std::string& /*path*/) override {
+        text_.set_part(number);
+    }
+
+  private:
+    JoinTarget& target_;
+    BackgroundCheckedText& text_;
+};
+
 // The set piped in as pasted text: the same checks, a set's own only, since no checksum file
 // comes with it.
 int join_standard_input(const JoinOptions& options, Chunk& chunk) {
@@ -225,8 +241,11 @@ int join_standard_input(const JoinOptions& options, Chunk& chunk) {
     const auto checking = std::make_unique<JoinChecking>(hashing);
     const SetCheck& check = checking->check;
     target.set_check(*checking);
-    PastedInput input(chunk, &target);
-    const ScanResult result = check_pasted(input, checking->check, &target);
+    PastedWatcher watcher(target, checking->text);
+    PastedInput input(chunk, &watcher);
+    // A file given as standard input is read, so it is never the output.
+    target.file().keep(input.identity(), std::string(kStandardInputName));
+    const ScanResult result = check_pasted(input, checking->check, &watcher);
     checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();

@@ -34,6 +34,7 @@ class PastedInput {
     int next_present(int number) { return parts_.next_present(number); }
 
     [[nodiscard]] const PastedText& text() const { return text_; }
+    [[nodiscard]] platform::FileIdentity identity() const { return file_.identity(); }
     // The walk asked for a part after the end of the text.
     [[nodiscard]] bool text_ended() const { return parts_.text_ended(); }
 

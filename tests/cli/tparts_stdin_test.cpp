@@ -238,13 +238,16 @@ TEST_F(StandardInputJoin, StandardInputNamedTwiceIsAUsageError) {
 }
 
 #ifndef _WIN32
+std::string tparts_path() {
+    const char* given = std::getenv("TPARTS_EXE");
+    return given != nullptr && *given != '\0' ? given : TPARTS_EXE;
+}
+
 // A terminal on standard input would only wait: `script` gives tparts one.
 TEST_F(StandardInputJoin, ATerminalOnStandardInputIsAUsageError) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script";
-    const char* given = std::getenv("TPARTS_EXE");
-    const std::string tparts = given != nullptr && *given != '\0' ? given : TPARTS_EXE;
-    const std::string command =
-        "script -qec '" + tparts + " join -; echo status $?' /dev/null </dev/null >terminal.out";
+    const std::string command = "script -qec '" + tparts_path() +
+                                " join -; echo status $?' /dev/null </dev/null >terminal.out";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string shown = read_file("terminal.out");
     std::filesystem::remove("terminal.out");
@@ -254,6 +257,23 @@ TEST_F(StandardInputJoin, ATerminalOnStandardInputIsAUsageError) {
         << shown;
     EXPECT_NE(shown.find("status 2"), std::string::npos) << shown;
     EXPECT_EQ(list_files(), kSetFiles);
+}
+
+// The file standard input reads is never replaced, even with --force.
+TEST_F(StandardInputJoin, TheFileOnStandardInputIsNeverTheOutput) {
+    const std::string text = pasted("", "\n");
+    write_file("pasted.txt", text);
+    const std::string command =
+        tparts_path() + " join -f --output pasted.txt - <pasted.txt 2>err.txt; echo $? >status.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file("status.txt"), "1\n");
+    EXPECT_EQ(read_file("err.txt"),
+              "tparts: pasted.txt: is the same file as standard input, "
+              "which the join reads; it is not replaced\n");
+    std::filesystem::remove("status.txt");
+    std::filesystem::remove("err.txt");
+    EXPECT_EQ(read_file("pasted.txt"), text);
+    EXPECT_EQ(list_files(), with(kSetFiles, "pasted.txt"));
 }
 #endif
 
