@@ -39,6 +39,7 @@ set(TEXTPARTS_SETS_SOURCES
     sets/file_names.cpp
     sets/fit.cpp
     sets/part_names.cpp
+    sets/pasted_text.cpp
     sets/set_code_check.cpp
     sets/set_count.cpp
     sets/size_choice.cpp)

@@ -15,6 +15,7 @@
 #include "parts/part_format.hpp"
 #include "parts/set_check.hpp"
 #include "sets/part_names.hpp"
+#include "sets/pasted_text.hpp"
 #include "sets/set_walk.hpp"
 #include "web/page_answer.hpp"
 #include "web/page_io.hpp"
@@ -90,9 +91,10 @@ class SetNames {
         return kOk;
     }
     [[nodiscard]] bool from_text() const { return from_text_; }
-    // The name of part `part` of the set; none for the pasted text.
+    // The name of part `part` of the set; for the pasted text, where it stands there.
     [[nodiscard]] PartPath name_of_part(std::int32_t part) const {
-        return from_text_ ? PartPath() : PartPath(part_file_name(prefix_, part));
+        return from_text_ ? PartPath("part " + part_number_text(part) + " of the text")
+                          : PartPath(part_file_name(prefix_, part));
     }
     // The first part of the set numbered after `part` among the files the page holds, or -1.
     [[nodiscard]] std::int32_t later_part(std::int32_t part) const {
@@ -146,18 +148,31 @@ RebuiltFile g_rebuilt;
 std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
 std::optional<SetCheck> g_check;
 
+// The pasted text in the page's slices, for the pasted-text layer.
+class PageTextChunks {
+  public:
+    bool next(Bytes& chunk) {
+        (void)slice_.next();
+        chunk = Bytes(slice_.begin(), slice_.end());
+        return true;
+    }
+
+  private:
+    PageSource slice_;
+};
+
 // The parts the page holds, for the walk: opened by name, read in the page's slices, and
-// the next few asked for ahead of the one being worked on.
+// the next few asked for ahead of the one being worked on. The pasted text goes through the
+// pasted-text layer (sets/pasted_text.hpp), which finds its parts as tparts join - does.
 class PageParts {
   public:
     explicit PageParts(const SetNames& names) : names_(names) {}
 
-    // Part 00 that can't be opened is unreadable; a later one is missing. The pasted text
-    // is one part that has no next.
+    // Part 00 that can't be opened is unreadable; a later one is missing.
     PartOpened open(std::int32_t number) {
-        if (number > 0 && names_.from_text()) {
-            text_ended_ = true;
-            return PartOpened::failed;
+        if (names_.from_text()) {
+            if (number == 0 && !open_source({})) return PartOpened::failed;
+            return pasted_parts_.open(number);
         }
         if (!open_source(names_.name_of_part(number).view())) {
             return number == 0 ? PartOpened::failed : PartOpened::missing;
@@ -167,21 +182,23 @@ class PageParts {
         return PartOpened::yes;
     }
     bool read(Bytes& slice) {
+        if (names_.from_text()) return pasted_parts_.read(slice);
         (void)slice_.next();
         slice = Bytes(slice_.begin(), slice_.end());
         return true;
     }
     std::int32_t next_present(std::int32_t number) { return names_.later_part(number); }
 
-    // The walk asked for a part after the pasted text, which ended without its end mark.
-    [[nodiscard]] bool text_ended() const { return text_ended_; }
+    // The walk asked for a part after the end of the pasted text, which ended without its
+    // end mark.
+    [[nodiscard]] bool text_ended() const { return pasted_parts_.text_ended(); }
+    [[nodiscard]] const PastedText& pasted() const { return pasted_; }
 
   private:
     // Lets the page read the parts numbered after `part` while that one is worked on: the
     // next few, in order, since one part is worked on in less time than it takes to read.
     void expect_after(std::int32_t part) const {
         constexpr std::int32_t kPartsAhead = 6;
-        if (names_.from_text()) return;
         const std::int32_t last = std::min(part + kPartsAhead, part_format::kMaxParts - 1);
         for (std::int32_t next = part + 1; next <= last; ++next) {
             expect_source(names_.name_of_part(next).view());
@@ -190,7 +207,9 @@ class PageParts {
 
     const SetNames& names_;
     PageSource slice_;
-    bool text_ended_ = false;
+    PageTextChunks text_chunks_;
+    PastedText pasted_;
+    PastedParts<PageTextChunks> pasted_parts_{pasted_, text_chunks_};
 };
 
 // One join of a set: the walk over the parts (sets/set_walk.hpp) through the set check
@@ -206,10 +225,14 @@ class SetJoin {
         g_rebuilt.reset(check);
         PageParts parts(names_);
         const WalkEnd end = walk_set(parts, check);
+        if (names_.from_text() && !parts.pasted().header_found()) {
+            return join_failed(messages::no_header_in_text());
+        }
         if (parts.text_ended()) return join_failed(messages::text_ends_early());
         if (end != WalkEnd::ended || !check.faults().empty()) return first_fault(check);
         g_answer.size = check.decoded_length();
-        g_answer.parts = check.part() + 1;
+        // The pasted text's count where it shows one, 0 where it does not.
+        g_answer.parts = names_.from_text() ? parts.pasted().part_count() : check.part() + 1;
         g_answer.set_name = whole_characters(check.set_name().view());
         if (const std::string problem = messages::name_problem(g_answer.name); !problem.empty()) {
             return join_failed(messages::unsafe_set_name(g_answer.name, problem));

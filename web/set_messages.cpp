@@ -186,6 +186,11 @@ std::string overlong(std::string_view name, std::int64_t held, std::int64_t full
 
 }  // namespace
 
+std::string no_header_in_text() {
+    return "The text holds no part 00: nothing in it begins as a set's first part does (ZQWK). "
+           "Paste every part, part 00 first.";
+}
+
 std::string text_ends_early() {
     return "The text ends before the end of the set: a part is missing or cut short. Paste "
            "every part, in order.";

@@ -27,6 +27,7 @@ std::string unreadable(std::string_view name);
 std::string no_first_part(std::string_view some_part);
 std::string two_sets(std::string_view first, std::string_view second);
 std::string text_ends_early();
+std::string no_header_in_text();
 // What the set check found, as the page says it: what is wrong, where, and what to do.
 // `part_name` names a part by its number.
 std::string set_fault(const SetFault& fault, const std::function<std::string(int)>& part_name,

@@ -8,8 +8,10 @@
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/part_path.hpp"
+#include "cli/set_access/pasted_input.hpp"
 #include "cli/set_access/set_reader.hpp"
 #include "cli/system/standard_output.hpp"
+#include "codec/checked_decoding.hpp"
 #include "codec/output_name.hpp"
 #include "sets/file_names.hpp"
 
@@ -21,7 +23,56 @@ void print_line(const std::string& key, const std::string& value) {
     print(key + ": " + value + "\n");
 }
 
+// The packed text on its way to the decoding, counted.
+class CountedText : public CheckedTextSink {
+  public:
+    explicit CountedText(CheckedTextSink& next) : next_(next) {}
+    bool write(OutBuffer& text) override {
+        written_ += text.held;
+        return next_.write(text);
+    }
+    bool finish() override { return next_.finish(); }
+    [[nodiscard]] bool damaged() const override { return next_.damaged(); }
+    [[nodiscard]] std::optional<TextMismatch> mismatch() const override { return next_.mismatch(); }
+    [[nodiscard]] std::int64_t decoded_length() const override { return next_.decoded_length(); }
+    [[nodiscard]] std::int64_t written() const { return written_; }
+
+  private:
+    CheckedTextSink& next_;
+    std::int64_t written_ = 0;
+};
+
+// The set piped in as pasted text, read through the set check: a text whose parts can't be
+// told apart is only known once it is read whole.
+int info_standard_input(Chunk& chunk) {
+    struct Reading {
+        DiscardingSink discard;
+        DecodedBytes output{discard};
+        CheckedDecoding<DecodedBytes> decoding{output};
+        CountedText counted{decoding};
+        SetCheck check{counted};
+    };
+    const auto reading = std::make_unique<Reading>();
+    const SetCheck& check = reading->check;
+    PastedInput input(chunk);
+    const bool read = check_pasted(input, reading->check) == ScanResult::ok;
+    complain_pasted(input, check.faults());
+    if (!read || !check.faults().empty()) return kExitSetProblem;
+    const int count = input.text().part_count();
+    print_line("first part", std::string(kStandardInputName));
+    print_line("set name", escape_for_terminal(check.set_name().view()));
+    print_line("set code", std::string(check.set_code()));
+    print_line("parts", count > 0 ? std::to_string(count) : pasted_count_words(input.text()));
+    print_line("characters", std::to_string(input.text().characters()));
+    print_line("packed text", std::to_string(reading->counted.written()));
+    print_line("joins to", escape_for_terminal(output_name_for(check.set_name().view()).view()));
+    print_line("checksum file", "none");
+    print_line("rebuilt size", std::to_string(check.decoded_length()));
+    return kExitOk;
+}
+
 int info_one(const std::string& argument, Chunk& chunk) {
+    if (argument == kStandardInputArgument) return info_standard_input(chunk);
     std::string prefix;
     if (!locate_set(argument, prefix)) return kExitSetProblem;
     DiscardingSink discard;

@@ -4,6 +4,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/setup.hpp"
+#include "cli/set_access/pasted_input.hpp"
 
 namespace textparts::cli {
 
@@ -15,7 +16,9 @@ Command set_up_info(CLI::App& app, Verbosity& verbosity) {
         "size of the rebuilt file",
         *parts);
     add_verbosity(*info, verbosity);
-    return {.app = info, .run = [parts] { return run_info(*parts); }};
+    return {.app = info,
+            .check_usage = [parts] { return standard_input_usage(*parts); },
+            .run = [parts] { return run_info(*parts); }};
 }
 
 }  // namespace textparts::cli

@@ -10,6 +10,7 @@
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/checksum_verdict.hpp"
 #include "cli/set_access/part_path.hpp"
+#include "cli/set_access/pasted_input.hpp"
 #include "cli/set_access/set_reader.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
@@ -250,6 +251,60 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
                                              ? "interrupted; only part of the file went there"
                                              : "interrupted; the partly rebuilt file is removed");
     }
+// What the join learns as it reads standard input: the header's end opens the output, and
+// each part's number goes to the decoding, which names the part it finds damaged.
+class PastedWatcher : public SetWatcher {
+  public:
+    PastedWatcher(JoinTarget& target, BackgroundCheckedText& text) : target_(target), text_(text) {}
+    bool header_read() override { return target_.header_read(); }
+    void opened(int number, const platform::FileIdentity& /*part*/,
+                const std::string& /*path*/) override {
+        text_.set_part(number);
+    }
+
+  private:
+    JoinTarget& target_;
+    BackgroundCheckedText& text_;
+};
+
+// The set piped in as pasted text: the same checks, a set's own only, since no checksum file
+// comes with it.
+int join_standard_input(const JoinOptions& options, Chunk& chunk) {
+    JoinTarget target(options, std::string(), std::string(kStandardInputName));
+    HashingSink hashing(target, false);
+    const auto checking = std::make_unique<JoinChecking>(hashing);
+    const SetCheck& check = checking->check;
+    target.set_check(*checking);
+    PastedWatcher watcher(target, checking->text);
+    PastedInput input(chunk, &watcher);
+    // A file given as standard input is read, so it is never the output.
+    target.file().keep(input.identity(), std::string(kStandardInputName));
+    const ScanResult result = check_pasted(input, checking->check, &watcher);
+    checking->text.stop();
+    if (result == ScanResult::ok && target.open() && target.finish_writing()) {
+        std::vector<SetFault> faults = check.faults();
+        if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
+        complain_pasted(input, faults);
+        if (!faults.empty()) {
+            target.file().discard();
+            return kExitSetProblem;
+        }
+        if (target.file().commit()) {
+            tell(escape_for_terminal(target.file().target()) + ": joined from " +
+                 std::string(kStandardInputName) + ", " + pasted_count_words(input.text()) + ", " +
+                 std::string(kPastedVerdict));
+            return kExitOk;
+        }
+    }
+    target.stop_writing();
+    if (result == ScanResult::set_problem) complain_pasted(input, check.faults());
+    const FileError& error = target.error();
+    const bool told_already = result == ScanResult::set_problem && interrupted();
+    if (result != ScanResult::set_problem || target.failed() ||
+        (!error.path.empty() && !told_already)) {
+        complain_about(escape_for_terminal(error.path), error.reason);
+    }
+    target.file().discard();
     return kExitSetProblem;
 }
 
@@ -262,6 +317,7 @@ int run_join(const JoinOptions& options) {
         return kExitSetProblem;
     }
     return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {
+        if (part == kStandardInputArgument) return join_standard_input(options, chunk);
         return join_one(part, options, chunk);
     });
 }

@@ -5,6 +5,7 @@
 #include "cli/commands/commands.hpp"
 #include "cli/commands/setup.hpp"
 #include "cli/report/messages.hpp"
+#include "cli/set_access/pasted_input.hpp"
 #include "cli/set_access/set_reader.hpp"
 #include "sets/file_names.hpp"
 
@@ -19,11 +20,14 @@ int check_join_usage(JoinOptions& options) {
         options.output_directory.clear();
         options.to_standard_output = true;
     }
+    if (const int pasted = standard_input_usage(options.parts); pasted != kExitOk) {
+        return pasted;
+    }
     if (options.output_file.empty() && !options.to_standard_output) return kExitOk;
     std::string first_prefix;
     for (const std::string& part : options.parts) {
-        std::string prefix;
-        {
+        std::string prefix(kStandardInputArgument);
+        if (part != kStandardInputArgument) {
             const ComplaintsUnsaid unsaid;
             // A part that can't be found is told when the join comes to it.
             if (!locate_set(part, prefix)) continue;
@@ -44,17 +48,20 @@ int check_join_usage(JoinOptions& options) {
 
 Command set_up_join(CLI::App& app, Verbosity& verbosity) {
     auto options = std::make_shared<JoinOptions>();
-    CLI::App* join = app.add_subcommand(
-        "join",
-        "Rebuild the file of each set; PART is any part of the set, or a directory "
-        "holding exactly one set");
+    CLI::App* join =
+        app.add_subcommand("join",
+                           "Rebuild the file of each set; PART is any part of the set, a directory "
+                           "holding exactly one set, or - for the parts' text on standard input");
     join->footer(std::string("The file is rebuilt under a temporary name beside its target and "
                              "renamed into place only when the whole set has been decoded. "
                              "With NAME.sha256 beside the parts it must match it, and takes the "
                              "name it gives unless --output does; without one a note says that "
-                             "its content could not be confirmed.\n") +
+                             "its content could not be confirmed. With -, standard input holds "
+                             "the parts one after another, as pasted or as cat *.txt gives them; "
+                             "labels, quote marks ('> ') and blank lines between them are left "
+                             "out, and the result says how many parts the text showed.\n") +
                  kExitCodes);
-    join->add_option("PART", options->parts, "A part of each set, or a directory")->required();
+    join->add_option("PART", options->parts, "A part of each set, a directory, or -")->required();
     auto* directory = join->add_option(
         "-o,--output-dir", options->output_directory,
         "Directory for the rebuilt file, named as textparts names it, made where it is missing "

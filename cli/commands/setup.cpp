@@ -1,5 +1,7 @@
 #include "cli/commands/setup.hpp"
 
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 namespace textparts::cli {
@@ -14,8 +16,10 @@ void add_verbosity(CLI::App& command, Verbosity& verbosity) {
 CLI::App* add_reading_command(CLI::App& app, const char* name, const char* description,
                               std::vector<std::string>& parts) {
     CLI::App* command = app.add_subcommand(name, description);
-    command->footer(kExitCodes);
-    command->add_option("PART", parts, "A part of each set, or a directory")->required();
+    command->footer(std::string("With -, standard input holds a set's parts one after another, "
+                                "as join - reads them.\n") +
+                    kExitCodes);
+    command->add_option("PART", parts, "A part of each set, a directory, or -")->required();
     return command;
 }
 

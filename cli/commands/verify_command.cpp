@@ -8,6 +8,7 @@
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/checksum_verdict.hpp"
 #include "cli/set_access/part_path.hpp"
+#include "cli/set_access/pasted_input.hpp"
 #include "cli/set_access/set_reader.hpp"
 #include "cli/system/standard_output.hpp"
 #include "cli/threads/hashing_sink.hpp"
@@ -21,7 +22,24 @@ std::string counted(std::uint64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// The set piped in as pasted text: its own checks only.
+int verify_standard_input(Chunk& chunk) {
+    DiscardingSink discard;
+    const auto checking = std::make_unique<Checking>(discard);
+    const SetCheck& check = checking->check;
+    PastedInput input(chunk);
+    const bool read = check_pasted(input, checking->check) == ScanResult::ok;
+    complain_pasted(input, check.faults());
+    if (!read || !check.faults().empty()) return kExitSetProblem;
+    print(std::string(kStandardInputName) + ": sound, " + pasted_count_words(input.text()) + ", " +
+          counted(static_cast<std::uint64_t>(check.decoded_length()), "byte") + ", " +
+          std::string(kPastedVerdict) + "\n");
+    flush_results();
+    return kExitOk;
+}
+
 int verify_one(const std::string& argument, Chunk& chunk) {
+    if (argument == kStandardInputArgument) return verify_standard_input(chunk);
     std::string prefix;
     if (!locate_set(argument, prefix)) return kExitSetProblem;
     const std::string checksum_name = checksum_path(prefix);

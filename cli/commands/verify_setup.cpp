@@ -4,6 +4,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/setup.hpp"
+#include "cli/set_access/pasted_input.hpp"
 
 namespace textparts::cli {
 
@@ -16,7 +17,9 @@ Command set_up_verify(CLI::App& app, Verbosity& verbosity) {
         "there is none); writes nothing",
         *parts);
     add_verbosity(*verify, verbosity);
-    return {.app = verify, .run = [parts] { return run_verify(*parts); }};
+    return {.app = verify,
+            .check_usage = [parts] { return standard_input_usage(*parts); },
+            .run = [parts] { return run_verify(*parts); }};
 }
 
 }  // namespace textparts::cli

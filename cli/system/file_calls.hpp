@@ -86,6 +86,7 @@ void use_binary_standard_streams();
 int duplicate_standard_input();
 int standard_output();
 bool standard_error_is_terminal();
+bool standard_input_is_terminal();
 // How many processors the process may run on (its affinity), at least 1.
 int processors_to_run_on();
 

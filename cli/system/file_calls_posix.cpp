@@ -296,6 +296,10 @@ bool standard_error_is_terminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+bool standard_input_is_terminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 int processors_to_run_on() {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -266,6 +266,10 @@ bool standard_error_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
+bool standard_input_is_terminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
 int processors_to_run_on() {
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;

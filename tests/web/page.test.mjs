@@ -575,10 +575,13 @@ describe('join', () => {
   });
 
   test('without a checksum file the verdict says in one line that the content is unconfirmed', async () => {
-    // The pasted text is one part to the page.
+    // Pasted as one unbroken run, the text does not show where its parts end.
     for (const [from, joinedParts] of [
       ['files', '12 parts'],
-      ['text', '1 part'],
+      [
+        'text',
+        'the pasted text (it does not show where one part ends and the next begins, so its parts were not counted)',
+      ],
     ]) {
       const { context, page } = await openPage(browser);
       if (from === 'files') await dropFiles(page, '#join-drop', [...parts]);

@@ -823,8 +823,15 @@ function listed(names) {
 }
 
 // What the page says of a sound set: its checksum's verdict, and how the file can be had.
+// The parts joined, in words: the pasted text's count is 0 where it does not show one.
+function partsWords(data) {
+  if (!data.fromText) return plural(data.parts, 'part');
+  if (data.parts > 0) return `${plural(data.parts, 'part')} found in the pasted text`;
+  return 'the pasted text (it does not show where one part ends and the next begins, so its parts were not counted)';
+}
+
 function joinVerdict(data) {
-  const sound = `The set is sound: ${plural(data.parts, 'part')} joined into ${data.name}.`;
+  const sound = `The set is sound: ${partsWords(data)} joined into ${data.name}.`;
   const unconfirmed = 'so its content could not be confirmed';
   const c = data.checksum;
   let text;
@@ -842,7 +849,7 @@ function joinVerdict(data) {
   if (!held && !canSave) {
     if (kind === 'error') return { text, kind, action: null };
     return {
-      text: `The set is sound (${plural(data.parts, 'part')}), but ${data.name} is ${exactSize(data.size)}, more than this page can hold (${sizeText(data.limit)}). Join the parts with tparts join, or open this page in a browser that can save into a file (Chrome, Edge).`,
+      text: `The set is sound (${partsWords(data)}), but ${data.name} is ${exactSize(data.size)}, more than this page can hold (${sizeText(data.limit)}). Join the parts with tparts join, or open this page in a browser that can save into a file (Chrome, Edge).`,
       kind: 'error',
       action: null,
     };
@@ -873,7 +880,7 @@ $('join-start').addEventListener('click', () => {
       $('join-status').focus();
       return;
     }
-    const { text, kind, action } = joinVerdict(data);
+    const { text, kind, action } = joinVerdict({ ...data, fromText: !fromFiles });
     say('join-status', text + used, kind);
     if (action === null) {
       $('join-status').focus();
@@ -883,7 +890,7 @@ $('join-start').addEventListener('click', () => {
     const named = data.checksum !== null && data.checksum.verdict === 'match';
     $('join-rename-field').hidden = named;
     $('join-rename').value = data.name;
-    joined = { ...data, request: message };
+    joined = { ...data, fromText: !fromFiles, request: message };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
     $('join-download').textContent = action;
@@ -912,7 +919,8 @@ async function saveJoined() {
       );
     return;
   }
-  const { request, size, digest, parts: count } = joined;
+  const { request, size, digest } = joined;
+  const from = partsWords(joined);
   start(
     'save',
     { type: 'save', files: request.files, text: request.text, handle, size, digest },
@@ -922,7 +930,7 @@ async function saveJoined() {
       else
         say(
           'join-status',
-          `Saved ${data.name}: ${sizeText(data.size)}, joined from ${plural(count, 'part')}.`,
+          `Saved ${data.name}: ${sizeText(data.size)}, joined from ${from}.`,
           'ok',
         );
     },
