@@ -54,8 +54,7 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             text.reason = header_reason(fault);
             break;
         case SetFault::Kind::bad_byte:
-            text.reason = "holds " + describe_byte(fault.byte) + " at offset " +
-                          std::to_string(fault.offset) + ", a byte no part may hold";
+            text.reason = foreign_byte_reason(fault.byte, fault.offset);
             break;
         case SetFault::Kind::damaged_text:
             text.reason =
@@ -89,6 +88,13 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             break;
     }
     return text;
+}
+
+std::string foreign_byte_reason(int byte, std::int64_t offset) {
+    std::string reason = "holds " + describe_byte(byte) + " at offset " + std::to_string(offset) +
+                         ", a byte no part may hold";
+    if (byte >= 0x80) reason += "; " + other_character_set_words();
+    return reason;
 }
 
 }  // namespace textparts::cli

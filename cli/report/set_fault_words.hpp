@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,5 +16,9 @@ struct FaultText {
     std::string reason;
 };
 FaultText describe_fault(const SetFault& fault, const std::function<std::string(int)>& part_name);
+
+// "holds 0x95 at offset 545, a byte no part may hold", and for a byte above 0x7F what the
+// likely cause is and what to do.
+std::string foreign_byte_reason(int byte, std::int64_t offset);
 
 }  // namespace textparts::cli
