@@ -69,9 +69,10 @@ class ChannelPart {
                 }
             }
             const ChannelText::Taken taken = text_.take(rest_.data(), rest_.size());
-            if (taken.refused) {
-                refused_offset_ = position_ + static_cast<std::int64_t>(taken.count);
-                refused_byte_ = rest_[taken.count];
+            // What comes before a refused byte goes to the check first.
+            if (taken.refused && taken.count == 0) {
+                refused_offset_ = position_;
+                refused_byte_ = rest_[0];
                 return ChannelRead::refused;
             }
             slice = Bytes(rest_.data(), taken.count);

@@ -1,5 +1,6 @@
 #include "sets/channel_text.hpp"
 
+#include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
 
 #if defined(__SSE2__)
@@ -65,7 +66,8 @@ bool step_as_is(Reader& r, std::uint8_t b, std::uint8_t& out) {
         }
         case Place::name_length:
             start_name(r, b);
-            return true;
+            return b >= part_format::kNameLengthBase &&
+                   b - part_format::kNameLengthBase <= static_cast<int>(NameText::max_length);
         case Place::name:
             if (b == ' ') {
                 out = kSkipped;
@@ -264,7 +266,9 @@ ChannelText::Taken ChannelText::take_utf8(std::uint8_t* data, std::size_t from, 
             i = find_unplain(data, i, size);
             if (i == size) break;
         }
-        if (!step_utf8(utf8_, data[i], data[i])) return Taken{.count = i, .refused = true};
+        std::uint8_t turned = 0;
+        if (!step_utf8(utf8_, data[i], turned)) return Taken{.count = i, .refused = true};
+        data[i] = turned;
         ++i;
     }
     return Taken{.count = size};

@@ -2,9 +2,13 @@
 // decoder and the re-encoding check), the rebuilt file out through the page's sink as it is
 // decoded, and the first fault named in the page's words.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +18,8 @@
 #include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_check.hpp"
+#include "sets/channel_part.hpp"
+#include "sets/fault_words.hpp"
 #include "sets/part_names.hpp"
 #include "sets/set_walk.hpp"
 #include "web/page_answer.hpp"
@@ -145,6 +151,8 @@ class RebuiltFile {
 RebuiltFile g_rebuilt;
 std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
 std::optional<SetCheck> g_check;
+// A piece of a part, turned in place by the channel's reading.
+alignas(64) Chunk g_piece{};
 
 // The parts the page holds, for the walk: opened by name, read in the page's slices, and
 // the next few asked for ahead of the one being worked on.
@@ -164,17 +172,50 @@ class PageParts {
         }
         expect_after(number);
         slice_ = PageSource();
+        at_ = nullptr;
+        number_ = number;
+        channel_.begin(number == 0);
         return PartOpened::yes;
     }
+    // The part's bytes as a channel left them, turned back (sets/channel_part.hpp).
     bool read(Bytes& slice) {
-        (void)slice_.next();
-        slice = Bytes(slice_.begin(), slice_.end());
-        return true;
+        if (channel_.next(*this, slice) == ChannelRead::bytes) return true;
+        SetFault refused{.kind = SetFault::Kind::bad_byte, .part = number_};
+        refused.byte = channel_.refused_byte();
+        refused.offset = channel_.refused_offset();
+        refusal_ = names_.sentence(refused);
+        if (refused.byte >= 0x80) {
+            std::string words = other_character_set_words();
+            words[0] = 'I';
+            refusal_ += " " + words + ".";
+        }
+        return false;
     }
     std::int32_t next_present(std::int32_t number) { return names_.later_part(number); }
 
+    // The next piece of the part, copied out of the page's slice to be turned in place.
+    bool read_raw(std::span<std::uint8_t>& piece) {
+        if (at_ == nullptr || at_ == slice_.end()) {
+            (void)slice_.next();
+            at_ = slice_.begin();
+        }
+        const auto length =
+            static_cast<std::size_t>(std::min<std::ptrdiff_t>(slice_.end() - at_, kChunkSize));
+        if (length > 0) std::memcpy(g_piece.data(), at_, length);
+        at_ += length;
+        piece = std::span<std::uint8_t>(g_piece.data(), length);
+        return true;
+    }
+    bool rewind_raw() {
+        slice_ = PageSource();
+        at_ = nullptr;
+        return open_source(names_.name_of_part(number_).view());
+    }
+
     // The walk asked for a part after the pasted text, which ended without its end mark.
     [[nodiscard]] bool text_ended() const { return text_ended_; }
+    // What the part read as UTF-8 held that is none, in the page's words; empty if nothing.
+    [[nodiscard]] const std::string& refusal() const { return refusal_; }
 
   private:
     // Lets the page read the parts numbered after `part` while that one is worked on: the
@@ -190,7 +231,11 @@ class PageParts {
 
     const SetNames& names_;
     PageSource slice_;
+    const std::uint8_t* at_ = nullptr;
+    std::int32_t number_ = 0;
+    ChannelPart channel_;
     bool text_ended_ = false;
+    std::string refusal_;
 };
 
 // One join of a set: the walk over the parts (sets/set_walk.hpp) through the set check
@@ -207,6 +252,7 @@ class SetJoin {
         PageParts parts(names_);
         const WalkEnd end = walk_set(parts, check);
         if (parts.text_ended()) return join_failed(messages::text_ends_early());
+        if (!parts.refusal().empty()) return join_failed(parts.refusal());
         if (end != WalkEnd::ended || !check.faults().empty()) return first_fault(check);
         g_answer.size = check.decoded_length();
         g_answer.parts = check.part() + 1;

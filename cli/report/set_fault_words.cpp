@@ -54,7 +54,7 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             text.reason = header_reason(fault);
             break;
         case SetFault::Kind::bad_byte:
-            text.reason = foreign_byte_reason(fault.byte, fault.offset);
+            text.reason = foreign_byte_reason(fault.byte, fault.offset, false);
             break;
         case SetFault::Kind::damaged_text:
             text.reason =
@@ -90,10 +90,11 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
     return text;
 }
 
-std::string foreign_byte_reason(int byte, std::int64_t offset) {
+std::string foreign_byte_reason(int byte, std::int64_t offset, bool as_utf8) {
     std::string reason = "holds " + describe_byte(byte) + " at offset " + std::to_string(offset) +
-                         ", a byte no part may hold";
-    if (byte >= 0x80) reason += "; " + other_character_set_words();
+                         (as_utf8 ? ", which no part read as UTF-8 text may hold there"
+                                  : ", a byte no part may hold");
+    if (byte >= 0x80 || as_utf8) reason += "; " + other_character_set_words();
     return reason;
 }
 

@@ -119,7 +119,7 @@ class SetPartFiles {
                 return false;
             case ChannelRead::refused:
                 complain_about(path_, foreign_byte_reason(channel_.refused_byte(),
-                                                          channel_.refused_offset()));
+                                                          channel_.refused_offset(), true));
                 return false;
         }
         if (slice.empty() && channel_.reading() == ChannelReading::utf8) {
