@@ -34,8 +34,9 @@ enum class ChannelRead {
 
 class ChannelPart {
   public:
-    void begin(bool with_header) {
-        text_.begin_part(with_header);
+    // A part begins (see ChannelText::begin_part).
+    void begin(bool with_header, bool decoded = false) {
+        text_.begin_part(with_header, decoded);
         rest_ = {};
         position_ = 0;
         resume_at_ = 0;

@@ -16,6 +16,7 @@ using Place = ChannelText::Place;
 
 constexpr std::uint8_t kSkipped = '\n';
 constexpr std::uint8_t kNoBreakSpace = 0xA0;
+constexpr std::uint32_t kByteOrderMark = 0xFEFF;
 
 constexpr bool is_blank(std::uint8_t b) {
     return b == ' ' || b == '\t';
@@ -92,6 +93,9 @@ bool step_as_is(Reader& r, std::uint8_t b, std::uint8_t& out) {
 // A whole UTF-8 character `code` whose last byte is `b`.
 bool utf8_character(Reader& r, std::uint32_t code, std::uint8_t b, std::uint8_t& out) {
     out = kSkipped;
+    if (code == kByteOrderMark && r.place != Place::name && r.place != Place::name_length) {
+        return true;
+    }
     const int byte = part_byte_of(code);
     switch (r.place) {
         case Place::fixed: {
@@ -219,12 +223,12 @@ bool in_body(const Reader& r) {
 
 }  // namespace
 
-void ChannelText::begin_part(bool with_header) {
+void ChannelText::begin_part(bool with_header, bool decoded) {
     raw_ = Reader{};
     raw_.place = with_header ? Place::fixed : Place::body;
     utf8_ = raw_;
     looking_ = false;
-    reading_ = ChannelReading::undecided;
+    reading_ = decoded ? ChannelReading::as_is : ChannelReading::undecided;
 }
 
 ChannelText::Taken ChannelText::take(std::uint8_t* data, std::size_t size) {

@@ -21,7 +21,8 @@
 // empty name) is taken as it stands. In the name, which carries a file's name byte for byte,
 // only the space is skipped: a split writes every space of a name as '$', while a tab or a
 // non-breaking space may be the file's own; read as UTF-8, a name's characters up to U+00FF
-// stand for the byte of the same number.
+// stand for the byte of the same number. A byte order mark (U+FEFF), which editors put at
+// the start of UTF-8 text, is skipped where a space is.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +47,10 @@ class ChannelText {
         bool undecided = false;  // data[count] on needs bytes further on to decide
     };
 
-    // A part begins: part 00 with its header, or a later part.
-    void begin_part(bool with_header);
+    // A part begins: part 00 with its header, or a later part. Text that is already the
+    // part's bytes (the page's pasted text, whose characters the page has made bytes) is
+    // read as it stands, `decoded`.
+    void begin_part(bool with_header, bool decoded = false);
 
     // Turns the piece in place. Stops short when the part was read as UTF-8 and holds what
     // is none (`refused`), or when the readings differ from data[count] on and the piece

@@ -174,7 +174,8 @@ class PageParts {
         slice_ = PageSource();
         at_ = nullptr;
         number_ = number;
-        channel_.begin(number == 0);
+        // The pasted text's characters are the part's bytes already: only blanks to skip.
+        channel_.begin(number == 0, names_.from_text());
         return PartOpened::yes;
     }
     // The part's bytes as a channel left them, turned back (sets/channel_part.hpp).

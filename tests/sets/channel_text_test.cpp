@@ -167,6 +167,8 @@ std::vector<Case> cases() {
          true, ChannelReading::utf8, kPlainHeader + "\xC1", 20, 0x80},
         {"a later part is body from its first byte", latin1_to_utf8("ZQWK\xA1\xC1 ~"), false,
          ChannelReading::utf8, "ZQWK\xA1\xC1~"},
+        {"a byte order mark before a part saved as UTF-8",
+         "\xEF\xBB\xBF" + latin1_to_utf8(kPart), true, ChannelReading::utf8, kPart},
         {"a later part of ASCII only", " ab\tcd ", false, ChannelReading::undecided, "abcd"},
         {"an empty part", "", false, ChannelReading::undecided, ""},
     };
@@ -190,6 +192,19 @@ TEST(ChannelText, ReadsEachPartInPiecesOfEverySize) {
             }
         }
     }
+}
+
+// The page's pasted text is bytes already: UTF-8 in it is what it says it is.
+TEST(ChannelText, ReadsDecodedTextAsItStands) {
+    const std::string text = kPlainHeader + " \xC3\x81\t\xA0\xE2\x82\xAC~";
+    std::string turned = text;
+    ChannelText channel;
+    channel.begin_part(true, true);
+    auto* data = reinterpret_cast<std::uint8_t*>(turned.data());
+    EXPECT_EQ(channel.take(data, turned.size()).count, text.size());
+    std::erase(turned, '\n');
+    EXPECT_EQ(turned, kPlainHeader + "\xC3\x81\xE2\x82\xAC~");
+    EXPECT_EQ(channel.reading(), ChannelReading::as_is);
 }
 
 TEST(ChannelText, ReadsAPartAgainOnlyWhenItsPieceCantDecide) {
