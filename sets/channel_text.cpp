@@ -180,15 +180,22 @@ bool step_utf8(Reader& r, std::uint8_t b, std::uint8_t& out) {
 std::size_t find_blank(const std::uint8_t* data, std::size_t from, std::size_t size) {
     std::size_t i = from;
 #if defined(__SSE2__)
+    // 0x20 and 0xA0 are one compare with the top bit masked off; 64 bytes to one test.
+    const __m128i low_bits = _mm_set1_epi8(0x7F);
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i no_break = _mm_set1_epi8(static_cast<char>(kNoBreakSpace));
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)),
-                         _mm_cmpeq_epi8(block, no_break));
+    const auto blanks = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(block, low_bits), space),
+                            _mm_cmpeq_epi8(block, tab));
+    };
+    for (; i + 64 <= size; i += 64) {
+        const __m128i hit = _mm_or_si128(_mm_or_si128(blanks(i), blanks(i + 16)),
+                                         _mm_or_si128(blanks(i + 32), blanks(i + 48)));
         if (_mm_movemask_epi8(hit) != 0) break;
+    }
+    for (; i + 16 <= size; i += 16) {
+        if (_mm_movemask_epi8(blanks(i)) != 0) break;
     }
 #endif
     while (i < size && !is_blank(data[i]) && data[i] != kNoBreakSpace) ++i;
