@@ -29,7 +29,8 @@ concept RawPartReader = requires(Raw& raw, std::span<std::uint8_t>& piece) {
 enum class ChannelRead {
     bytes,    // the slice holds the part's next bytes, or none at its end
     failed,   // the reader failed and has told why
-    refused,  // read as UTF-8, the part holds what is none: refused_byte() at refused_offset()
+    refused,  // read as UTF-8, the part holds what is none: refused_byte() at refused_offset(),
+              // or -1 where it ends inside a character
 };
 
 class ChannelPart {
@@ -49,7 +50,10 @@ class ChannelPart {
                 if (!raw.read_raw(rest_)) return ChannelRead::failed;
                 if (rest_.empty() && !text_.looking()) {
                     slice = {};
-                    return ChannelRead::bytes;
+                    if (text_.ends_whole()) return ChannelRead::bytes;
+                    refused_offset_ = position_;
+                    refused_byte_ = -1;
+                    return ChannelRead::refused;
                 }
                 if (text_.looking()) {
                     if (rest_.empty()) {
@@ -91,7 +95,7 @@ class ChannelPart {
     // How the part was read, once its bytes have run out.
     [[nodiscard]] ChannelReading reading() const { return text_.reading(); }
     [[nodiscard]] std::int64_t refused_offset() const { return refused_offset_; }
-    [[nodiscard]] std::uint8_t refused_byte() const { return refused_byte_; }
+    [[nodiscard]] int refused_byte() const { return refused_byte_; }
 
   private:
     template <RawPartReader Raw>
@@ -106,7 +110,7 @@ class ChannelPart {
     std::int64_t position_ = 0;   // in the file, of rest_'s first byte
     std::int64_t resume_at_ = 0;  // after a look ahead: where the part goes on
     std::int64_t refused_offset_ = 0;
-    std::uint8_t refused_byte_ = 0;
+    int refused_byte_ = 0;
 };
 
 }  // namespace textparts

@@ -181,6 +181,12 @@ class PageParts {
     // The part's bytes as a channel left them, turned back (sets/channel_part.hpp).
     bool read(Bytes& slice) {
         if (channel_.next(*this, slice) == ChannelRead::bytes) return true;
+        if (channel_.refused_byte() < 0) {
+            refusal_ = std::string(names_.from_text() ? "The text" : names_.name_of_part(number_).view()) +
+                       " ends inside a UTF-8 character: it may be cut short, or " +
+                       other_character_set_words() + ".";
+            return false;
+        }
         SetFault refused{.kind = SetFault::Kind::bad_byte, .part = number_};
         refused.byte = channel_.refused_byte();
         refused.offset = channel_.refused_offset();

@@ -91,6 +91,10 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
 }
 
 std::string foreign_byte_reason(int byte, std::int64_t offset, bool as_utf8) {
+    if (byte < 0) {
+        return "ends inside a UTF-8 character at offset " + std::to_string(offset) +
+               "; it may be cut short, or " + other_character_set_words();
+    }
     std::string reason = "holds " + describe_byte(byte) + " at offset " + std::to_string(offset) +
                          (as_utf8 ? ", which no part read as UTF-8 text may hold there"
                                   : ", a byte no part may hold");
