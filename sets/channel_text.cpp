@@ -138,7 +138,7 @@ bool utf8_lead(Reader& r, std::uint8_t b) {
     } else if (b >= 0xE0 && b <= 0xEF) {
         r.need = 2;
         r.code = b & 0x0Fu;
-        if (b == 0xE0) r.low = 0xA0;  // no overlong forms
+        if (b == 0xE0) r.low = 0xA0;   // no overlong forms
         if (b == 0xED) r.high = 0x9F;  // no surrogates
     } else if (b >= 0xF0 && b <= 0xF4) {
         r.need = 3;

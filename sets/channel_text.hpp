@@ -67,8 +67,7 @@ class ChannelText {
     [[nodiscard]] ChannelReading reading() const { return reading_; }
     // At the end of the part: false when it was read as UTF-8 and ends inside a character.
     [[nodiscard]] bool ends_whole() const {
-        return reading_ != ChannelReading::utf8 || utf8_.need == 0 ||
-               utf8_.place == Place::behind;
+        return reading_ != ChannelReading::utf8 || utf8_.need == 0 || utf8_.place == Place::behind;
     }
 
     // One reading's position: the field, the header characters taken, the name's characters

@@ -182,9 +182,10 @@ class PageParts {
     bool read(Bytes& slice) {
         if (channel_.next(*this, slice) == ChannelRead::bytes) return true;
         if (channel_.refused_byte() < 0) {
-            refusal_ = std::string(names_.from_text() ? "The text" : names_.name_of_part(number_).view()) +
-                       " ends inside a UTF-8 character: it may be cut short, or " +
-                       other_character_set_words() + ".";
+            refusal_ =
+                std::string(names_.from_text() ? "The text" : names_.name_of_part(number_).view()) +
+                " ends inside a UTF-8 character: it may be cut short, or " +
+                other_character_set_words() + ".";
             return false;
         }
         SetFault refused{.kind = SetFault::Kind::bad_byte, .part = number_};

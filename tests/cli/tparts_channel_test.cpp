@@ -187,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"utf8_from_latin1",
                     [](int, const std::string& part) { return latin1_to_utf8(part); }, kAllUtf8},
         ChannelCase{"utf8_from_shift_jis",
-                    [](int, const std::string& part) { return katakana_to_utf8(part); },
-                    kAllUtf8},
+                    [](int, const std::string& part) { return katakana_to_utf8(part); }, kAllUtf8},
         ChannelCase{"two_parts_utf8",
                     [](int number, const std::string& part) {
                         return number >= 3 ? latin1_to_utf8(part) : part;
@@ -232,8 +231,7 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RefusedChannelParts : public ChannelSet,
-                            public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedChannelParts : public ChannelSet, public ::testing::WithParamInterface<RefusedCase> {};
 
 // A part that is neither as it stands nor UTF-8 of part bytes: the message names the byte,
 // where it stands in the file, the likely cause and the fix; nothing is written.
@@ -302,8 +300,7 @@ TEST(ChannelIconv, PartsReEncodedByIconvJoin) {
     fs::remove("data.bin");
     for (const auto& [from, encode] :
          {std::pair<std::string, std::string (*)(const std::string&)>{"latin1", latin1_to_utf8},
-          std::pair<std::string, std::string (*)(const std::string&)>{"cp932",
-                                                                     katakana_to_utf8}}) {
+          std::pair<std::string, std::string (*)(const std::string&)>{"cp932", katakana_to_utf8}}) {
         SCOPED_TRACE(from);
         fs::create_directory(from);
         for (int number = 0; number < kParts; ++number) {

@@ -372,10 +372,10 @@ TEST_P(Messages, SayWhatIsWrongAndChangeNothing) {
     make_set();
     write_file("bad_magic00.txt", "ZQWX0000$name~");
     write_file("slash00.txt", "ZQWK0000$a/b~");
-    write_file("code00.txt", "ZQWK00\x7F" "0$abc~");
+    write_file("code00.txt", "ZQWK00\1770$abc~");  // DEL, then the last character
     write_file("cut00.txt", "ZQWK00");
     write_file("length00.txt", "ZQWK0000H~");
-    write_file("bad_byte00.txt", std::string("ZQWK0000!x00\x1A" "0~"));
+    write_file("bad_byte00.txt", std::string("ZQWK0000!x00\0320~"));  // 0x1A, then '0'
     fs::create_directories("two");
     write_file("two/a00.txt", "ZQWK0000!a~");
     write_file("two/b00.txt", "ZQWK0000!b~");

@@ -111,7 +111,9 @@ std::string katakana_to_utf8(const std::string& bytes) {
 // A header with the set code "0\xA1\xD8~" and a name, then a body of pair symbols high and
 // low, plain characters and the end mark.
 const std::string kHeader = std::string("ZQWK0\xA1\xD8~") + "(" + "data_bin";
-const std::string kBody = "\xA1\xC3\xDF""0n}!/\xC2\xB5\xD0\xA9~";
+const std::string kBody =
+    "\xA1\xC3\xDF"
+    "0n}!/\xC2\xB5\xD0\xA9~";
 const std::string kPart = kHeader + kBody;
 // A header of ASCII only, which leaves the reading to the body.
 const std::string kPlainHeader = "ZQWK0000(data_bin";
@@ -127,20 +129,24 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-    const std::string name_with_blanks = std::string("ZQWK0000") + "*" + "a\t\xA0" "b$c_d\xC3\xA9";
+    const std::string name_with_blanks = std::string("ZQWK0000") + "*" +
+                                         "a\t\xA0"
+                                         "b$c_d\xC3\xA9";
     return {
         {"a part as it stands", kPart, true, ChannelReading::as_is, kPart},
         {"re-encoded as UTF-8 from Latin-1", latin1_to_utf8(kPart), true, ChannelReading::utf8,
          kPart},
-        {"re-encoded as UTF-8 from Shift JIS", katakana_to_utf8(kPart), true,
-         ChannelReading::utf8, kPart},
-        {"Latin-1 and katakana in one part",
-         katakana_to_utf8(kHeader) + latin1_to_utf8(kBody), true, ChannelReading::utf8, kPart},
+        {"re-encoded as UTF-8 from Shift JIS", katakana_to_utf8(kPart), true, ChannelReading::utf8,
+         kPart},
+        {"Latin-1 and katakana in one part", katakana_to_utf8(kHeader) + latin1_to_utf8(kBody),
+         true, ChannelReading::utf8, kPart},
         {"spaces, tabs, NBSP and line breaks as they stand",
-         "  ZQ WK\t0\xA1\xA0\xD8~(data_bin \r\n\t\xA1\xC3 \xDF\xA0""0n}!/\xC2\xB5\xD0\xA9~  \t\xA0\r\n",
+         "  ZQ WK\t0\xA1\xA0\xD8~(data_bin \r\n\t\xA1\xC3 \xDF\xA0"
+         "0n}!/\xC2\xB5\xD0\xA9~  \t\xA0\r\n",
          true, ChannelReading::as_is, kPart},
         {"spaces, tabs and NBSP as UTF-8",
-         latin1_to_utf8("  ZQWK\t0\xA1\xA0\xD8~(data_bin \r\n\t\xA1\xC3 \xDF\xA0""0n}!/"
+         latin1_to_utf8("  ZQWK\t0\xA1\xA0\xD8~(data_bin \r\n\t\xA1\xC3 \xDF\xA0"
+                        "0n}!/"
                         "\xC2\xB5\xD0\xA9~  \t\xA0"),
          true, ChannelReading::utf8, kPart},
         {"an empty name: the length character is a space",
@@ -149,11 +155,14 @@ std::vector<Case> cases() {
         {"a name keeps its tab and NBSP; a space in it is skipped",
          name_with_blanks.substr(0, 12) + " " + name_with_blanks.substr(12) + "\xA1~", true,
          ChannelReading::as_is, name_with_blanks + "\xA1~"},
-        {"a UTF-8 name as it stands, re-encoded", latin1_to_utf8(name_with_blanks + "\xC0~"),
-         true, ChannelReading::utf8, name_with_blanks + "\xC0~"},
+        {"a UTF-8 name as it stands, re-encoded", latin1_to_utf8(name_with_blanks + "\xC0~"), true,
+         ChannelReading::utf8, name_with_blanks + "\xC0~"},
         {"valid both ways: the bytes as they stand win",
-         kPlainHeader + "\xC2\xA1\xC2\xBF""ab\xC2\xB0~", true, ChannelReading::as_is,
-         kPlainHeader + "\xC2\xA1\xC2\xBF""ab\xC2\xB0~"},
+         kPlainHeader + "\xC2\xA1\xC2\xBF"
+                        "ab\xC2\xB0~",
+         true, ChannelReading::as_is,
+         kPlainHeader + "\xC2\xA1\xC2\xBF"
+                        "ab\xC2\xB0~"},
         {"both ways far into the part, then UTF-8",
          kPlainHeader + latin1_to_utf8(std::string(40, '\xA5') + "xy\xC1~"), true,
          ChannelReading::utf8, kPlainHeader + std::string(40, '\xA5') + "xy\xC1~"},
@@ -162,21 +171,24 @@ std::vector<Case> cases() {
         {"neither: a byte no part holds, as it stands", kPlainHeader + "ab\x95\xC3\x81~", true,
          ChannelReading::neither, kPlainHeader + "ab\x95\xC3\x81~"},
         {"UTF-8, then a byte that is no UTF-8", kPlainHeader + "\xC3\x81 ab\xA5~", true,
-         ChannelReading::utf8, kPlainHeader + "\xC1" "ab", 22, 0xA5},
+         ChannelReading::utf8,
+         kPlainHeader + "\xC1"
+                        "ab",
+         22, 0xA5},
         {"UTF-8, then a character no part byte stands for", kPlainHeader + "\xC3\x81\xC2\x80~",
          true, ChannelReading::utf8, kPlainHeader + "\xC1", 20, 0x80},
         {"UTF-8 that ends inside a character", kPlainHeader + "\xC3\x81\xC3", true,
          ChannelReading::utf8, kPlainHeader + "\xC1", 20, -1},
         // Behind the end mark characters are only counted; a cut one is none.
-        {"UTF-8 that ends inside a character behind the end mark",
-         kPlainHeader + "\xC3\x81~\xC3", true, ChannelReading::utf8, kPlainHeader + "\xC1~"},
+        {"UTF-8 that ends inside a character behind the end mark", kPlainHeader + "\xC3\x81~\xC3",
+         true, ChannelReading::utf8, kPlainHeader + "\xC1~"},
         {"UTF-8 behind the end mark is counted as characters",
          kPlainHeader + "\xC3\x81~\xC3\x81\xE2\x82\xAC\x80", true, ChannelReading::utf8,
          kPlainHeader + "\xC1~\xC1\xAC\x80"},
         {"a later part is body from its first byte", latin1_to_utf8("ZQWK\xA1\xC1 ~"), false,
          ChannelReading::utf8, "ZQWK\xA1\xC1~"},
-        {"a byte order mark before a part saved as UTF-8",
-         "\xEF\xBB\xBF" + latin1_to_utf8(kPart), true, ChannelReading::utf8, kPart},
+        {"a byte order mark before a part saved as UTF-8", "\xEF\xBB\xBF" + latin1_to_utf8(kPart),
+         true, ChannelReading::utf8, kPart},
         {"a later part of ASCII only", " ab\tcd ", false, ChannelReading::undecided, "abcd"},
         {"an empty part", "", false, ChannelReading::undecided, ""},
     };
