@@ -3,7 +3,12 @@
 #include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
 
-#if defined(__SSE2__)
+#include "common/code_path.hpp"
+#include "common/code_path_targets.hpp"
+
+#if defined(TEXTPARTS_X86_PATHS)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -176,30 +181,87 @@ bool step_utf8(Reader& r, std::uint8_t b, std::uint8_t& out) {
     return true;
 }
 
-// The first of data[from, size) that is a space, a tab or 0xA0, or size.
-std::size_t find_blank(const std::uint8_t* data, std::size_t from, std::size_t size) {
+bool is_blank_byte(std::uint8_t b) {
+    return is_blank(b) || b == kNoBreakSpace;
+}
+
+// The first of data[from, size) that is a space, a tab or 0xA0, or size: byte by byte, the
+// simple path.
+std::size_t find_blank_simple(const std::uint8_t* data, std::size_t from, std::size_t size) {
     std::size_t i = from;
-#if defined(__SSE2__)
-    // 0x20 and 0xA0 are one compare with the top bit masked off; 64 bytes to one test.
-    const __m128i low_bits = _mm_set1_epi8(0x7F);
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const auto blanks = [&](std::size_t at) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        return _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(block, low_bits), space),
-                            _mm_cmpeq_epi8(block, tab));
-    };
-    for (; i + 64 <= size; i += 64) {
-        const __m128i hit = _mm_or_si128(_mm_or_si128(blanks(i), blanks(i + 16)),
-                                         _mm_or_si128(blanks(i + 32), blanks(i + 48)));
-        if (_mm_movemask_epi8(hit) != 0) break;
-    }
-    for (; i + 16 <= size; i += 16) {
-        if (_mm_movemask_epi8(blanks(i)) != 0) break;
-    }
-#endif
-    while (i < size && !is_blank(data[i]) && data[i] != kNoBreakSpace) ++i;
+    while (i < size && !is_blank_byte(data[i])) ++i;
     return i;
+}
+
+// A clean part holds no byte whose low seven bits are 0x20 or less (0x00-0x20, 0x80-0xA0),
+// so one mask and one compare per vector rule out all three blanks; a block of 64 with such
+// a byte (a line break, say) is looked at byte by byte.
+std::size_t blank_in_block(const std::uint8_t* data, std::size_t at) {
+    for (std::size_t k = at; k < at + 64; ++k) {
+        if (is_blank_byte(data[k])) return k;
+    }
+    return at + 64;
+}
+
+#if defined(TEXTPARTS_SSE2_PATH)
+std::size_t find_blank_sse2(const std::uint8_t* data, std::size_t from, std::size_t size) {
+    const __m128i low_bits = _mm_set1_epi8(0x7F);
+    const __m128i above = _mm_set1_epi8(' ' + 1);
+    const auto low = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return _mm_cmpgt_epi8(above, _mm_and_si128(block, low_bits));
+    };
+    std::size_t i = from;
+    for (; i + 64 <= size; i += 64) {
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(low(i), low(i + 16)), _mm_or_si128(low(i + 32), low(i + 48)));
+        if (_mm_movemask_epi8(hit) == 0) continue;
+        const std::size_t found = blank_in_block(data, i);
+        if (found < i + 64) return found;
+    }
+    return find_blank_simple(data, i, size);
+}
+#endif
+
+#if defined(TEXTPARTS_X86_PATHS)
+TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
+std::size_t find_blank_avx2(const std::uint8_t* data, std::size_t from, std::size_t size) {
+    const __m256i low_bits = _mm256_set1_epi8(0x7F);
+    const __m256i above = _mm256_set1_epi8(' ' + 1);
+    std::size_t i = from;
+    for (; i + 64 <= size; i += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        const __m256i hit =
+            _mm256_or_si256(_mm256_cmpgt_epi8(above, _mm256_and_si256(first, low_bits)),
+                            _mm256_cmpgt_epi8(above, _mm256_and_si256(second, low_bits)));
+        if (_mm256_movemask_epi8(hit) == 0) continue;
+        const std::size_t found = blank_in_block(data, i);
+        if (found < i + 64) return found;
+    }
+    return find_blank_simple(data, i, size);
+}
+#endif
+
+ChannelText::BlankScan blank_scan_for(CodePath path) {
+    switch (path) {
+        case CodePath::simple:
+            break;
+        case CodePath::sse2:
+#if defined(TEXTPARTS_SSE2_PATH)
+            return find_blank_sse2;
+#else
+            break;
+#endif
+        case CodePath::avx2:
+        case CodePath::avx512:
+#if defined(TEXTPARTS_X86_PATHS)
+            return find_blank_avx2;
+#else
+            break;
+#endif
+    }
+    return find_blank_simple;
 }
 
 constexpr bool is_plain(std::uint8_t b) {
@@ -229,6 +291,8 @@ bool in_body(const Reader& r) {
 }
 
 }  // namespace
+
+ChannelText::ChannelText() : find_blank_(blank_scan_for(active_code_path())) {}
 
 void ChannelText::begin_part(bool with_header, bool decoded) {
     raw_ = Reader{};
@@ -264,7 +328,7 @@ std::size_t ChannelText::take_as_is(std::uint8_t* data, std::size_t from, std::s
         ++i;
     }
     // In the body the bytes stand as they are but the blanks; the check judges the rest.
-    for (i = find_blank(data, i, size); i < size; i = find_blank(data, i + 1, size)) {
+    for (i = find_blank_(data, i, size); i < size; i = find_blank_(data, i + 1, size)) {
         data[i] = kSkipped;
     }
     return size;

@@ -47,6 +47,9 @@ class ChannelText {
         bool undecided = false;  // data[count] on needs bytes further on to decide
     };
 
+    // The blank scan of the code path active when it is made (common/code_path.hpp).
+    ChannelText();
+
     // A part begins: part 00 with its header, or a later part. Text that is already the
     // part's bytes (the page's pasted text, whose characters the page has made bytes) is
     // read as it stands, `decoded`.
@@ -82,6 +85,9 @@ class ChannelText {
         std::uint32_t code = 0;
     };
 
+    // The first of data[from, size) that is a space, a tab or 0xA0, or size.
+    using BlankScan = std::size_t (*)(const std::uint8_t* data, std::size_t from, std::size_t size);
+
   private:
     std::size_t take_as_is(std::uint8_t* data, std::size_t from, std::size_t size);
     Taken take_utf8(std::uint8_t* data, std::size_t from, std::size_t size);
@@ -91,6 +97,7 @@ class ChannelText {
     bool scan(Reader& raw, Reader& utf8, const std::uint8_t* data, std::size_t size);
     void decide(bool raw_takes, bool utf8_takes);
 
+    BlankScan find_blank_;
     Reader raw_;
     Reader utf8_;
     // While looking ahead after an undecided piece: both readings, ahead of raw_ and utf8_.

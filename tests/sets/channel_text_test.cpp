@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_path.hpp"
 #include "sets/channel_part.hpp"
 
 namespace textparts {
@@ -252,6 +253,35 @@ TEST(ChannelText, LeavesCleanPartsUntouched) {
         EXPECT_EQ(read.bytes, part) << piece;
         EXPECT_EQ(read.reading, ChannelReading::as_is) << piece;
     }
+}
+
+// Blanks and line breaks anywhere in a long part, on every code path's blank scan: at the
+// start, in the middle and at the end of its blocks of 64.
+TEST(ChannelText, SkipsBlanksAnywhereOnEveryPath) {
+    std::string clean = kHeader;
+    for (int i = 0; i < 3000; ++i) {
+        const int b = 0x21 + (i * 37) % (0x7E - 0x21);
+        clean.push_back(static_cast<char>(i % 5 == 0 ? 0xA1 + (i % 63) : b));
+    }
+    clean += "~";
+    std::string sent;
+    const char* const blanks[] = {" ", "\t", "\xA0", "\r\n", "  \t\xA0 "};
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        sent.push_back(clean[i]);
+        if (i > kHeader.size() && (i * 7) % 61 < 3) sent += blanks[i % 5];
+    }
+    const CodePath was = active_code_path();
+    for (const CodePath path :
+         {CodePath::simple, CodePath::sse2, CodePath::avx2, CodePath::avx512}) {
+        if (!code_path_supported(path)) continue;
+        force_code_path(path);
+        for (std::size_t piece = 1; piece <= sent.size(); piece += 1 + piece / 8) {
+            const Read read = read_part(sent, piece, true);
+            EXPECT_EQ(read.bytes, clean) << code_path_name(path) << ", pieces of " << piece;
+            EXPECT_EQ(read.length, sent.size());
+        }
+    }
+    force_code_path(was);
 }
 
 }  // namespace
