@@ -33,6 +33,7 @@ set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
 # sets: what the front ends share about sets and their files, above codec and parts: file
 # names, part names, checksum lines. Free of I/O, so the page builds it too.
 set(TEXTPARTS_SETS_SOURCES
+    sets/channel_text.cpp
     sets/checksum_line.cpp
     sets/core_streams.cpp
     sets/fault_words.cpp

@@ -67,4 +67,9 @@ std::string checksum_file_fault_words(const ChecksumFileReading& reading) {
     return {};
 }
 
+std::string other_character_set_words() {
+    return "it looks like a part saved in another character set: save it again as Latin-1 or "
+           "as UTF-8";
+}
+
 }  // namespace textparts

@@ -26,4 +26,8 @@ std::string part_length_words(std::string_view held, std::string_view full);
 // empty when it can.
 std::string checksum_file_fault_words(const ChecksumFileReading& reading);
 
+// What a byte above 0x7F that no part may hold says of its part: "it looks like a part
+// saved in another character set: save it again as Latin-1 or as UTF-8".
+std::string other_character_set_words();
+
 }  // namespace textparts

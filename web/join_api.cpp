@@ -2,9 +2,13 @@
 // decoder and the re-encoding check), the rebuilt file out through the page's sink as it is
 // decoded, and the first fault named in the page's words.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +18,8 @@
 #include "common/fixed_string.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_check.hpp"
+#include "sets/channel_part.hpp"
+#include "sets/fault_words.hpp"
 #include "sets/part_names.hpp"
 #include "sets/pasted_text.hpp"
 #include "sets/set_walk.hpp"
@@ -147,6 +153,8 @@ class RebuiltFile {
 RebuiltFile g_rebuilt;
 std::optional<CheckedDecoding<RebuiltFile>> g_decoding;
 std::optional<SetCheck> g_check;
+// A piece of a part, turned in place by the channel's reading.
+alignas(64) Chunk g_piece{};
 
 // The pasted text in the page's slices, for the pasted-text layer.
 class PageTextChunks {
@@ -164,6 +172,7 @@ class PageTextChunks {
 // The parts the page holds, for the walk: opened by name, read in the page's slices, and
 // the next few asked for ahead of the one being worked on. The pasted text goes through the
 // pasted-text layer (sets/pasted_text.hpp), which finds its parts as tparts join - does.
+// Either way the bytes pass the channel's reading (sets/channel_part.hpp).
 class PageParts {
   public:
     explicit PageParts(const SetNames& names) : names_(names) {}
@@ -172,29 +181,86 @@ class PageParts {
     PartOpened open(std::int32_t number) {
         if (names_.from_text()) {
             if (number == 0 && !open_source({})) return PartOpened::failed;
-            return pasted_parts_.open(number);
+            const PartOpened opened = pasted_parts_.open(number);
+            if (opened != PartOpened::yes) return opened;
+        } else {
+            if (!open_source(names_.name_of_part(number).view())) {
+                return number == 0 ? PartOpened::failed : PartOpened::missing;
+            }
+            expect_after(number);
+            slice_ = PageSource();
         }
-        if (!open_source(names_.name_of_part(number).view())) {
-            return number == 0 ? PartOpened::failed : PartOpened::missing;
-        }
-        expect_after(number);
-        slice_ = PageSource();
+        at_ = nullptr;
+        pasted_rest_ = {};
+        number_ = number;
+        // The pasted text's characters are the part's bytes already: only blanks to skip.
+        channel_.begin(number == 0, names_.from_text());
         return PartOpened::yes;
     }
+    // The part's bytes as a channel left them, turned back (sets/channel_part.hpp).
     bool read(Bytes& slice) {
-        if (names_.from_text()) return pasted_parts_.read(slice);
-        (void)slice_.next();
-        slice = Bytes(slice_.begin(), slice_.end());
-        return true;
+        if (channel_.next(*this, slice) == ChannelRead::bytes) return true;
+        if (channel_.refused_byte() < 0) {
+            refusal_ =
+                std::string(names_.from_text() ? "The text" : names_.name_of_part(number_).view()) +
+                " ends inside a UTF-8 character: it may be cut short, or " +
+                other_character_set_words() + ".";
+            return false;
+        }
+        SetFault refused{.kind = SetFault::Kind::bad_byte, .part = number_};
+        refused.byte = channel_.refused_byte();
+        refused.offset = channel_.refused_offset();
+        refusal_ = names_.sentence(refused);
+        if (refused.byte >= 0x80) {
+            std::string words = other_character_set_words();
+            words[0] = 'I';
+            refusal_ += " " + words + ".";
+        }
+        return false;
     }
     std::int32_t next_present(std::int32_t number) { return names_.later_part(number); }
+
+    // The next piece of the part, copied out of the page's slice (or the pasted text's part)
+    // to be turned in place.
+    bool read_raw(std::span<std::uint8_t>& piece) {
+        if (names_.from_text()) {
+            if (pasted_rest_.empty() && !pasted_parts_.read(pasted_rest_)) return false;
+            piece = copied(pasted_rest_);
+            return true;
+        }
+        if (at_ == nullptr || at_ == slice_.end()) {
+            (void)slice_.next();
+            at_ = slice_.begin();
+        }
+        Bytes rest(at_, slice_.end());
+        piece = copied(rest);
+        at_ = rest.data();
+        return true;
+    }
+    // The pasted text is read once: its characters need no second look.
+    bool rewind_raw() {
+        if (names_.from_text()) return false;
+        slice_ = PageSource();
+        at_ = nullptr;
+        return open_source(names_.name_of_part(number_).view());
+    }
 
     // The walk asked for a part after the end of the pasted text, which ended without its
     // end mark.
     [[nodiscard]] bool text_ended() const { return pasted_parts_.text_ended(); }
     [[nodiscard]] const PastedText& pasted() const { return pasted_; }
+    // What the part read as UTF-8 held that is none, in the page's words; empty if nothing.
+    [[nodiscard]] const std::string& refusal() const { return refusal_; }
 
   private:
+    // Up to a chunk of `rest` into the piece buffer; `rest` moves past it.
+    static std::span<std::uint8_t> copied(Bytes& rest) {
+        const std::size_t length = std::min(rest.size(), static_cast<std::size_t>(kChunkSize));
+        if (length > 0) std::memcpy(g_piece.data(), rest.data(), length);
+        rest = rest.subspan(length);
+        return {g_piece.data(), length};
+    }
+
     // Lets the page read the parts numbered after `part` while that one is worked on: the
     // next few, in order, since one part is worked on in less time than it takes to read.
     void expect_after(std::int32_t part) const {
@@ -207,6 +273,11 @@ class PageParts {
 
     const SetNames& names_;
     PageSource slice_;
+    const std::uint8_t* at_ = nullptr;
+    Bytes pasted_rest_;
+    std::int32_t number_ = 0;
+    ChannelPart channel_;
+    std::string refusal_;
     PageTextChunks text_chunks_;
     PastedText pasted_;
     PastedParts<PageTextChunks> pasted_parts_{pasted_, text_chunks_};
@@ -229,6 +300,7 @@ class SetJoin {
             return join_failed(messages::no_header_in_text());
         }
         if (parts.text_ended()) return join_failed(messages::text_ends_early());
+        if (!parts.refusal().empty()) return join_failed(parts.refusal());
         if (end != WalkEnd::ended || !check.faults().empty()) return first_fault(check);
         g_answer.size = check.decoded_length();
         // The pasted text's count where it shows one, 0 where it does not.

@@ -55,8 +55,7 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             text.reason = header_reason(fault);
             break;
         case SetFault::Kind::bad_byte:
-            text.reason = "holds " + describe_byte(fault.byte) + " at offset " +
-                          std::to_string(fault.offset) + ", a byte no part may hold";
+            text.reason = foreign_byte_reason(fault.byte, fault.offset, false);
             break;
         case SetFault::Kind::damaged_text:
             text.reason =
@@ -92,6 +91,18 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             break;
     }
     return text;
+}
+
+std::string foreign_byte_reason(int byte, std::int64_t offset, bool as_utf8) {
+    if (byte < 0) {
+        return "ends inside a UTF-8 character at offset " + std::to_string(offset) +
+               "; it may be cut short, or " + other_character_set_words();
+    }
+    std::string reason = "holds " + describe_byte(byte) + " at offset " + std::to_string(offset) +
+                         (as_utf8 ? ", which no part read as UTF-8 text may hold there"
+                                  : ", a byte no part may hold");
+    if (byte >= 0x80 || as_utf8) reason += "; " + other_character_set_words();
+    return reason;
 }
 
 }  // namespace textparts::cli

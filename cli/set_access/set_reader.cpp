@@ -1,9 +1,11 @@
 #include "cli/set_access/set_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "cli/report/messages.hpp"
 #include "cli/report/progress.hpp"
@@ -15,6 +17,8 @@
 #include "cli/system/paths.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_faults.hpp"
+#include "sets/channel_part.hpp"
+#include "sets/channel_text.hpp"
 #include "sets/file_names.hpp"
 #include "sets/part_names.hpp"
 
@@ -31,9 +35,14 @@ bool begins_with_magic(const fs::path& path) {
     if (!file.open(from_path(path), ignored)) return false;
     const auto chunk = std::make_unique<Chunk>();
     const std::int64_t got = file.read(*chunk, ignored);
+    // Read as join reads it: what a channel added is skipped.
+    ChannelText channel;
+    channel.begin_part(true);
+    const std::size_t turned =
+        got > 0 ? channel.take(chunk->data(), static_cast<std::size_t>(got)).count : 0;
     std::string start;
-    for (std::int64_t i = 0; i < got && start.size() < part_format::kMagic.size(); ++i) {
-        const auto c = static_cast<char>((*chunk)[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < turned && start.size() < part_format::kMagic.size(); ++i) {
+        const auto c = static_cast<char>((*chunk)[i]);
         if (c != '\r' && c != '\n') start.push_back(c);
     }
     return start == part_format::kMagic;
@@ -97,16 +106,36 @@ class SetPartFiles {
             return PartOpened::failed;
         }
         if (watcher_ != nullptr) watcher_->opened(number, part_.identity(), path_);
+        channel_.begin(number == 0);
+        number_ = number;
         return PartOpened::yes;
     }
+    // The part's bytes as a channel left them, turned back (sets/channel_part.hpp).
     bool read(Bytes& slice) {
+        switch (channel_.next(*this, slice)) {
+            case ChannelRead::bytes:
+                break;
+            case ChannelRead::failed:
+                return false;
+            case ChannelRead::refused:
+                complain_about(path_, foreign_byte_reason(channel_.refused_byte(),
+                                                          channel_.refused_offset(), true));
+                return false;
+        }
+        if (slice.empty() && channel_.reading() == ChannelReading::utf8) {
+            read_as_utf8_[static_cast<std::size_t>(number_)] = true;
+        }
+        return true;
+    }
+    // The next piece of the part file, for the channel's reading.
+    bool read_raw(std::span<std::uint8_t>& piece) {
         FileError error;
         const std::int64_t got = part_.read(chunk_, error);
         if (got < 0) {
             complain_about(error.path, error.reason);
             return false;
         }
-        slice = Bytes(chunk_.data(), static_cast<std::size_t>(got));
+        piece = std::span<std::uint8_t>(chunk_.data(), static_cast<std::size_t>(got));
         if (got == 0) return true;
         if (interrupted()) {
             complain_about(path_, "interrupted");
@@ -114,6 +143,36 @@ class SetPartFiles {
         }
         progress_.advance(got);
         return true;
+    }
+    bool rewind_raw() {
+        FileError error;
+        if (part_.rewind(error)) return true;
+        complain_about(error.path, error.reason);
+        return false;
+    }
+    // One line for the parts that were read as UTF-8 text, if any, runs of three or more
+    // as "FIRST to LAST".
+    void tell_readings() const {
+        const auto utf8 = [this](int number) {
+            return number < part_format::kMaxParts &&
+                   read_as_utf8_[static_cast<std::size_t>(number)];
+        };
+        const auto name = [this](int number) {
+            return escape_for_terminal(part_path(prefix_, number));
+        };
+        std::string parts;
+        for (int number = 0; number < part_format::kMaxParts; ++number) {
+            if (!utf8(number)) continue;
+            int last = number;
+            while (utf8(last + 1)) ++last;
+            if (!parts.empty()) parts += ", ";
+            parts += name(number);
+            if (last > number) parts += (last > number + 1 ? " to " : ", ") + name(last);
+            number = last;
+        }
+        if (!parts.empty()) {
+            tell(parts + ": read as UTF-8 text, each character as the part byte it stands for");
+        }
     }
     int next_present(int number) {
         for (int later = number + 1; later < part_format::kMaxParts; ++later) {
@@ -139,6 +198,9 @@ class SetPartFiles {
     Progress progress_;
     std::string path_;
     InputFile part_;
+    ChannelPart channel_;
+    int number_ = 0;
+    std::array<bool, part_format::kMaxParts> read_as_utf8_{};
 };
 
 // The join stream as the walk drives a check: what info and a forced split's look at an
@@ -245,6 +307,7 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
     SetPartFiles files(prefix, chunk);
     StreamScan reading(stream, scan);
     const WalkEnd end = walk_set(files, reading);
+    files.tell_readings();
     if (reading.fault()) complain_fault(prefix, *reading.fault());
     return scan_result(end);
 }
@@ -252,7 +315,9 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
 ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
                      SetWatcher* watcher) {
     SetPartFiles files(prefix, chunk, watcher);
-    return scan_result(walk_set(files, check, watcher));
+    const WalkEnd end = walk_set(files, check, watcher);
+    files.tell_readings();
+    return scan_result(end);
 }
 
 void complain_faults(const std::string& prefix, const SetCheck& check) {

@@ -382,10 +382,10 @@ TEST_P(Messages, SayWhatIsWrongAndChangeNothing) {
     make_set();
     write_file("bad_magic00.txt", "ZQWX0000$name~");
     write_file("slash00.txt", "ZQWK0000$a/b~");
-    write_file("code00.txt", "ZQWK00 0$abc~");
+    write_file("code00.txt", "ZQWK00\1770$abc~");  // DEL, then the last character
     write_file("cut00.txt", "ZQWK00");
     write_file("length00.txt", "ZQWK0000H~");
-    write_file("bad_byte00.txt", std::string("ZQWK0000!x00\t0~"));
+    write_file("bad_byte00.txt", std::string("ZQWK0000!x00\0320~"));  // 0x1A, then '0'
     fs::create_directories("two");
     write_file("two/a00.txt", "ZQWK0000!a~");
     write_file("two/b00.txt", "ZQWK0000!b~");
@@ -514,7 +514,7 @@ const MessageCase kMessageCases[] = {
     {"bad_set_code",
      {"join", "code00.txt"},
      1,
-     "tparts: code00.txt: the set code in the header holds \\x20, which a set code may not "
+     "tparts: code00.txt: the set code in the header holds \x7F, which a set code may not "
      "hold\n"},
     {"header_cut_short",
      {"verify", "cut00.txt"},
@@ -528,7 +528,7 @@ const MessageCase kMessageCases[] = {
     {"byte_not_allowed",
      {"join", "bad_byte00.txt"},
      1,
-     "tparts: bad_byte00.txt: holds 0x09 at offset 12, a byte no part may hold\n"},
+     "tparts: bad_byte00.txt: holds 0x1A at offset 12, a byte no part may hold\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Messages, ::testing::ValuesIn(kMessageCases),
@@ -659,9 +659,9 @@ const Damage kDamages[] = {
      "tparts: set_dat01.txt: truncated: holds 29997 characters where the other parts before "
      "the last hold 30000\n"},
     {"foreign_byte",
-     [] { change_byte("set_dat02.txt", 777, ' '); },
+     [] { change_byte("set_dat02.txt", 777, '\x7F'); },
      {"verify", "set_dat02.txt"},
-     "tparts: set_dat02.txt: holds 0x20 at offset 777, a byte no part may hold\n"},
+     "tparts: set_dat02.txt: holds 0x7F at offset 777, a byte no part may hold\n"},
     {"changed_character_that_decodes",
      [] {
          // 'p' is a plain body character, but no data character: the decoder takes it as

@@ -13,6 +13,7 @@
 
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/fuzz/page_files.hpp"
+#include "tests/fuzz/reference_channel.hpp"
 #include "tests/fuzz/reference_decode.hpp"
 #include "tests/fuzz/reference_parts.hpp"
 #include "tests/fuzz/require.hpp"
@@ -107,18 +108,19 @@ ReferenceJoin join_reference(const Job& job) {
         if (pasted || file.name.ends_with(kFirstSuffix)) firsts.push_back(&file);
     }
     if (firsts.size() != 1) return join;
-    const std::string_view first = firsts[0]->bytes;
+    // The parts as the page reads them: what a channel added taken out.
+    const std::string first = channel_reference(firsts[0]->bytes, true, pasted);
     const ReferenceHeader header = read_header_reference(first);
     if (header.failure != status::ok) return join;
     ReferenceText text;
-    text.take_body(first.substr(header.body_start));
+    text.take_body(std::string_view(first).substr(header.body_start));
     std::size_t number = 1;
     for (; text.end == ReferenceText::End::open && !pasted && number < 100; ++number) {
         const std::string& first_name = firsts[0]->name;
         const std::string_view prefix(first_name.data(), first_name.size() - kFirstSuffix.size());
         const PageFile* part = held(job.files, part_name(prefix, number));
         if (part == nullptr) break;
-        text.take_body(part->bytes);
+        text.take_body(channel_reference(part->bytes, false, false));
     }
     if (text.end != ReferenceText::End::end_mark) return join;
     const ReferenceDecoded decoded = decode_reference(text.text);

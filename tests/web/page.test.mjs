@@ -475,14 +475,15 @@ describe('join', () => {
         'Part 11 is missing: add report_txt11.txt, or get report_txt10.txt again if it is cut short.',
     },
     {
-      what: 'a space in a part',
+      // Spaces, tabs and non-breaking spaces are skipped, as channels add them.
+      what: 'a control character in a part',
       change: (set) => {
         const bytes = set.get('report_txt03.txt').slice();
-        bytes[1234] = 0x20;
+        bytes[1234] = 0x1a;
         set.set('report_txt03.txt', bytes);
       },
       message:
-        'report_txt03.txt at byte 1234 holds 0x20 (a space), which no part holds: the part was changed on the way. Get it again.',
+        'report_txt03.txt at byte 1234 holds 0x1A, which no part holds: the part was changed on the way. Get it again.',
     },
     {
       what: 'a changed character that still decodes',
