@@ -8,14 +8,17 @@
 namespace textparts::cli {
 
 Command set_up_info(CLI::App& app, Verbosity& verbosity) {
-    auto parts = std::make_shared<std::vector<std::string>>();
+    auto options = std::make_shared<ReadingOptions>();
     CLI::App* info = add_reading_command(
         app, "info",
         "Show the set name, set code, parts, characters, the name join would write and the "
         "size of the rebuilt file",
-        *parts);
+        *options);
     add_verbosity(*info, verbosity);
-    return {.app = info, .run = [parts] { return run_info(*parts); }};
+    return {.app = info, .run = [options, &verbosity] {
+                options->quiet = verbosity.quiet;
+                return run_info(*options);
+            }};
 }
 
 }  // namespace textparts::cli

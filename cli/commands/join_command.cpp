@@ -145,14 +145,12 @@ void damage_found_apart(std::vector<SetFault>& faults, const BackgroundCheckedTe
     faults.push_back(SetFault{.kind = SetFault::Kind::damaged_text, .part = text.damaged_part()});
 }
 
-int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
-    std::string prefix;
-    if (!locate_set(argument, prefix)) return kExitSetProblem;
-    const std::string checksum_name = checksum_path(prefix);
+int join_one(const SetLocation& set, const JoinOptions& options, Chunk& chunk) {
+    const std::string checksum_name = checksum_path(set.prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     JoinTarget target(options, checksum ? checksum->file_name : std::string(),
-                      part_path(prefix, 0));
+                      set.part(0));
     // The files of the set as they are named now, so that an output that is one of them is
     // refused before anything is read; each part is kept again as it is opened.
     if (checksum) {
@@ -160,7 +158,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
                            "the checksum file " + checksum_name);
     }
     for (int number = 0; number < part_format::kMaxParts; ++number) {
-        const std::string part = part_path(prefix, number);
+        const std::string part = set.part(number);
         target.file().keep(system::identity_of(part), "the part " + part);
     }
     HashingSink hashing(target, checksum.has_value());
@@ -169,14 +167,14 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     target.set_check(*checking);
     // The set is checked as verify checks it, in the same pass: whatever verify refuses
     // gives no file, though its bytes have been written by the time the last check is made.
-    const ScanResult result = check_set(prefix, checking->check, chunk, &target);
+    const ScanResult result = check_set(set, checking->check, chunk, &target);
     // The decoding's thread has ended with the check, unless the reading stopped early.
     checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();
         if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
         // The set's own faults first: they say why the checksum, if any, does not match.
-        complain_faults(prefix, faults);
+        complain_faults(set, faults);
         bool sound = faults.empty();
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
@@ -203,7 +201,7 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
         }
     }
     target.stop_writing();
-    if (result == ScanResult::set_problem) complain_faults(prefix, check);
+    if (result == ScanResult::set_problem) complain_faults(set, check);
     const FileError& error = target.error();
     // An interruption is told once: the writing thread may have come upon it too, after a
     // read of the parts had stopped on it.
@@ -223,9 +221,10 @@ int run_join(const JoinOptions& options) {
     if (into_directory && !output_directory_usable(options.output_directory)) {
         return kExitSetProblem;
     }
-    return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {
-        return join_one(part, options, chunk);
-    });
+    return for_each_set(options.parts, DirectorySets::one,
+                        [&](const SetLocation& set, Chunk& chunk) {
+                            return join_one(set, options, chunk);
+                        });
 }
 
 }  // namespace textparts::cli

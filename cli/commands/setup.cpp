@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
+#include "cli/commands/commands.hpp"
+
 namespace textparts::cli {
 
 void add_verbosity(CLI::App& command, Verbosity& verbosity) {
@@ -12,11 +16,22 @@ void add_verbosity(CLI::App& command, Verbosity& verbosity) {
 }
 
 CLI::App* add_reading_command(CLI::App& app, const char* name, const char* description,
-                              std::vector<std::string>& parts) {
+                              ReadingOptions& options) {
     CLI::App* command = app.add_subcommand(name, description);
-    command->footer(kExitCodes);
-    command->add_option("PART", parts, "A part of each set, or a directory")->required();
+    command->footer(std::string("Parts given together are taken as one set, once, also under "
+                                "the names a browser gives downloads (NAME03 (1).txt, "
+                                "NAME03.TXT); a directory stands for every set in it.\n") +
+                    kExitCodes);
+    command->add_option("PART", options.arguments, "A part of each set, or a directory")
+        ->required();
+    add_json_option(*command, options);
     return command;
+}
+
+void add_json_option(CLI::App& command, ReadingOptions& options) {
+    command.add_flag("--json", options.json,
+                     "Show one JSON object per set, one a line (JSON Lines; the fields are in "
+                     "tparts(1))");
 }
 
 }  // namespace textparts::cli
