@@ -71,7 +71,6 @@ bool read_part_name(std::string_view name, PartName& part) {
     }
     part.prefix = stem.substr(0, stem.size() - 2);
     part.number = (stem[stem.size() - 2] - '0') * 10 + (stem.back() - '0');
-    part.exact = looks_like_part(name) && stem.size() + kPartEnding.size() == name.size();
     return true;
 }
 

@@ -29,12 +29,10 @@ bool is_first_part_name(std::string_view name);
 // for a name that looks like no part's.
 bool prefix_of_part(std::string_view name, std::string& prefix);
 
-// A part as a name given for it reads: the set's prefix and the part's number, and whether
-// the name is the part's own (prefix, two digits, ".txt").
+// A part as a name given for it reads: the set's prefix and the part's number.
 struct PartName {
     std::string prefix;
     int number = 0;
-    bool exact = false;
 };
 
 // Reads a part's name as a browser or a file manager may have changed it: besides NAMEnn.txt,

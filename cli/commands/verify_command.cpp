@@ -30,10 +30,11 @@ nlohmann::ordered_json verdict_object(const SetLocation& set, const SetCheck& ch
     for (const FaultText& fault : faults) {
         listed.push_back({{"file", fault.file}, {"reason", fault.reason}});
     }
-    const bool sound = read_through && faults.empty();
+    // A part that could not be read is no fault of the set, but leaves it unknown.
+    const char* verdict = !faults.empty() ? "damaged" : (read_through ? "sound" : "unreadable");
     return {{"first_part", set.part(0)},
             {"set_name", std::string(check.set_name().view())},
-            {"verdict", sound ? "sound" : (read_through ? "damaged" : "unreadable")},
+            {"verdict", verdict},
             {"parts", check.part() + 1},
             {"size", check.decoded_length()},
             {"checksum_file", path_or_null(checksum_file)},

@@ -133,11 +133,7 @@ bool gather_argument(const std::string& argument, DirectorySets directories,
                        "and .txt");
         return false;
     }
-    // A part under its own name is found by the prefix as every other part is.
-    if (part.exact) {
-        gathering.add_whole(part.prefix);
-        return true;
-    }
+    // A part under its own name is kept too, so that a copy given beside it is told.
     return gathering.add_named(part.prefix, part.number, argument);
 }
 
@@ -336,7 +332,10 @@ bool first_parts_in(const std::string& directory, std::vector<std::string>& firs
          it.increment(error)) {
         const std::string name = from_path(it->path().filename());
         if (!is_first_part_name(name) || !it->is_regular_file()) continue;
-        if (begins_with_magic(it->path())) found.push_back(from_path(it->path()));
+        // The current directory's sets by their names alone, as ls shows them.
+        if (begins_with_magic(it->path())) {
+            found.push_back(directory == "." ? name : from_path(it->path()));
+        }
     }
     if (error) {
         complain_about(directory, error.message());
