@@ -48,6 +48,52 @@ TEST(PartNames, ReadsAPartsNameIntoItsPrefix) {
     }
 }
 
+// A name as a browser or a file manager may have changed it, and what it reads as.
+struct GivenNameCase {
+    std::string name;
+    bool is_part;
+    std::string prefix;
+    int number;
+};
+
+const GivenNameCase kGivenNameCases[] = {
+    {"data_bin03.txt", true, "data_bin", 3},
+    {"data_bin03 (1).txt", true, "data_bin", 3},
+    {"data_bin03(2).txt", true, "data_bin", 3},
+    {"data_bin03 (12).txt", true, "data_bin", 3},
+    {"data_bin03.TXT", true, "data_bin", 3},
+    {"data_bin03 (1).Txt", true, "data_bin", 3},
+    {"dir/my file_txt00 (3).txt", true, "dir/my file_txt", 0},
+    {"42.txt", true, "", 42},
+    {"2024 (1).txt", true, "20", 24},
+    {"data_bin03 ().txt", false, "", 0},
+    {"data_bin03 (x).txt", false, "", 0},
+    {"data_bin03 (1.txt", false, "", 0},
+    {"data_bin03  (1).txt", false, "", 0},
+    {"data_bin (1).txt", false, "", 0},
+    {"data_bin03 (1) (2).txt", false, "", 0},
+    {"(1).txt", false, "", 0},
+    {"data_bin03.txt.txt", false, "", 0},
+    {"data_bin03.text", false, "", 0},
+};
+
+TEST(PartNames, ReadsANameABrowserGaveAPart) {
+    for (const GivenNameCase& c : kGivenNameCases) {
+        SCOPED_TRACE(c.name);
+        PartName part{.prefix = "untouched", .number = -1};
+        EXPECT_EQ(read_part_name(c.name, part), c.is_part);
+        EXPECT_EQ(part.prefix, c.is_part ? c.prefix : "untouched");
+        EXPECT_EQ(part.number, c.is_part ? c.number : -1);
+    }
+    // Every name the parts are written under reads as itself.
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        PartName part;
+        ASSERT_TRUE(read_part_name(part_file_name("out/a", number), part));
+        EXPECT_EQ(part.prefix, "out/a");
+        EXPECT_EQ(part.number, number);
+    }
+}
+
 TEST(PartNames, NamesEveryPartOfASetSoThatItReadsBack) {
     EXPECT_EQ(part_number_text(0), "00");
     EXPECT_EQ(part_number_text(7), "07");
