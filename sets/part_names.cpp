@@ -65,7 +65,8 @@ bool is_first_part_name(std::string_view name) {
 
 bool read_part_name(std::string_view name, PartName& part) {
     if (!ends_with_any_case(name, kPartEnding)) return false;
-    const std::string_view stem = without_copy_mark(name.substr(0, name.size() - kPartEnding.size()));
+    const std::string_view stem =
+        without_copy_mark(name.substr(0, name.size() - kPartEnding.size()));
     if (stem.size() < 2 || !is_digit(stem[stem.size() - 2]) || !is_digit(stem.back())) {
         return false;
     }

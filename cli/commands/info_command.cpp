@@ -36,15 +36,16 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
                  : std::string(output_name_for(stream.set_name().view()).view());
     if (options.quiet) return kExitOk;
     if (options.json) {
-        print_json_line({{"first_part", set.part(0)},
-                         {"set_name", std::string(stream.set_name().view())},
-                         {"set_code", std::string(stream.set_code())},
-                         {"parts", scan.last_part + 1},
-                         {"characters", scan.part_bytes},
-                         {"packed_text", stream.packed_length()},
-                         {"joins_to", joins_to},
-                         {"checksum_file", checksum ? nlohmann::ordered_json(checksum_name) : nullptr},
-                         {"rebuilt_size", stream.decoded_length()}});
+        print_json_line(
+            {{"first_part", set.part(0)},
+             {"set_name", std::string(stream.set_name().view())},
+             {"set_code", std::string(stream.set_code())},
+             {"parts", scan.last_part + 1},
+             {"characters", scan.part_bytes},
+             {"packed_text", stream.packed_length()},
+             {"joins_to", joins_to},
+             {"checksum_file", checksum ? nlohmann::ordered_json(checksum_name) : nullptr},
+             {"rebuilt_size", stream.decoded_length()}});
         return kExitOk;
     }
     print_line("first part", set.part(0));

@@ -149,8 +149,7 @@ int join_one(const SetLocation& set, const JoinOptions& options, Chunk& chunk) {
     const std::string checksum_name = checksum_path(set.prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    JoinTarget target(options, checksum ? checksum->file_name : std::string(),
-                      set.part(0));
+    JoinTarget target(options, checksum ? checksum->file_name : std::string(), set.part(0));
     // The files of the set as they are named now, so that an output that is one of them is
     // refused before anything is read; each part is kept again as it is opened.
     if (checksum) {
@@ -221,10 +220,9 @@ int run_join(const JoinOptions& options) {
     if (into_directory && !output_directory_usable(options.output_directory)) {
         return kExitSetProblem;
     }
-    return for_each_set(options.parts, DirectorySets::one,
-                        [&](const SetLocation& set, Chunk& chunk) {
-                            return join_one(set, options, chunk);
-                        });
+    return for_each_set(
+        options.parts, DirectorySets::one,
+        [&](const SetLocation& set, Chunk& chunk) { return join_one(set, options, chunk); });
 }
 
 }  // namespace textparts::cli

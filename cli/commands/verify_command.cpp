@@ -23,9 +23,10 @@ std::string counted(std::uint64_t count, const std::string& noun) {
 }
 
 // What --json says of a verified set.
-nlohmann::ordered_json verdict_object(const SetLocation& set, const SetCheck& check, bool read_through,
-                              const std::optional<std::string>& checksum_file,
-                              const char* checksum, const std::vector<FaultText>& faults) {
+nlohmann::ordered_json verdict_object(const SetLocation& set, const SetCheck& check,
+                                      bool read_through,
+                                      const std::optional<std::string>& checksum_file,
+                                      const char* checksum, const std::vector<FaultText>& faults) {
     nlohmann::ordered_json listed = nlohmann::ordered_json::array();
     for (const FaultText& fault : faults) {
         listed.push_back({{"file", fault.file}, {"reason", fault.reason}});
@@ -59,9 +60,10 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
         const std::string rebuilt = platform::to_hex(hashing.finish());
         if (rebuilt != checksum->hex_digest) {
             const FaultText differs{.file = checksum_name,
-                                    .reason = "the set does not match: it rebuilds a file "
-                                              "whose SHA-256 is " +
-                                              rebuilt};
+                                    .reason =
+                                        "the set does not match: it rebuilds a file "
+                                        "whose SHA-256 is " +
+                                        rebuilt};
             complain_about(differs.file, differs.reason);
             faults.push_back(differs);
             checksum_verdict_word = "differs";
@@ -70,10 +72,10 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
     if (!read_through && checksum) checksum_verdict_word = "unchecked";
     const bool sound = read_through && faults.empty();
     if (options.json && !options.quiet) {
-        print_json_line(verdict_object(
-            set, check, read_through,
-            checksum ? std::optional<std::string>(checksum_name) : std::nullopt,
-            checksum_verdict_word, faults));
+        print_json_line(
+            verdict_object(set, check, read_through,
+                           checksum ? std::optional<std::string>(checksum_name) : std::nullopt,
+                           checksum_verdict_word, faults));
     } else if (sound && !options.quiet) {
         print(set.part(0) + ": sound, " +
               counted(static_cast<std::uint64_t>(check.part()) + 1, "part") + ", " +
@@ -92,10 +94,9 @@ int run_verify(const ReadingOptions& options) {
     if (options.status) unsaid.emplace();
     ReadingOptions shown = options;
     shown.quiet = options.quiet || options.status;
-    return for_each_set(options.arguments, DirectorySets::all,
-                        [&](const SetLocation& set, Chunk& chunk) {
-                            return verify_one(set, shown, chunk);
-                        });
+    return for_each_set(
+        options.arguments, DirectorySets::all,
+        [&](const SetLocation& set, Chunk& chunk) { return verify_one(set, shown, chunk); });
 }
 
 }  // namespace textparts::cli

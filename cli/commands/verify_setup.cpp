@@ -26,10 +26,11 @@ Command set_up_verify(CLI::App& app, Verbosity& verbosity) {
                     if (options->status) verbosity.quiet = true;
                     return kExitOk;
                 },
-            .run = [options, &verbosity] {
-                options->quiet = verbosity.quiet;
-                return run_verify(*options);
-            }};
+            .run =
+                [options, &verbosity] {
+                    options->quiet = verbosity.quiet;
+                    return run_verify(*options);
+                }};
 }
 
 }  // namespace textparts::cli

@@ -43,11 +43,10 @@ bool locate_in_directory(const std::string& directory, std::string& prefix) {
     std::vector<std::string> found;
     if (!first_parts_in(directory, found)) return false;
     if (found.size() != 1) {
-        complain_about(directory, "holds " + std::to_string(found.size()) +
-                                      " sets; name a part of one (" +
-                                      escape_for_terminal(found[0]) + ", " +
-                                      escape_for_terminal(found[1]) +
-                                      (found.size() > 2 ? ", ...)" : ")"));
+        complain_about(directory,
+                       "holds " + std::to_string(found.size()) + " sets; name a part of one (" +
+                           escape_for_terminal(found[0]) + ", " + escape_for_terminal(found[1]) +
+                           (found.size() > 2 ? ", ...)" : ")"));
         return false;
     }
     return prefix_of_part(found[0], prefix);
@@ -151,10 +150,7 @@ void complain_fault(const SetLocation& set, const SetFault& fault) {
 class SetPartFiles {
   public:
     SetPartFiles(const SetLocation& set, Chunk& chunk, SetWatcher* watcher = nullptr)
-        : set_(set),
-          chunk_(chunk),
-          watcher_(watcher),
-          progress_(set.part(0), bytes_on_disk(set)) {}
+        : set_(set), chunk_(chunk), watcher_(watcher), progress_(set.part(0), bytes_on_disk(set)) {}
 
     // Complains of anything but a missing file.
     PartOpened open(int number) {
@@ -374,8 +370,7 @@ ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk,
     return scan_set(set, stream, chunk, scan);
 }
 
-ScanResult check_set(const SetLocation& set, SetCheck& check, Chunk& chunk,
-                     SetWatcher* watcher) {
+ScanResult check_set(const SetLocation& set, SetCheck& check, Chunk& chunk, SetWatcher* watcher) {
     SetPartFiles files(set, chunk, watcher);
     return scan_result(walk_set(files, check, watcher));
 }

@@ -10,12 +10,12 @@
 namespace textparts::cli {
 
 struct SurveyedSet {
-    std::string first_part;              // the path of part 00
-    std::optional<std::string> set_name;  // from part 00's header; none when it is refused
-    std::vector<int> present;            // the part numbers there, in order
-    std::vector<int> missing;            // those before the last one found that are not
-    bool end_found = false;              // the last part found ends with the end mark
-    std::int64_t size = 0;               // of the parts present, on disk
+    std::string first_part;                    // the path of part 00
+    std::optional<std::string> set_name;       // from part 00's header; none when it is refused
+    std::vector<int> present;                  // the part numbers there, in order
+    std::vector<int> missing;                  // those before the last one found that are not
+    bool end_found = false;                    // the last part found ends with the end mark
+    std::int64_t size = 0;                     // of the parts present, on disk
     std::optional<std::string> checksum_file;  // NAME.sha256, when it is there
 };
 

@@ -133,8 +133,9 @@ TEST_P(GlobOfOneSet, IsOneSet) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(list_files(), expected);
     } else if (command == "verify") {
-        EXPECT_EQ(run.out, "data_bin00.txt: sound, 9 parts, 200000 bytes, matches "
-                           "data_bin.sha256\n");
+        EXPECT_EQ(run.out,
+                  "data_bin00.txt: sound, 9 parts, 200000 bytes, matches "
+                  "data_bin.sha256\n");
         EXPECT_EQ(run.err, "");
     } else {
         EXPECT_EQ(count_of(run.out, "first part: data_bin00.txt\n"), 1U) << run.out;
@@ -181,10 +182,11 @@ class BrowserNames : public Sets, public ::testing::WithParamInterface<RenameCas
 // verifies and joins to the very file.
 TEST_P(BrowserNames, AreTheSetsParts) {
     const std::string content = make_set("data.bin", 200000, true);
-    for (const auto& [number, name] : GetParam().renamed) fs::rename(part_name("data_bin", number), name);
+    for (const auto& [number, name] : GetParam().renamed)
+        fs::rename(part_name("data_bin", number), name);
     const Files parts = glob_parts();
-    const std::string first = GetParam().renamed.contains(0) ? GetParam().renamed.at(0)
-                                                             : std::string("data_bin00.txt");
+    const std::string first =
+        GetParam().renamed.contains(0) ? GetParam().renamed.at(0) : std::string("data_bin00.txt");
 
     Files verify_arguments{"verify"};
     verify_arguments.insert(verify_arguments.end(), parts.begin(), parts.end());
@@ -202,16 +204,16 @@ TEST_P(BrowserNames, AreTheSetsParts) {
     EXPECT_EQ(read_file("rebuilt/data.bin"), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Downloads, BrowserNames,
-    ::testing::Values(RenameCase{"space_and_copy_number", {{3, "data_bin03 (1).txt"}}},
-                      RenameCase{"copy_number", {{4, "data_bin04(2).txt"}}},
-                      RenameCase{"upper_case_ending", {{5, "data_bin05.TXT"}}},
-                      RenameCase{"first_and_last_too",
-                                 {{0, "data_bin00 (1).txt"},
-                                  {3, "data_bin03 (12).txt"},
-                                  {8, "data_bin08.TXT"}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Downloads, BrowserNames,
+                         ::testing::Values(RenameCase{"space_and_copy_number",
+                                                      {{3, "data_bin03 (1).txt"}}},
+                                           RenameCase{"copy_number", {{4, "data_bin04(2).txt"}}},
+                                           RenameCase{"upper_case_ending", {{5, "data_bin05.TXT"}}},
+                                           RenameCase{"first_and_last_too",
+                                                      {{0, "data_bin00 (1).txt"},
+                                                       {3, "data_bin03 (12).txt"},
+                                                       {8, "data_bin08.TXT"}}}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Names whose numbers disagree with the parts' order are no sound set: the check decides.
 TEST_F(Sets, BrowserNamesOutOfOrderAreNoSoundSet) {
@@ -261,8 +263,10 @@ TEST_P(TwoFilesForOnePart, AreRefusedNamingBoth) {
         ASSERT_GE(claims.size(), 2U);
         const std::string& first = claims[0];
         const std::string& second = claims[1];
-        EXPECT_EQ(run.err, "tparts: " + second + ": is given as part 03 of the set of "
-                           "data_bin00.txt, as " + first + " is; name one of them\n");
+        EXPECT_EQ(run.err, "tparts: " + second +
+                               ": is given as part 03 of the set of "
+                               "data_bin00.txt, as " +
+                               first + " is; name one of them\n");
         EXPECT_EQ(list_files(), before);
     }
 }
@@ -270,8 +274,8 @@ TEST_P(TwoFilesForOnePart, AreRefusedNamingBoth) {
 INSTANTIATE_TEST_SUITE_P(
     Conflicts, TwoFilesForOnePart,
     ::testing::Values(ConflictCase{"own_name_and_a_copy", {"data_bin03 (1).txt"}, true},
-                      ConflictCase{"two_copies", {"data_bin03 (1).txt", "data_bin03(2).txt"},
-                                   false}),
+                      ConflictCase{
+                          "two_copies", {"data_bin03 (1).txt", "data_bin03(2).txt"}, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // --- Sets in a directory -------------------------------------------------------------------
@@ -344,13 +348,12 @@ TEST_F(Sets, ADirectoryWithNoSetIsAnError) {
 TEST_F(SetsInADirectory, VerifyChecksEverySet) {
     const TpartsRun verify = run_tparts({"verify", "sets"});
     EXPECT_EQ(verify.exit_code, 1);
-    EXPECT_EQ(verify.out, in_dir("sets", "a_bin00.txt") +
-                              ": sound, 9 parts, 200000 bytes, matches " +
-                              in_dir("sets", "a_bin.sha256") + "\n" +
-                              in_dir("sets", "b_bin00.txt") +
-                              ": sound, 3 parts, 50000 bytes, content not confirmed: there is "
-                              "no " +
-                              in_dir("sets", "b_bin.sha256") + "\n");
+    EXPECT_EQ(verify.out,
+              in_dir("sets", "a_bin00.txt") + ": sound, 9 parts, 200000 bytes, matches " +
+                  in_dir("sets", "a_bin.sha256") + "\n" + in_dir("sets", "b_bin00.txt") +
+                  ": sound, 3 parts, 50000 bytes, content not confirmed: there is "
+                  "no " +
+                  in_dir("sets", "b_bin.sha256") + "\n");
     EXPECT_EQ(verify.err, "tparts: " + in_dir("sets", "c_bin03.txt") +
                               ": missing (the set goes on to " + in_dir("sets", "c_bin04.txt") +
                               ")\n");
@@ -368,8 +371,8 @@ TEST_F(SetsInADirectory, InfoDescribesEverySet) {
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(count_of(info.out, "first part: "), 2U) << info.out;
     EXPECT_NE(info.out.find("set name: b_bin\n"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("rebuilt size: 200000\n\nfirst part: " +
-                            in_dir("sets", "b_bin00.txt") + "\n"),
+    EXPECT_NE(info.out.find("rebuilt size: 200000\n\nfirst part: " + in_dir("sets", "b_bin00.txt") +
+                            "\n"),
               std::string::npos)
         << info.out;
 }
@@ -450,9 +453,9 @@ TEST_F(SetsInADirectory, VerifyJsonGivesEveryField) {
     EXPECT_EQ(sets[2]["verdict"], "damaged");
     EXPECT_EQ(sets[2]["checksum_file"], in_dir("sets", "c_bin.sha256"));
     EXPECT_EQ(sets[2]["checksum"], "unchecked");
-    const json fault = {{"file", in_dir("sets", "c_bin03.txt")},
-                        {"reason", "missing (the set goes on to " +
-                                       in_dir("sets", "c_bin04.txt") + ")"}};
+    const json fault = {
+        {"file", in_dir("sets", "c_bin03.txt")},
+        {"reason", "missing (the set goes on to " + in_dir("sets", "c_bin04.txt") + ")"}};
     EXPECT_EQ(sets[2]["faults"], json::array({fault}));
     // Errors still go to standard error, in the same words.
     EXPECT_NE(verify.err.find(in_dir("sets", "c_bin03.txt") + ": missing"), std::string::npos);
