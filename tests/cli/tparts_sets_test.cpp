@@ -67,8 +67,7 @@ class Sets : public ::testing::Test {
     // the content.
     static std::string make_set(const std::string& file, std::size_t size, bool checksum,
                                 const std::string& dir = "") {
-        const std::string content =
-            pseudo_random(size, static_cast<std::uint32_t>(size + file.size()));
+        std::string content = pseudo_random(size, static_cast<std::uint32_t>(size + file.size()));
         write_file(file, content);
         std::vector<std::string> split{"split", "-s", "0",
                                        checksum ? "--checksum" : "--no-checksum", file};

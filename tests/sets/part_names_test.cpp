@@ -51,30 +51,30 @@ TEST(PartNames, ReadsAPartsNameIntoItsPrefix) {
 // A name as a browser or a file manager may have changed it, and what it reads as.
 struct GivenNameCase {
     std::string name;
-    bool is_part;
     std::string prefix;
     int number;
+    bool is_part;
 };
 
 const GivenNameCase kGivenNameCases[] = {
-    {"data_bin03.txt", true, "data_bin", 3},
-    {"data_bin03 (1).txt", true, "data_bin", 3},
-    {"data_bin03(2).txt", true, "data_bin", 3},
-    {"data_bin03 (12).txt", true, "data_bin", 3},
-    {"data_bin03.TXT", true, "data_bin", 3},
-    {"data_bin03 (1).Txt", true, "data_bin", 3},
-    {"dir/my file_txt00 (3).txt", true, "dir/my file_txt", 0},
-    {"42.txt", true, "", 42},
-    {"2024 (1).txt", true, "20", 24},
-    {"data_bin03 ().txt", false, "", 0},
-    {"data_bin03 (x).txt", false, "", 0},
-    {"data_bin03 (1.txt", false, "", 0},
-    {"data_bin03  (1).txt", false, "", 0},
-    {"data_bin (1).txt", false, "", 0},
-    {"data_bin03 (1) (2).txt", false, "", 0},
-    {"(1).txt", false, "", 0},
-    {"data_bin03.txt.txt", false, "", 0},
-    {"data_bin03.text", false, "", 0},
+    {"data_bin03.txt", "data_bin", 3, true},
+    {"data_bin03 (1).txt", "data_bin", 3, true},
+    {"data_bin03(2).txt", "data_bin", 3, true},
+    {"data_bin03 (12).txt", "data_bin", 3, true},
+    {"data_bin03.TXT", "data_bin", 3, true},
+    {"data_bin03 (1).Txt", "data_bin", 3, true},
+    {"dir/my file_txt00 (3).txt", "dir/my file_txt", 0, true},
+    {"42.txt", "", 42, true},
+    {"2024 (1).txt", "20", 24, true},
+    {"data_bin03 ().txt", "", 0, false},
+    {"data_bin03 (x).txt", "", 0, false},
+    {"data_bin03 (1.txt", "", 0, false},
+    {"data_bin03  (1).txt", "", 0, false},
+    {"data_bin (1).txt", "", 0, false},
+    {"data_bin03 (1) (2).txt", "", 0, false},
+    {"(1).txt", "", 0, false},
+    {"data_bin03.txt.txt", "", 0, false},
+    {"data_bin03.text", "", 0, false},
 };
 
 TEST(PartNames, ReadsANameABrowserGaveAPart) {
