@@ -107,9 +107,9 @@ TEST_F(Checksums, JoinAndVerifySayTheContentIsNotConfirmed) {
         const TpartsRun verify = run_tparts(verify_arguments);
         EXPECT_EQ(verify.exit_code, 0) << verify.err;
         // -q leaves the result off.
-        EXPECT_EQ(verify.out, *quiet != '\0' ? std::string()
-                                             : "set_dat00.txt: sound, 5 parts, 100000 bytes, " +
-                                                   unconfirmed);
+        EXPECT_EQ(verify.out, *quiet != '\0'
+                                  ? std::string()
+                                  : "set_dat00.txt: sound, 5 parts, 100000 bytes, " + unconfirmed);
         EXPECT_EQ(verify.err, "");
     }
 
