@@ -3,10 +3,10 @@
 _tparts() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="split join info verify"
+    local commands="split join info verify list"
     local command="" word
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-        case $word in split | join | info | verify) command=$word && break ;; esac
+        case $word in split | join | info | verify | list) command=$word && break ;; esac
     done
 
     local common="-h --help --help-all -q --quiet --progress" options
@@ -47,12 +47,14 @@ _tparts() {
         esac
         options="$common -o --output-dir --output --stdout -f --force -v --verbose"
         ;;
-    info | verify) options=$common ;;
+    info) options="$common --json" ;;
+    verify) options="$common --json --status" ;;
+    list) options="$common --json" ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     else
-        # Files to split, parts or directories to join, verify and show.
+        # Files to split, parts or directories to join, verify, show and list.
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         compopt -o filenames 2>/dev/null
     fi

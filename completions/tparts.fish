@@ -1,6 +1,6 @@
 # fish completion for tparts. Kept beside the program's options: the test
 # tests/completions/check_completions.sh fails when tparts --help shows one this lacks.
-set -l commands split join info verify
+set -l commands split join info verify list
 complete -c tparts -f
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -s h -l help -d 'Print the help and exit'
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -l version -d 'Print the version and exit'
@@ -9,6 +9,7 @@ complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a split -d 'T
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a join -d 'Rebuild the file of each set'
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a info -d 'Show what a set holds'
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Check every part of each set; writes nothing'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a list -d 'Show every set in each directory, one line each'
 
 # What every command takes: files (to split) or parts and directories (to join, verify, show).
 complete -c tparts -n "__fish_seen_subcommand_from $commands" -F
@@ -33,3 +34,6 @@ complete -c tparts -n "__fish_seen_subcommand_from join" -l output -r -F -d 'Wri
 complete -c tparts -n "__fish_seen_subcommand_from join" -l stdout -d 'Write the file to standard output'
 complete -c tparts -n "__fish_seen_subcommand_from join" -s f -l force -d 'Replace an existing file'
 complete -c tparts -n "__fish_seen_subcommand_from join" -s v -l verbose -d 'Say which directories were made'
+
+complete -c tparts -n "__fish_seen_subcommand_from info verify list" -l json -d 'One JSON object per set, one a line'
+complete -c tparts -n "__fish_seen_subcommand_from verify" -l status -d 'Show nothing: the exit code alone says whether every set is sound'

@@ -29,4 +29,15 @@ bool is_first_part_name(std::string_view name);
 // for a name that looks like no part's.
 bool prefix_of_part(std::string_view name, std::string& prefix);
 
+// A part as a name given for it reads: the set's prefix and the part's number.
+struct PartName {
+    std::string prefix;
+    int number = 0;
+};
+
+// Reads a part's name as a browser or a file manager may have changed it: besides NAMEnn.txt,
+// the ending in any case (".TXT") and a copy mark before it ("NAMEnn (1).txt", "NAMEnn(2).txt").
+// False, and `part` untouched, for a name that reads as no part's. Looks only at the text.
+bool read_part_name(std::string_view name, PartName& part);
+
 }  // namespace textparts

@@ -33,10 +33,20 @@ struct JoinOptions {
     bool verbose = false;  // -v: says which directories were made
 };
 
+// What info, verify and list are given: sets (by a part or a directory) or, for list,
+// directories, and how the results are shown.
+struct ReadingOptions {
+    std::vector<std::string> arguments;
+    bool json = false;    // one JSON object per set, one a line
+    bool quiet = false;   // -q: no results, errors only
+    bool status = false;  // --status: nothing at all, the exit code alone
+};
+
 // Each returns the exit code; messages are written as they arise.
 int run_split(const SplitOptions& options);
 int run_join(const JoinOptions& options);
-int run_info(const std::vector<std::string>& parts);
-int run_verify(const std::vector<std::string>& parts);
+int run_info(const ReadingOptions& options);
+int run_verify(const ReadingOptions& options);
+int run_list(const ReadingOptions& options);
 
 }  // namespace textparts::cli

@@ -5,6 +5,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#include "cli/report/json_lines.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/part_path.hpp"
@@ -44,7 +45,7 @@ class CountedText : public CheckedTextSink {
 
 // The set piped in as pasted text, read through the set check: a text whose parts can't be
 // told apart is only known once it is read whole.
-int info_standard_input(Chunk& chunk) {
+int info_standard_input(const ReadingOptions& options, Chunk& chunk) {
     struct Reading {
         DiscardingSink discard;
         DecodedBytes output{discard};
@@ -59,41 +60,66 @@ int info_standard_input(Chunk& chunk) {
     complain_pasted(input, check.faults());
     if (!read || !check.faults().empty()) return kExitSetProblem;
     const int count = input.text().part_count();
+    const std::string joins_to(output_name_for(check.set_name().view()).view());
+    if (options.quiet) return kExitOk;
+    if (options.json) {
+        print_json_line({{"first_part", std::string(kStandardInputName)},
+                         {"set_name", std::string(check.set_name().view())},
+                         {"set_code", std::string(check.set_code())},
+                         {"parts", count > 0 ? nlohmann::ordered_json(count) : nullptr},
+                         {"characters", input.text().characters()},
+                         {"packed_text", reading->counted.written()},
+                         {"joins_to", joins_to},
+                         {"checksum_file", nullptr},
+                         {"rebuilt_size", check.decoded_length()}});
+        return kExitOk;
+    }
     print_line("first part", std::string(kStandardInputName));
     print_line("set name", escape_for_terminal(check.set_name().view()));
-    print_line("set code", std::string(check.set_code()));
+    print_line("set code", shown_set_code(check.set_code()));
     print_line("parts", count > 0 ? std::to_string(count) : pasted_count_words(input.text()));
     print_line("characters", std::to_string(input.text().characters()));
     print_line("packed text", std::to_string(reading->counted.written()));
-    print_line("joins to", escape_for_terminal(output_name_for(check.set_name().view()).view()));
+    print_line("joins to", escape_for_terminal(joins_to));
     print_line("checksum file", "none");
     print_line("rebuilt size", std::to_string(check.decoded_length()));
     return kExitOk;
 }
 
-int info_one(const std::string& argument, Chunk& chunk) {
-    if (argument == kStandardInputArgument) return info_standard_input(chunk);
-    std::string prefix;
-    if (!locate_set(argument, prefix)) return kExitSetProblem;
+int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
     DiscardingSink discard;
     JoinStream stream(discard);
     SetScan scan;
-    if (scan_set(prefix, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
-    print_line("first part", part_path(prefix, 0));
+    if (scan_set(set, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
+    // The checksum file, when there is one, gives join the file's original name.
+    const std::string checksum_name = checksum_path(set.prefix);
+    std::optional<ChecksumLine> checksum;
+    if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
+    const std::string joins_to =
+        checksum ? checksum->file_name
+                 : std::string(output_name_for(stream.set_name().view()).view());
+    if (options.quiet) return kExitOk;
+    if (options.json) {
+        print_json_line(
+            {{"first_part", set.part(0)},
+             {"set_name", std::string(stream.set_name().view())},
+             {"set_code", std::string(stream.set_code())},
+             {"parts", scan.last_part + 1},
+             {"characters", scan.part_bytes},
+             {"packed_text", stream.packed_length()},
+             {"joins_to", joins_to},
+             {"checksum_file", checksum ? nlohmann::ordered_json(checksum_name) : nullptr},
+             {"rebuilt_size", stream.decoded_length()}});
+        return kExitOk;
+    }
+    print_line("first part", set.part(0));
     // The names come from the header: shown escaped, as in a message.
     print_line("set name", escape_for_terminal(stream.set_name().view()));
     print_line("set code", shown_set_code(stream.set_code()));
     print_line("parts", std::to_string(scan.last_part + 1));
     print_line("characters", std::to_string(scan.part_bytes));
     print_line("packed text", std::to_string(stream.packed_length()));
-    // The checksum file, when there is one, gives join the file's original name.
-    const std::string checksum_name = checksum_path(prefix);
-    std::optional<ChecksumLine> checksum;
-    if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    print_line("joins to",
-               escape_for_terminal(
-                   checksum ? checksum->file_name
-                            : std::string(output_name_for(stream.set_name().view()).view())));
+    print_line("joins to", escape_for_terminal(joins_to));
     print_line("checksum file", checksum ? checksum_name : "none");
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
     return kExitOk;
@@ -101,12 +127,22 @@ int info_one(const std::string& argument, Chunk& chunk) {
 
 }  // namespace
 
-int run_info(const std::vector<std::string>& parts) {
+int run_info(const ReadingOptions& options) {
     bool first = true;
-    const int exit_code = for_each_argument(parts, [&](const std::string& part, Chunk& chunk) {
-        if (!std::exchange(first, false)) print("\n");
-        return info_one(part, chunk);
-    });
+    // A blank line between the descriptions of two sets.
+    const auto between = [&] {
+        if (!options.json && !options.quiet && !std::exchange(first, false)) print("\n");
+    };
+    const int exit_code = for_each_set_or_input(
+        options.arguments, DirectorySets::all,
+        [&](const SetLocation& set, Chunk& chunk) {
+            between();
+            return info_one(set, options, chunk);
+        },
+        [&](Chunk& chunk) {
+            between();
+            return info_standard_input(options, chunk);
+        });
     flush_results();
     return exit_code;
 }

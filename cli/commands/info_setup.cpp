@@ -9,16 +9,20 @@
 namespace textparts::cli {
 
 Command set_up_info(CLI::App& app, Verbosity& verbosity) {
-    auto parts = std::make_shared<std::vector<std::string>>();
+    auto options = std::make_shared<ReadingOptions>();
     CLI::App* info = add_reading_command(
         app, "info",
         "Show the set name, set code, parts, characters, the name join would write and the "
         "size of the rebuilt file",
-        *parts);
+        *options);
     add_verbosity(*info, verbosity);
     return {.app = info,
-            .check_usage = [parts] { return standard_input_usage(*parts); },
-            .run = [parts] { return run_info(*parts); }};
+            .check_usage = [options] { return standard_input_usage(options->arguments); },
+            .run =
+                [options, &verbosity] {
+                    options->quiet = verbosity.quiet;
+                    return run_info(*options);
+                }};
 }
 
 }  // namespace textparts::cli

@@ -156,16 +156,19 @@ struct Rebuilding {
     bool direct = false;
 };
 
-// Joins the set of `argument`; `rebuilding` learns where its file went.
-int join_set(const std::string& argument, const JoinOptions& options, Chunk& chunk,
+Rebuilding rebuilding_of(const JoinOptions& options, JoinTarget& target) {
+    return {options.to_standard_output ? "standard output"
+                                       : escape_for_terminal(target.file().target()),
+            options.to_standard_output || target.file().direct()};
+}
+
+// Joins `set`; `rebuilding` learns where its file went.
+int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
              Rebuilding& rebuilding) {
-    std::string prefix;
-    if (!locate_set(argument, prefix)) return kExitSetProblem;
-    const std::string checksum_name = checksum_path(prefix);
+    const std::string checksum_name = checksum_path(set.prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    JoinTarget target(options, checksum ? checksum->file_name : std::string(),
-                      part_path(prefix, 0));
+    JoinTarget target(options, checksum ? checksum->file_name : std::string(), set.part(0));
     // The files of the set as they are named now, so that an output that is one of them is
     // refused before anything is read; each part is kept again as it is opened.
     if (checksum) {
@@ -173,7 +176,7 @@ int join_set(const std::string& argument, const JoinOptions& options, Chunk& chu
                            "the checksum file " + checksum_name);
     }
     for (int number = 0; number < part_format::kMaxParts; ++number) {
-        const std::string part = part_path(prefix, number);
+        const std::string part = set.part(number);
         target.file().keep(system::identity_of(part), "the part " + part);
     }
     HashingSink hashing(target, checksum.has_value());
@@ -182,17 +185,15 @@ int join_set(const std::string& argument, const JoinOptions& options, Chunk& chu
     target.set_check(*checking);
     // The set is checked as verify checks it, in the same pass: whatever verify refuses
     // gives no file, though its bytes have been written by the time the last check is made.
-    const ScanResult result = check_set(prefix, checking->check, chunk, &target);
-    rebuilding = {options.to_standard_output ? "standard output"
-                                             : escape_for_terminal(target.file().target()),
-                  options.to_standard_output || target.file().direct()};
+    const ScanResult result = check_set(set, checking->check, chunk, &target);
+    rebuilding = rebuilding_of(options, target);
     // The decoding's thread has ended with the check, unless the reading stopped early.
     checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();
         if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
         // The set's own faults first: they say why the checksum, if any, does not match.
-        complain_faults(prefix, faults);
+        complain_faults(set, faults);
         bool sound = faults.empty();
         if (checksum) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
@@ -219,7 +220,7 @@ int join_set(const std::string& argument, const JoinOptions& options, Chunk& chu
         }
     }
     target.stop_writing();
-    if (result == ScanResult::set_problem) complain_faults(prefix, check);
+    if (result == ScanResult::set_problem) complain_faults(set, check);
     const FileError& error = target.error();
     // An interruption is told once: the writing thread may have come upon it too, after a
     // read of the parts had stopped on it.
@@ -232,12 +233,14 @@ int join_set(const std::string& argument, const JoinOptions& options, Chunk& chu
     return kExitSetProblem;
 }
 
-// An interruption is told in one line, for the file it cut short, in place of whatever the
-// reads and writes it broke had to say.
-int join_one(const std::string& argument, const JoinOptions& options, Chunk& chunk) {
+// Runs `join(rebuilding)`, the join of what `named` names. An interruption is told in one
+// line, for the file it cut short, in place of whatever the reads and writes it broke had to
+// say.
+template <typename Join>
+int told_once(const std::string& named, Join join) {
     std::optional<ComplaintsKept> kept(std::in_place);
     Rebuilding rebuilding;
-    const int code = join_set(argument, options, chunk, rebuilding);
+    const int code = join(rebuilding);
     // A file made whole before the interruption stays, and is told.
     if (code == kExitOk || !interrupted()) {
         kept->say();
@@ -245,12 +248,15 @@ int join_one(const std::string& argument, const JoinOptions& options, Chunk& chu
     }
     kept.reset();
     if (rebuilding.shown.empty()) {
-        complain_about(escape_for_terminal(argument), "interrupted; nothing was written");
+        complain_about(escape_for_terminal(named), "interrupted; nothing was written");
     } else {
         complain_about(rebuilding.shown, rebuilding.direct
                                              ? "interrupted; only part of the file went there"
                                              : "interrupted; the partly rebuilt file is removed");
     }
+    return kExitSetProblem;
+}
+
 // What the join learns as it reads standard input: the header's end opens the output, and
 // each part's number goes to the decoding, which names the part it finds damaged.
 class PastedWatcher : public SetWatcher {
@@ -269,7 +275,7 @@ class PastedWatcher : public SetWatcher {
 
 // The set piped in as pasted text: the same checks, a set's own only, since no checksum file
 // comes with it.
-int join_standard_input(const JoinOptions& options, Chunk& chunk) {
+int join_standard_input(const JoinOptions& options, Chunk& chunk, Rebuilding& rebuilding) {
     JoinTarget target(options, std::string(), std::string(kStandardInputName));
     HashingSink hashing(target, false);
     const auto checking = std::make_unique<JoinChecking>(hashing);
@@ -280,6 +286,7 @@ int join_standard_input(const JoinOptions& options, Chunk& chunk) {
     // A file given as standard input is read, so it is never the output.
     target.file().keep(input.identity(), std::string(kStandardInputName));
     const ScanResult result = check_pasted(input, checking->check, &watcher);
+    rebuilding = rebuilding_of(options, target);
     checking->text.stop();
     if (result == ScanResult::ok && target.open() && target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();
@@ -316,10 +323,18 @@ int run_join(const JoinOptions& options) {
     if (into_directory && !make_output_directory(options.output_directory, options.verbose)) {
         return kExitSetProblem;
     }
-    return for_each_argument(options.parts, [&](const std::string& part, Chunk& chunk) {
-        if (part == kStandardInputArgument) return join_standard_input(options, chunk);
-        return join_one(part, options, chunk);
-    });
+    return for_each_set_or_input(
+        options.parts, DirectorySets::one,
+        [&](const SetLocation& set, Chunk& chunk) {
+            return told_once(set.part(0), [&](Rebuilding& rebuilding) {
+                return join_set(set, options, chunk, rebuilding);
+            });
+        },
+        [&](Chunk& chunk) {
+            return told_once(std::string(kStandardInputName), [&](Rebuilding& rebuilding) {
+                return join_standard_input(options, chunk, rebuilding);
+            });
+        });
 }
 
 }  // namespace textparts::cli

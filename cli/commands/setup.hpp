@@ -4,8 +4,6 @@
 // once the line is parsed.
 
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "cli/report/messages.hpp"
 
@@ -36,12 +34,17 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity);
 Command set_up_join(CLI::App& app, Verbosity& verbosity);
 Command set_up_info(CLI::App& app, Verbosity& verbosity);
 Command set_up_verify(CLI::App& app, Verbosity& verbosity);
+Command set_up_list(CLI::App& app, Verbosity& verbosity);
 
 // The options every command ends with.
 void add_verbosity(CLI::App& command, Verbosity& verbosity);
 
-// A command that only reads sets, given by any of their parts.
+struct ReadingOptions;
+
+// A command that only reads sets, given by any of their parts, with --json.
 CLI::App* add_reading_command(CLI::App& app, const char* name, const char* description,
-                              std::vector<std::string>& parts);
+                              ReadingOptions& options);
+// --json, for the commands that read sets.
+void add_json_option(CLI::App& command, ReadingOptions& options);
 
 }  // namespace textparts::cli

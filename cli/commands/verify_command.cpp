@@ -4,6 +4,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#include "cli/report/json_lines.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
 #include "cli/set_access/checksum_verdict.hpp"
@@ -23,7 +24,7 @@ std::string counted(std::uint64_t count, const std::string& noun) {
 }
 
 // The set piped in as pasted text: its own checks only.
-int verify_standard_input(Chunk& chunk) {
+int verify_standard_input(const ReadingOptions& options, Chunk& chunk) {
     DiscardingSink discard;
     const auto checking = std::make_unique<Checking>(discard);
     const SetCheck& check = checking->check;
@@ -31,6 +32,20 @@ int verify_standard_input(Chunk& chunk) {
     const bool read = check_pasted(input, checking->check) == ScanResult::ok;
     complain_pasted(input, check.faults());
     if (!read || !check.faults().empty()) return kExitSetProblem;
+    if (options.quiet) return kExitOk;
+    if (options.json) {
+        const int count = input.text().part_count();
+        print_json_line({{"first_part", std::string(kStandardInputName)},
+                         {"set_name", std::string(check.set_name().view())},
+                         {"verdict", "sound"},
+                         {"parts", count > 0 ? nlohmann::ordered_json(count) : nullptr},
+                         {"size", check.decoded_length()},
+                         {"checksum_file", nullptr},
+                         {"checksum", "none"},
+                         {"faults", nlohmann::ordered_json::array()}});
+        flush_results();
+        return kExitOk;
+    }
     print(std::string(kStandardInputName) + ": sound, " + pasted_count_words(input.text()) + ", " +
           counted(static_cast<std::uint64_t>(check.decoded_length()), "byte") + ", " +
           std::string(kPastedVerdict) + "\n");
@@ -38,48 +53,82 @@ int verify_standard_input(Chunk& chunk) {
     return kExitOk;
 }
 
-int verify_one(const std::string& argument, Chunk& chunk) {
-    if (argument == kStandardInputArgument) return verify_standard_input(chunk);
-    std::string prefix;
-    if (!locate_set(argument, prefix)) return kExitSetProblem;
-    const std::string checksum_name = checksum_path(prefix);
+// What --json says of a verified set.
+nlohmann::ordered_json verdict_object(const SetLocation& set, const SetCheck& check,
+                                      bool read_through,
+                                      const std::optional<std::string>& checksum_file,
+                                      const char* checksum, const std::vector<FaultText>& faults) {
+    nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+    for (const FaultText& fault : faults) {
+        listed.push_back({{"file", fault.file}, {"reason", fault.reason}});
+    }
+    // A part that could not be read is no fault of the set, but leaves it unknown.
+    const char* verdict = !faults.empty() ? "damaged" : (read_through ? "sound" : "unreadable");
+    return {{"first_part", set.part(0)},
+            {"set_name", std::string(check.set_name().view())},
+            {"verdict", verdict},
+            {"parts", check.part() + 1},
+            {"size", check.decoded_length()},
+            {"checksum_file", path_or_null(checksum_file)},
+            {"checksum", checksum},
+            {"faults", listed}};
+}
+
+int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
+    const std::string checksum_name = checksum_path(set.prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     DiscardingSink discard;
     HashingSink hashing(discard, checksum.has_value());
     const auto checking = std::make_unique<Checking>(hashing);
     const SetCheck& check = checking->check;
-    if (check_set(prefix, checking->check, chunk) != ScanResult::ok) {
-        complain_faults(prefix, check);
-        return kExitSetProblem;
-    }
+    const bool read_through = check_set(set, checking->check, chunk) == ScanResult::ok;
     // The set's own faults first: they say why the checksum, if any, does not match.
-    complain_faults(prefix, check);
-    bool sound = check.faults().empty();
-    if (checksum) {
+    complain_faults(set, check);
+    std::vector<FaultText> faults = fault_texts(set, check.faults());
+    const char* checksum_verdict_word = checksum ? "matches" : "none";
+    if (read_through && checksum) {
         const std::string rebuilt = platform::to_hex(hashing.finish());
         if (rebuilt != checksum->hex_digest) {
-            complain_about(checksum_name,
-                           "the set does not match: it rebuilds a file whose "
-                           "SHA-256 is " +
-                               rebuilt);
-            sound = false;
+            const FaultText differs{.file = checksum_name,
+                                    .reason =
+                                        "the set does not match: it rebuilds a file "
+                                        "whose SHA-256 is " +
+                                        rebuilt};
+            complain_about(differs.file, differs.reason);
+            faults.push_back(differs);
+            checksum_verdict_word = "differs";
         }
     }
-    if (!sound) return kExitSetProblem;
-    const std::string line = part_path(prefix, 0) + ": sound, " +
-                             counted(static_cast<std::uint64_t>(check.part()) + 1, "part") + ", " +
-                             counted(static_cast<std::uint64_t>(check.decoded_length()), "byte") +
-                             ", " + checksum_verdict(checksum.has_value(), checksum_name) + "\n";
-    print(line);
+    if (!read_through && checksum) checksum_verdict_word = "unchecked";
+    const bool sound = read_through && faults.empty();
+    if (options.json && !options.quiet) {
+        print_json_line(
+            verdict_object(set, check, read_through,
+                           checksum ? std::optional<std::string>(checksum_name) : std::nullopt,
+                           checksum_verdict_word, faults));
+    } else if (sound && !options.quiet) {
+        print(set.part(0) + ": sound, " +
+              counted(static_cast<std::uint64_t>(check.part()) + 1, "part") + ", " +
+              counted(static_cast<std::uint64_t>(check.decoded_length()), "byte") + ", " +
+              checksum_verdict(checksum.has_value(), checksum_name) + "\n");
+    }
     flush_results();
-    return kExitOk;
+    return sound ? kExitOk : kExitSetProblem;
 }
 
 }  // namespace
 
-int run_verify(const std::vector<std::string>& parts) {
-    return for_each_argument(parts, verify_one);
+int run_verify(const ReadingOptions& options) {
+    // --status: the exit code is the whole answer.
+    std::optional<ComplaintsUnsaid> unsaid;
+    if (options.status) unsaid.emplace();
+    ReadingOptions shown = options;
+    shown.quiet = options.quiet || options.status;
+    return for_each_set_or_input(
+        options.arguments, DirectorySets::all,
+        [&](const SetLocation& set, Chunk& chunk) { return verify_one(set, shown, chunk); },
+        [&](Chunk& chunk) { return verify_standard_input(shown, chunk); });
 }
 
 }  // namespace textparts::cli

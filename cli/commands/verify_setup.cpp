@@ -9,17 +9,29 @@
 namespace textparts::cli {
 
 Command set_up_verify(CLI::App& app, Verbosity& verbosity) {
-    auto parts = std::make_shared<std::vector<std::string>>();
+    auto options = std::make_shared<ReadingOptions>();
     CLI::App* verify = add_reading_command(
         app, "verify",
         "Check every part of each set, that its text is exactly what the encoder writes and, "
         "with NAME.sha256 beside the parts, the rebuilt file's SHA-256 (the result says when "
         "there is none); writes nothing",
-        *parts);
+        *options);
+    verify->add_flag("--status", options->status,
+                     "Show nothing, errors included: the exit code alone says whether every "
+                     "set is sound");
     add_verbosity(*verify, verbosity);
     return {.app = verify,
-            .check_usage = [parts] { return standard_input_usage(*parts); },
-            .run = [parts] { return run_verify(*parts); }};
+            .check_usage =
+                [options, &verbosity] {
+                    // No progress line either.
+                    if (options->status) verbosity.quiet = true;
+                    return standard_input_usage(options->arguments);
+                },
+            .run =
+                [options, &verbosity] {
+                    options->quiet = verbosity.quiet;
+                    return run_verify(*options);
+                }};
 }
 
 }  // namespace textparts::cli

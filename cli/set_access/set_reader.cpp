@@ -50,33 +50,107 @@ bool begins_with_magic(const fs::path& path) {
 
 bool locate_in_directory(const std::string& directory, std::string& prefix) {
     std::vector<std::string> found;
-    std::error_code error;
-    for (fs::directory_iterator it(to_path(directory), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = from_path(it->path().filename());
-        if (!is_first_part_name(name) || !it->is_regular_file()) continue;
-        if (begins_with_magic(it->path())) found.push_back(from_path(it->path()));
-    }
-    if (error) {
-        complain_about(directory, error.message());
-        return false;
-    }
+    if (!first_parts_in(directory, found)) return false;
     if (found.size() != 1) {
-        std::sort(found.begin(), found.end());
-        complain_about(directory, found.empty() ? "holds no first part of a set (NAME00.txt)"
-                                                : "holds " + std::to_string(found.size()) +
-                                                      " sets; name a part of one (" +
-                                                      escape_for_terminal(found[0]) + ", " +
-                                                      escape_for_terminal(found[1]) +
-                                                      (found.size() > 2 ? ", ...)" : ")"));
+        complain_about(directory,
+                       "holds " + std::to_string(found.size()) + " sets; name a part of one (" +
+                           escape_for_terminal(found[0]) + ", " + escape_for_terminal(found[1]) +
+                           (found.size() > 2 ? ", ...)" : ")"));
         return false;
     }
     return prefix_of_part(found[0], prefix);
 }
 
-void complain_fault(const std::string& prefix, const SetFault& fault) {
-    const FaultText text =
-        describe_fault(fault, [&](int number) { return part_path(prefix, number); });
+// The sets of the command line as they are gathered, keyed by their prefix as a path.
+class SetGathering {
+  public:
+    explicit SetGathering(std::vector<SetLocation>& sets) : sets_(sets) {}
+
+    void add_whole(const std::string& prefix) { find_or_add(prefix); }
+    // Part `number`, given as `path`; false when another file was given for it.
+    bool add_named(const std::string& prefix, int number, const std::string& path) {
+        const std::size_t at = find_or_add(prefix);
+        std::string& named = sets_[at].named[static_cast<std::size_t>(number)];
+        const std::string as_given = key_of(path);
+        if (named.empty() || key_of(named) == as_given) {
+            if (named.empty()) named = path;
+            return true;
+        }
+        complain_about(escape_for_terminal(path),
+                       "is given as part " + part_number_text(number) + " of the set of " +
+                           escape_for_terminal(part_path(sets_[at].prefix, 0)) + ", as " +
+                           escape_for_terminal(named) + " is; name one of them");
+        refused_.push_back(at);
+        return false;
+    }
+    // Leaves out the sets with two files for one part.
+    void finish() {
+        std::sort(refused_.begin(), refused_.end());
+        refused_.erase(std::unique(refused_.begin(), refused_.end()), refused_.end());
+        for (auto it = refused_.rbegin(); it != refused_.rend(); ++it) {
+            sets_.erase(sets_.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
+    }
+
+  private:
+    static std::string key_of(const std::string& path) {
+        return from_path(to_path(path).lexically_normal());
+    }
+    std::size_t find_or_add(const std::string& prefix) {
+        // The prefix's key is that of its part 00, so that "./a" and "a" are one set.
+        const std::string key = key_of(part_path(prefix, 0));
+        for (std::size_t at = 0; at < keys_.size(); ++at) {
+            if (keys_[at] == key) return at;
+        }
+        keys_.push_back(key);
+        sets_.push_back(SetLocation{.prefix = prefix});
+        return sets_.size() - 1;
+    }
+
+    std::vector<SetLocation>& sets_;
+    std::vector<std::string> keys_;
+    std::vector<std::size_t> refused_;
+};
+
+// One PART argument into `gathering`.
+bool gather_argument(const std::string& argument, DirectorySets directories,
+                     SetGathering& gathering) {
+    std::error_code error;
+    if (fs::is_directory(to_path(argument), error)) {
+        std::string prefix;
+        if (directories == DirectorySets::one) {
+            if (!locate_in_directory(argument, prefix)) return false;
+            gathering.add_whole(prefix);
+            return true;
+        }
+        std::vector<std::string> first_parts;
+        if (!first_parts_in(argument, first_parts)) return false;
+        for (const std::string& first : first_parts) {
+            if (prefix_of_part(first, prefix)) gathering.add_whole(prefix);
+        }
+        return true;
+    }
+    if (!path_exists(argument)) {
+        complain_about(argument, system_error_text(ENOENT));
+        return false;
+    }
+    PartName part;
+    if (!read_part_name(argument, part)) {
+        complain_about(argument,
+                       "is not a part file: its name does not end in a two-digit part number "
+                       "and .txt");
+        return false;
+    }
+    // A part under its own name is kept too, so that a copy given beside it is told.
+    return gathering.add_named(part.prefix, part.number, argument);
+}
+
+FaultText fault_text(const SetLocation& set, const SetFault& fault) {
+    return describe_fault(fault, [&](int number) { return set.part(number); });
+}
+
+void complain_fault(const SetLocation& set, const SetFault& fault) {
+    const FaultText text = fault_text(set, fault);
     complain_about(text.file, text.reason);
 }
 
@@ -84,15 +158,12 @@ void complain_fault(const std::string& prefix, const SetFault& fault) {
 // progress over all of them.
 class SetPartFiles {
   public:
-    SetPartFiles(const std::string& prefix, Chunk& chunk, SetWatcher* watcher = nullptr)
-        : prefix_(prefix),
-          chunk_(chunk),
-          watcher_(watcher),
-          progress_(part_path(prefix, 0), bytes_on_disk(prefix)) {}
+    SetPartFiles(const SetLocation& set, Chunk& chunk, SetWatcher* watcher = nullptr)
+        : set_(set), chunk_(chunk), watcher_(watcher), progress_(set.part(0), bytes_on_disk(set)) {}
 
     // Complains of anything but a missing file.
     PartOpened open(int number) {
-        path_ = part_path(prefix_, number);
+        path_ = set_.part(number);
         part_ = InputFile();
         FileError error;
         errno = 0;
@@ -158,7 +229,7 @@ class SetPartFiles {
                    read_as_utf8_[static_cast<std::size_t>(number)];
         };
         const auto name = [this](int number) {
-            return escape_for_terminal(part_path(prefix_, number));
+            return escape_for_terminal(set_.part(number));
         };
         std::string parts;
         for (int number = 0; number < part_format::kMaxParts; ++number) {
@@ -176,23 +247,23 @@ class SetPartFiles {
     }
     int next_present(int number) {
         for (int later = number + 1; later < part_format::kMaxParts; ++later) {
-            if (path_exists(part_path(prefix_, later))) return later;
+            if (path_exists(set_.part(later))) return later;
         }
         return -1;
     }
 
   private:
-    static std::int64_t bytes_on_disk(const std::string& prefix) {
+    static std::int64_t bytes_on_disk(const SetLocation& set) {
         std::int64_t on_disk = 0;
         for (int number = 0; number < part_format::kMaxParts; ++number) {
-            const std::int64_t size = file_size_of(part_path(prefix, number));
+            const std::int64_t size = file_size_of(set.part(number));
             if (size < 0) break;
             on_disk += size;
         }
         return on_disk;
     }
 
-    const std::string& prefix_;
+    const SetLocation& set_;
     Chunk& chunk_;
     SetWatcher* watcher_;
     Progress progress_;
@@ -296,36 +367,92 @@ bool locate_set(const std::string& argument, std::string& prefix) {
         complain_about(argument, system_error_text(ENOENT));
         return false;
     }
-    if (prefix_of_part(argument, prefix)) return true;
+    PartName part;
+    if (read_part_name(argument, part)) {
+        prefix = part.prefix;
+        return true;
+    }
     complain_about(argument,
                    "is not a part file: its name does not end in a two-digit part number and "
                    ".txt");
     return false;
 }
 
-ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan) {
-    SetPartFiles files(prefix, chunk);
+std::string SetLocation::part(int number) const {
+    const std::string& given = named.at(static_cast<std::size_t>(number));
+    return given.empty() ? part_path(prefix, number) : given;
+}
+
+bool first_parts_in(const std::string& directory, std::vector<std::string>& first_parts) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::directory_iterator it(to_path(directory), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = from_path(it->path().filename());
+        if (!is_first_part_name(name) || !it->is_regular_file()) continue;
+        // The current directory's sets by their names alone, as ls shows them.
+        if (begins_with_magic(it->path())) {
+            found.push_back(directory == "." ? name : from_path(it->path()));
+        }
+    }
+    if (error) {
+        complain_about(directory, error.message());
+        return false;
+    }
+    if (found.empty()) {
+        complain_about(directory, "holds no first part of a set (NAME00.txt)");
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    first_parts = std::move(found);
+    return true;
+}
+
+bool locate_sets(const std::vector<std::string>& arguments, DirectorySets directories,
+                 std::vector<SetLocation>& sets) {
+    SetGathering gathering(sets);
+    bool all_found = true;
+    for (const std::string& argument : arguments) {
+        if (!gather_argument(argument, directories, gathering)) all_found = false;
+    }
+    gathering.finish();
+    return all_found;
+}
+
+ScanResult scan_set(const SetLocation& set, JoinStream& stream, Chunk& chunk, SetScan& scan) {
+    SetPartFiles files(set, chunk);
     StreamScan reading(stream, scan);
     const WalkEnd end = walk_set(files, reading);
     files.tell_readings();
-    if (reading.fault()) complain_fault(prefix, *reading.fault());
+    if (reading.fault()) complain_fault(set, *reading.fault());
     return scan_result(end);
 }
 
-ScanResult check_set(const std::string& prefix, SetCheck& check, Chunk& chunk,
-                     SetWatcher* watcher) {
-    SetPartFiles files(prefix, chunk, watcher);
+ScanResult scan_set(const std::string& prefix, JoinStream& stream, Chunk& chunk, SetScan& scan) {
+    const SetLocation set{.prefix = prefix};
+    return scan_set(set, stream, chunk, scan);
+}
+
+ScanResult check_set(const SetLocation& set, SetCheck& check, Chunk& chunk, SetWatcher* watcher) {
+    SetPartFiles files(set, chunk, watcher);
     const WalkEnd end = walk_set(files, check, watcher);
     files.tell_readings();
     return scan_result(end);
 }
 
-void complain_faults(const std::string& prefix, const SetCheck& check) {
-    complain_faults(prefix, check.faults());
+void complain_faults(const SetLocation& set, const SetCheck& check) {
+    complain_faults(set, check.faults());
 }
 
-void complain_faults(const std::string& prefix, const std::vector<SetFault>& faults) {
-    for (const SetFault& fault : faults) complain_fault(prefix, fault);
+void complain_faults(const SetLocation& set, const std::vector<SetFault>& faults) {
+    for (const SetFault& fault : faults) complain_fault(set, fault);
+}
+
+std::vector<FaultText> fault_texts(const SetLocation& set, const std::vector<SetFault>& faults) {
+    std::vector<FaultText> texts;
+    texts.reserve(faults.size());
+    for (const SetFault& fault : faults) texts.push_back(fault_text(set, fault));
+    return texts;
 }
 
 }  // namespace textparts::cli

@@ -106,7 +106,10 @@ TEST_F(Checksums, JoinAndVerifySayTheContentIsNotConfirmed) {
         if (*quiet != '\0') verify_arguments.emplace_back(quiet);
         const TpartsRun verify = run_tparts(verify_arguments);
         EXPECT_EQ(verify.exit_code, 0) << verify.err;
-        EXPECT_EQ(verify.out, "set_dat00.txt: sound, 5 parts, 100000 bytes, " + unconfirmed);
+        // -q leaves the result off.
+        EXPECT_EQ(verify.out, *quiet != '\0'
+                                  ? std::string()
+                                  : "set_dat00.txt: sound, 5 parts, 100000 bytes, " + unconfirmed);
         EXPECT_EQ(verify.err, "");
     }
 

@@ -139,8 +139,8 @@ TEST_F(JoinWords, OutputWithTwoArgumentsOfOneSetIsJoined) {
     make_set(true);
     const TpartsRun join =
         run_tparts({"join", "--output", "out", "report_txt00.txt", "report_txt00.txt"});
-    // The second join finds the file the first made.
-    EXPECT_EQ(join.exit_code, 1);
+    // The set is joined once.
+    EXPECT_EQ(join.exit_code, 0) << join.err;
     EXPECT_EQ(read_file("out"), kContent);
     EXPECT_EQ(join.err.substr(0, 35), "tparts: out: matches report_txt.sha");
 }

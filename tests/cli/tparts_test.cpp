@@ -514,7 +514,7 @@ const MessageCase kMessageCases[] = {
     {"bad_set_code",
      {"join", "code00.txt"},
      1,
-     "tparts: code00.txt: the set code in the header holds \x7F, which a set code may not "
+     "tparts: code00.txt: the set code in the header holds \\x7F, which a set code may not "
      "hold\n"},
     {"header_cut_short",
      {"verify", "cut00.txt"},

@@ -48,6 +48,52 @@ TEST(PartNames, ReadsAPartsNameIntoItsPrefix) {
     }
 }
 
+// A name as a browser or a file manager may have changed it, and what it reads as.
+struct GivenNameCase {
+    std::string name;
+    std::string prefix;
+    int number;
+    bool is_part;
+};
+
+const GivenNameCase kGivenNameCases[] = {
+    {"data_bin03.txt", "data_bin", 3, true},
+    {"data_bin03 (1).txt", "data_bin", 3, true},
+    {"data_bin03(2).txt", "data_bin", 3, true},
+    {"data_bin03 (12).txt", "data_bin", 3, true},
+    {"data_bin03.TXT", "data_bin", 3, true},
+    {"data_bin03 (1).Txt", "data_bin", 3, true},
+    {"dir/my file_txt00 (3).txt", "dir/my file_txt", 0, true},
+    {"42.txt", "", 42, true},
+    {"2024 (1).txt", "20", 24, true},
+    {"data_bin03 ().txt", "", 0, false},
+    {"data_bin03 (x).txt", "", 0, false},
+    {"data_bin03 (1.txt", "", 0, false},
+    {"data_bin03  (1).txt", "", 0, false},
+    {"data_bin (1).txt", "", 0, false},
+    {"data_bin03 (1) (2).txt", "", 0, false},
+    {"(1).txt", "", 0, false},
+    {"data_bin03.txt.txt", "", 0, false},
+    {"data_bin03.text", "", 0, false},
+};
+
+TEST(PartNames, ReadsANameABrowserGaveAPart) {
+    for (const GivenNameCase& c : kGivenNameCases) {
+        SCOPED_TRACE(c.name);
+        PartName part{.prefix = "untouched", .number = -1};
+        EXPECT_EQ(read_part_name(c.name, part), c.is_part);
+        EXPECT_EQ(part.prefix, c.is_part ? c.prefix : "untouched");
+        EXPECT_EQ(part.number, c.is_part ? c.number : -1);
+    }
+    // Every name the parts are written under reads as itself.
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        PartName part;
+        ASSERT_TRUE(read_part_name(part_file_name("out/a", number), part));
+        EXPECT_EQ(part.prefix, "out/a");
+        EXPECT_EQ(part.number, number);
+    }
+}
+
 TEST(PartNames, NamesEveryPartOfASetSoThatItReadsBack) {
     EXPECT_EQ(part_number_text(0), "00");
     EXPECT_EQ(part_number_text(7), "07");
