@@ -164,13 +164,9 @@ TEST_P(ChannelParts, JoinVerifyAndInfoReadThePartsTheyWere) {
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_NE(info.out.find("parts: 5\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("rebuilt size: 100000\n"), std::string::npos) << info.out;
-    // Found in the directory through the first part's header, and named from there.
-    std::string said_there = GetParam().said;
-    for (std::size_t at = said_there.find("data_bin"); at != std::string::npos;
-         at = said_there.find("data_bin", at + 3)) {
-        said_there.insert(at, "./");
-    }
-    EXPECT_EQ(info.err, said_there);
+    // Found in the current directory through the first part's header, and named as ls names
+    // them.
+    EXPECT_EQ(info.err, GetParam().said);
 
     // -q leaves the news out; the results stay.
     const TpartsRun quiet = run_tparts({"join", "-q", "--stdout", "data_bin00.txt"});

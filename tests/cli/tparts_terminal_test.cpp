@@ -448,16 +448,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodeShown, ::testing::ValuesIn(kCodeCases),
                              return std::string(param_info.param.label);
                          });
 
-// A header whose set code holds a byte no code may hold names it as -c would write it.
+// A header whose set code holds a byte no code may hold (though a part may) names it as -c
+// would write it.
 TEST_F(TpartsTerminal, ARefusedCodeByteShowsAsCWritesIt) {
     make_set(1000);
     std::string first = read_file("data_bin00.txt");
-    first[5] = '\xE0';
+    first[5] = '\xD9';
     write_file("data_bin00.txt", first);
     const TpartsRun verify = run_tparts({"verify", "data_bin00.txt"});
     EXPECT_EQ(verify.exit_code, 1);
     EXPECT_EQ(verify.err,
-              "tparts: data_bin00.txt: the set code in the header holds \\xE0, which a set code "
+              "tparts: data_bin00.txt: the set code in the header holds \\xD9, which a set code "
               "may not hold\n");
     EXPECT_EQ(verify.out, "");
 }
