@@ -165,10 +165,15 @@ TEST_P(ChannelParts, JoinVerifyAndInfoReadThePartsTheyWere) {
     EXPECT_NE(info.out.find("parts: 5\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("rebuilt size: 100000\n"), std::string::npos) << info.out;
     // Found in the directory through the first part's header, and named from there.
+#ifdef _WIN32
+    const std::string here = ".\\";
+#else
+    const std::string here = "./";
+#endif
     std::string said_there = GetParam().said;
     for (std::size_t at = said_there.find("data_bin"); at != std::string::npos;
          at = said_there.find("data_bin", at + 3)) {
-        said_there.insert(at, "./");
+        said_there.insert(at, here);
     }
     EXPECT_EQ(info.err, said_there);
 
