@@ -251,8 +251,12 @@ void SetCheck::check_encoding() {
 bool SetCheck::finish() {
     if (!text_.finish()) return false;
     if (behind_.count > 0) faults_.push_back(behind_);
-    // A last part grown by the parts after it is named before they are, as strays.
-    check_lengths(true);
+    // A last part may hold all the rest: a split stops cutting at its part limit. Only with
+    // parts after it is one that holds more than the others taken as grown by them, and
+    // named before they are, as strays.
+    const bool parts_after = std::any_of(strays_.begin() + part_ + 1, strays_.end(),
+                                         [](bool stray) { return stray; });
+    check_lengths(parts_after);
     for (int number = part_ + 1; number < part_format::kMaxParts; ++number) {
         if (!strays_[static_cast<std::size_t>(number)]) continue;
         faults_.push_back(SetFault{.kind = SetFault::Kind::stray, .part = number, .other = part_});

@@ -144,6 +144,26 @@ INSTANTIATE_TEST_SUITE_P(Files, Interop, ::testing::ValuesIn(round_trip_samples(
                              return sample.param.name;
                          });
 
+// At its part limit textparts stops cutting, and the last part holds all the rest: a sound
+// set, which tparts verifies and joins, though that part is longer than the others.
+TEST_F(Tparts, ALastPartThatHoldsTheRestAtThePartLimitIsSound) {
+    const std::string bytes = random_bytes(200000, 31);
+    write_file("sample.dat", bytes);
+    fs::create_directories("tx");
+    write_file("file.ini", "0\n3\nABCD\ntx\nsample.dat\n");
+    write_file("_123flag_", "8");
+    ASSERT_EQ(run_textparts(), 0);
+    ASSERT_EQ(list_files("tx"), (Files{"sample_dat00.txt", "sample_dat01.txt", "sample_dat02.txt"}));
+    ASSERT_GT(read_file("tx/sample_dat02.txt").size(), 200000u);
+    const TpartsRun verify = run_tparts({"verify", "tx"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.err, "");
+    const TpartsRun join = run_tparts({"join", "-q", "-o", "back", "tx"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_EQ(list_files("back"), Files{"sample_.dat"});
+    EXPECT_TRUE(read_file("back/sample_.dat") == bytes);
+}
+
 // ---- main paths -------------------------------------------------------------------------
 
 TEST_F(Tparts, AutoSizeTakesTheSmallestLevelWhoseSetFits) {
