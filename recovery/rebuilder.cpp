@@ -7,20 +7,23 @@
 namespace textparts::recovery {
 
 Rebuilder::Rebuilder(const RecoveryLayout& layout, std::span<const int> lost,
-                     std::span<const bool> intact, std::span<std::uint8_t> rebuilt)
+                     std::span<const bool> intact, std::span<std::uint8_t> rebuilt,
+                     std::size_t first, std::size_t count)
     : layout_(layout), lost_(lost.begin(), lost.end()), intact_(intact.begin(), intact.end()),
       rebuilt_(rebuilt) {
     const int k = layout_.data_parts();
-    valid_ = !lost_.empty() && static_cast<int>(intact_.size()) == layout_.recovery_parts() &&
-             rebuilt_.size() >= memory_for(layout_, lost_.size());
+    first_ = std::min(first, lost_.size());
+    count_ = std::min(count, lost_.size() - first_);
+    valid_ = count_ > 0 && static_cast<int>(intact_.size()) == layout_.recovery_parts() &&
+             rebuilt_.size() >= memory_for(layout_, count_);
     for (std::size_t i = 0; valid_ && i < lost_.size(); ++i) {
         valid_ = lost_[i] >= 0 && lost_[i] < k && (i == 0 || lost_[i] > lost_[i - 1]);
     }
     if (!valid_) return;
     std::fill(rebuilt_.begin(), rebuilt_.end(), std::uint8_t{0});
     taken_.assign(static_cast<std::size_t>(k + layout_.recovery_parts()), false);
-    tables_.resize(32 * lost_.size());
-    outputs_.resize(lost_.size());
+    tables_.resize(32 * count_);
+    outputs_.resize(count_);
     plan();
 }
 
@@ -81,12 +84,13 @@ void Rebuilder::plan() {
                 valid_ = false;
                 return;
             }
-            // Lost part t is row lost_[t] of the inverse; keep it column after column.
-            stretch.coefficients.resize(ku * l);
+            // Lost part t is row lost_[t] of the inverse; keep those rebuilt, column after
+            // column.
+            stretch.coefficients.resize(ku * count_);
             for (std::size_t column = 0; column < ku; ++column) {
-                for (std::size_t t = 0; t < l; ++t) {
-                    stretch.coefficients[column * l + t] =
-                        inverse[static_cast<std::size_t>(lost_[t]) * ku + column];
+                for (std::size_t t = 0; t < count_; ++t) {
+                    stretch.coefficients[column * count_ + t] =
+                        inverse[static_cast<std::size_t>(lost_[first_ + t]) * ku + column];
                 }
             }
         }
@@ -160,7 +164,7 @@ void Rebuilder::add_parity(const std::uint8_t* bytes, std::size_t length) {
 
 void Rebuilder::add(int source, std::uint32_t codeword, const std::uint8_t* bytes,
                     std::size_t length) {
-    const auto l = lost_.size();
+    const std::size_t l = count_;
     // Find the stretch of the first codeword, then go on stretch by stretch.
     auto stretch = std::upper_bound(stretches_.begin(), stretches_.end(), codeword,
                                     [](std::uint32_t c, const Stretch& s) { return c < s.first; });
@@ -224,7 +228,7 @@ bool Rebuilder::complete() const {
 std::span<const std::uint8_t> Rebuilder::rebuilt(std::size_t which) const {
     return std::span<const std::uint8_t>(rebuilt_).subspan(
         std::size_t{layout_.part_size()} * which,
-        layout_.data_length(lost_[which]));
+        layout_.data_length(lost_[first_ + which]));
 }
 
 }  // namespace textparts::recovery

@@ -25,18 +25,22 @@ struct Shortfall {
 // begins), and the inverse of that stretch's matrix, from ISA-L. Then it takes the intact
 // sources in any order, each in pieces of any size: a data part's characters (CR, LF and
 // spaces skipped), a recovery part's parity bytes as RecoveryPartReader hands them on
-// (only from a part whose CRC-32 was found right). It holds L * S bytes for L lost parts,
-// in memory the caller gives, and opens no file.
+// (only from a part whose CRC-32 was found right). It holds S bytes for each lost part it
+// rebuilds, in memory the caller gives, and opens no file: a caller short of memory rebuilds
+// the lost parts a few at a time, one pass over the intact sources for each few.
 class Rebuilder {
   public:
-    static std::size_t memory_for(const RecoveryLayout& layout, std::size_t lost) {
-        return std::size_t{layout.part_size()} * lost;
+    static std::size_t memory_for(const RecoveryLayout& layout, std::size_t rebuilt) {
+        return std::size_t{layout.part_size()} * rebuilt;
     }
 
-    // `lost`: the data parts to rebuild, ascending, none twice; `intact`: one flag per
-    // recovery part; `rebuilt`: memory_for(layout, lost.size()) bytes.
+    // `lost`: the lost or damaged data parts, ascending, none twice; `intact`: one flag per
+    // recovery part; it rebuilds the lost parts [first, first + count) of `lost` (all of them
+    // by default) into `rebuilt`, memory_for(layout, count) bytes.
     Rebuilder(const RecoveryLayout& layout, std::span<const int> lost,
-              std::span<const bool> intact, std::span<std::uint8_t> rebuilt);
+              std::span<const bool> intact, std::span<std::uint8_t> rebuilt,
+              std::size_t first = 0, std::size_t count = kAll);
+    static constexpr std::size_t kAll = ~std::size_t{0};
 
     // Whether every codeword keeps enough intact symbols; if not, the worst stretch.
     [[nodiscard]] bool can_rebuild() const { return shortfall_.missing == 0 && valid_; }
@@ -53,7 +57,7 @@ class Rebuilder {
 
     // Once every intact source has been taken: true when all of them came in full.
     [[nodiscard]] bool complete() const;
-    // Lost part `which` (its place in `lost`), as many characters as it holds.
+    // Lost part `first + which` (its place in `lost`), as many characters as it holds.
     [[nodiscard]] std::span<const std::uint8_t> rebuilt(std::size_t which) const;
 
   private:
@@ -62,7 +66,7 @@ class Rebuilder {
         std::uint32_t first = 0;
         int intact_streams = 0;
         std::vector<int> column;           // a column per source, -1 where it isn't used
-        std::vector<std::uint8_t> coefficients;  // L per used column, column after column
+        std::vector<std::uint8_t> coefficients;  // count_ per used column, column after column
     };
 
     int source_of_stream(int stream) const { return layout_.data_parts() + stream; }
@@ -73,6 +77,8 @@ class Rebuilder {
 
     RecoveryLayout layout_;
     std::vector<int> lost_;
+    std::size_t first_ = 0;  // the lost parts rebuilt: [first_, first_ + count_)
+    std::size_t count_ = 0;
     std::vector<bool> intact_;
     std::span<std::uint8_t> rebuilt_;
     std::vector<Stretch> stretches_;

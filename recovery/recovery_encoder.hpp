@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,6 +28,12 @@ class RecoveryEncoder {
 
     static std::size_t memory_for(const RecoveryLayout& layout, int count) {
         return std::size_t{layout.part_size()} * static_cast<std::size_t>(count);
+    }
+    // The streams one pass makes within `budget` bytes: at least one, at most P.
+    static int streams_per_pass(const RecoveryLayout& layout, std::size_t budget) {
+        const std::size_t fit = budget / layout.part_size();
+        return static_cast<int>(std::clamp<std::size_t>(
+            fit, 1, static_cast<std::size_t>(layout.parity_streams())));
     }
 
     // `parity` holds memory_for(layout, count) bytes.

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "recovery/recovery_encoder.hpp"
 #include "recovery_sets.hpp"
 
 namespace textparts::recovery::testing {
@@ -142,6 +143,30 @@ TEST(ChunkBoundaries, NeitherPiecesNorLineBreaksShow) {
         EXPECT_EQ(result.parts[0], set.parts[1]) << piece;
         EXPECT_EQ(result.parts[1], set.parts[4]) << piece;
     }
+}
+
+// A rebuild short of memory: the lost parts a few at a time, the same bytes.
+TEST(Rebuilder, InPassesOfAFewLostParts) {
+    const MadeSet set = make_set(9, 8, 4000, 3999, 13);
+    const std::vector<std::string> recovery = encode(set, 4096);
+    const std::vector<int> lost{0, 3, 8};
+    ASSERT_GE(set.layout.guarantee(7), 3);
+    const std::vector<bool> intact{true, true, false, true, true, true, true, true};
+    for (std::size_t first = 0; first < lost.size(); ++first) {
+        const Rebuilt one = rebuild(set, set.parts, recovery, lost, intact, 1000, first, 1);
+        ASSERT_TRUE(one.can_rebuild);
+        EXPECT_TRUE(one.complete);
+        ASSERT_EQ(one.parts.size(), 1U);
+        EXPECT_EQ(one.parts[0], set.parts[static_cast<std::size_t>(lost[first])]) << first;
+    }
+}
+
+TEST(Encoder, StreamsPerPassKeepWithinTheBudget) {
+    const MadeSet set = make_set(100, 100, 200000, 1, 1);
+    ASSERT_EQ(set.layout.parity_streams(), 73);
+    EXPECT_EQ(RecoveryEncoder::streams_per_pass(set.layout, 0), 1);
+    EXPECT_EQ(RecoveryEncoder::streams_per_pass(set.layout, 200000 * 5 + 199999), 5);
+    EXPECT_EQ(RecoveryEncoder::streams_per_pass(set.layout, std::size_t{1} << 40), 73);
 }
 
 }  // namespace

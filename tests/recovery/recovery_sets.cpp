@@ -137,13 +137,15 @@ std::string rewrapped(const std::string& text, std::size_t line) {
 
 Rebuilt rebuild(const MadeSet& set, const std::vector<std::string>& data,
                 const std::vector<std::string>& recovery, const std::vector<int>& lost,
-                const std::vector<bool>& intact, std::size_t piece) {
+                const std::vector<bool>& intact, std::size_t piece, std::size_t first,
+                std::size_t count) {
     const RecoveryLayout& layout = set.layout;
-    std::vector<std::uint8_t> memory(Rebuilder::memory_for(layout, lost.size()));
+    const std::size_t rebuilt = std::min(count, lost.size() - std::min(first, lost.size()));
+    std::vector<std::uint8_t> memory(Rebuilder::memory_for(layout, rebuilt));
     std::unique_ptr<bool[]> flags(new bool[intact.size()]);
     for (std::size_t i = 0; i < intact.size(); ++i) flags[i] = intact[i];
     auto rebuilder = std::make_unique<Rebuilder>(
-        layout, lost, std::span<const bool>(flags.get(), intact.size()), memory);
+        layout, lost, std::span<const bool>(flags.get(), intact.size()), memory, first, count);
     Rebuilt result;
     result.can_rebuild = rebuilder->can_rebuild();
     result.missing = rebuilder->shortfall().missing;
@@ -173,7 +175,7 @@ Rebuilt rebuild(const MadeSet& set, const std::vector<std::string>& data,
         EXPECT_TRUE(rebuilder->end_source()) << "recovery part " << r;
     }
     result.complete = rebuilder->complete();
-    for (std::size_t t = 0; t < lost.size(); ++t) {
+    for (std::size_t t = 0; t < rebuilt; ++t) {
         const auto bytes = rebuilder->rebuilt(t);
         result.parts.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }

@@ -37,9 +37,10 @@ struct Rebuilt {
 };
 
 // Reads the intact recovery parts (each must read clean) and the intact data parts in pieces
-// of `piece` bytes, and rebuilds `lost`.
+// of `piece` bytes, and rebuilds `lost` (those from `first`, `count` of them).
 Rebuilt rebuild(const MadeSet& set, const std::vector<std::string>& data,
                 const std::vector<std::string>& recovery, const std::vector<int>& lost,
-                const std::vector<bool>& intact, std::size_t piece);
+                const std::vector<bool>& intact, std::size_t piece, std::size_t first = 0,
+                std::size_t count = ~std::size_t{0});
 
 }  // namespace textparts::recovery::testing
