@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{{5, 2, 2000, 2001, 251}, LayoutFault::last_part_length},
                       // 49 characters hold 33 payload bytes: no room beside any manifest.
                       ShapeCase{{1, 2, 49, 49, 123}, LayoutFault::no_room},
+                      // One recovery part never carries a whole stream.
+                      ShapeCase{{100, 1, 5000000, 1, 3291}, LayoutFault::too_few_bytes},
                       // Two parts of 1,000 characters carry 978 parity bytes, not 1,000.
                       ShapeCase{{5, 2, 1000, 999, 251}, LayoutFault::too_few_bytes},
                       // 100 parts and 100 recovery parts of 5,000,000: P = 74, within 255.
