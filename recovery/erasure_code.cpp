@@ -22,8 +22,7 @@ void init_tables(int sources, int rows, const std::uint8_t* coefficients, std::u
 void add_source(int length, int sources, int rows, int source, const std::uint8_t* tables,
                 const std::uint8_t* data, std::uint8_t* const* outputs) {
     ec_encode_data_update(length, sources, rows, source, const_cast<std::uint8_t*>(tables),
-                          const_cast<std::uint8_t*>(data),
-                          const_cast<std::uint8_t**>(outputs));
+                          const_cast<std::uint8_t*>(data), const_cast<std::uint8_t**>(outputs));
 }
 
 bool invert(std::uint8_t* matrix, std::uint8_t* inverse, int n) {

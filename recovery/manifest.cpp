@@ -65,8 +65,7 @@ bool counts_fit(const Manifest& manifest, std::size_t length) {
 }  // namespace
 
 std::size_t manifest_length(std::size_t set_name, std::size_t file_name, int data_parts) {
-    return kManifestFixedLength + set_name + file_name +
-           32 * static_cast<std::size_t>(data_parts);
+    return kManifestFixedLength + set_name + file_name + 32 * static_cast<std::size_t>(data_parts);
 }
 
 std::size_t write_manifest(const Manifest& manifest, std::span<std::uint8_t> out) {
@@ -76,8 +75,8 @@ std::size_t write_manifest(const Manifest& manifest, std::span<std::uint8_t> out
         manifest.set_code.size() != kSetCodeLength || manifest.file_name.empty()) {
         return 0;
     }
-    const std::size_t length = manifest_length(manifest.set_name.size(),
-                                               manifest.file_name.size(), manifest.data_parts);
+    const std::size_t length =
+        manifest_length(manifest.set_name.size(), manifest.file_name.size(), manifest.data_parts);
     if (out.size() < length) return 0;
     FieldWriter writer(out.data());
     writer.bytes(kManifestMagic.data(), kManifestMagic.size());
@@ -105,17 +104,28 @@ std::size_t write_manifest(const Manifest& manifest, std::span<std::uint8_t> out
 
 std::string_view manifest_fault_words(ManifestFault fault) {
     switch (fault) {
-    case ManifestFault::none: return "fine";
-    case ManifestFault::truncated: return "the manifest is cut short";
-    case ManifestFault::magic: return "no manifest where the recovery part's manifest begins";
-    case ManifestFault::version: return "the manifest is of a version this tparts doesn't know";
-    case ManifestFault::length: return "the manifest's length disagrees with its fields";
-    case ManifestFault::counts: return "the manifest's counts of parts don't fit together";
-    case ManifestFault::sizes: return "the manifest's part sizes are out of range";
-    case ManifestFault::set_code: return "the manifest's set code holds a byte no set code has";
-    case ManifestFault::set_name: return "the manifest's set name can't be a set name";
-    case ManifestFault::file_name: return "the manifest's file name is empty or too long";
-    case ManifestFault::checksum: return "the manifest's CRC-32 does not match its bytes";
+        case ManifestFault::none:
+            return "fine";
+        case ManifestFault::truncated:
+            return "the manifest is cut short";
+        case ManifestFault::magic:
+            return "no manifest where the recovery part's manifest begins";
+        case ManifestFault::version:
+            return "the manifest is of a version this tparts doesn't know";
+        case ManifestFault::length:
+            return "the manifest's length disagrees with its fields";
+        case ManifestFault::counts:
+            return "the manifest's counts of parts don't fit together";
+        case ManifestFault::sizes:
+            return "the manifest's part sizes are out of range";
+        case ManifestFault::set_code:
+            return "the manifest's set code holds a byte no set code has";
+        case ManifestFault::set_name:
+            return "the manifest's set name can't be a set name";
+        case ManifestFault::file_name:
+            return "the manifest's file name is empty or too long";
+        case ManifestFault::checksum:
+            return "the manifest's CRC-32 does not match its bytes";
     }
     return "unknown";
 }
@@ -124,7 +134,8 @@ ManifestReading read_manifest(std::span<const std::uint8_t> bytes, Manifest& man
     FieldReader reader(bytes);
     constexpr std::size_t kHead = 4 + 1 + 2;
     if (!reader.has(kHead)) return {ManifestFault::truncated, 0};
-    if (std::memcmp(reader.take(4), kManifestMagic.data(), 4) != 0) return {ManifestFault::magic, 0};
+    if (std::memcmp(reader.take(4), kManifestMagic.data(), 4) != 0)
+        return {ManifestFault::magic, 0};
     if (reader.number(1) != kManifestVersion) return {ManifestFault::version, 0};
     const auto length = static_cast<std::size_t>(reader.number(2));
     if (length < kManifestFixedLength + 32 || length > kMaxManifestLength) {

@@ -54,16 +54,16 @@ std::size_t write_manifest(const Manifest& manifest, std::span<std::uint8_t> out
 
 enum class ManifestFault : std::uint8_t {
     none,
-    truncated,     // fewer bytes than its fields need
-    magic,         // not "TPRM"
-    version,       // a version this reader doesn't know
-    length,        // its length field disagrees with its fields
-    counts,        // K, R or P out of range, or not what K, R, S and the length give
-    sizes,         // S or the last part's length out of range
-    set_code,      // a byte outside the set code's alphabet
-    set_name,      // too long, or a byte no set name holds
-    file_name,     // empty or too long
-    checksum,      // the CRC-32 does not match
+    truncated,  // fewer bytes than its fields need
+    magic,      // not "TPRM"
+    version,    // a version this reader doesn't know
+    length,     // its length field disagrees with its fields
+    counts,     // K, R or P out of range, or not what K, R, S and the length give
+    sizes,      // S or the last part's length out of range
+    set_code,   // a byte outside the set code's alphabet
+    set_name,   // too long, or a byte no set name holds
+    file_name,  // empty or too long
+    checksum,   // the CRC-32 does not match
 };
 
 std::string_view manifest_fault_words(ManifestFault fault);

@@ -9,7 +9,9 @@ namespace textparts::recovery {
 Rebuilder::Rebuilder(const RecoveryLayout& layout, std::span<const int> lost,
                      std::span<const bool> intact, std::span<std::uint8_t> rebuilt,
                      std::size_t first, std::size_t count)
-    : layout_(layout), lost_(lost.begin(), lost.end()), intact_(intact.begin(), intact.end()),
+    : layout_(layout),
+      lost_(lost.begin(), lost.end()),
+      intact_(intact.begin(), intact.end()),
       rebuilt_(rebuilt) {
     const int k = layout_.data_parts();
     first_ = std::min(first, lost_.size());
@@ -22,6 +24,7 @@ Rebuilder::Rebuilder(const RecoveryLayout& layout, std::span<const int> lost,
     if (!valid_) return;
     std::fill(rebuilt_.begin(), rebuilt_.end(), std::uint8_t{0});
     taken_.assign(static_cast<std::size_t>(k + layout_.recovery_parts()), false);
+    started_ = taken_;
     tables_.resize(32 * count_);
     outputs_.resize(count_);
     plan();
@@ -55,14 +58,15 @@ void Rebuilder::plan() {
         const std::uint32_t end = s + 1 < firsts.size() ? firsts[s + 1] : size;
         std::vector<int> streams;
         for (int stream = 0; stream < p; ++stream) {
-            const std::uint64_t byte = std::uint64_t{size} * static_cast<std::uint64_t>(stream) +
-                                       stretch.first;
+            const std::uint64_t byte =
+                std::uint64_t{size} * static_cast<std::uint64_t>(stream) + stretch.first;
             const auto holder = static_cast<std::size_t>(byte / layout_.stride());
             if (holder < intact_.size() && intact_[holder]) streams.push_back(stream);
         }
         stretch.intact_streams = static_cast<int>(streams.size());
         const int missing = static_cast<int>(l) - stretch.intact_streams;
-        if (missing > shortfall_.missing) shortfall_ = {stretch.first, end - stretch.first, missing};
+        if (missing > shortfall_.missing)
+            shortfall_ = {stretch.first, end - stretch.first, missing};
         stretch.column.assign(static_cast<std::size_t>(k + p), -1);
         if (missing <= 0) {
             // The K sources: the intact data parts, then the first L intact parity streams.
@@ -100,10 +104,12 @@ void Rebuilder::plan() {
 
 bool Rebuilder::begin_data(int part) {
     if (!valid_ || source_ >= 0 || part < 0 || part >= layout_.data_parts() ||
-        std::binary_search(lost_.begin(), lost_.end(), part)) {
+        std::binary_search(lost_.begin(), lost_.end(), part) ||
+        started_[static_cast<std::size_t>(part)]) {
         return false;
     }
     source_ = part;
+    started_[static_cast<std::size_t>(source_)] = true;
     source_is_data_ = true;
     at_ = 0;
     overrun_ = false;
@@ -112,10 +118,12 @@ bool Rebuilder::begin_data(int part) {
 
 bool Rebuilder::begin_recovery(int part) {
     if (!valid_ || source_ >= 0 || part < 0 || part >= layout_.recovery_parts() ||
-        !intact_[static_cast<std::size_t>(part)]) {
+        !intact_[static_cast<std::size_t>(part)] ||
+        started_[static_cast<std::size_t>(layout_.data_parts() + part)]) {
         return false;
     }
     source_ = layout_.data_parts() + part;
+    started_[static_cast<std::size_t>(source_)] = true;
     source_is_data_ = false;
     at_ = 0;
     overrun_ = false;
@@ -195,13 +203,12 @@ void Rebuilder::add(int source, std::uint32_t codeword, const std::uint8_t* byte
 bool Rebuilder::end_source() {
     if (source_ < 0) return false;
     if (source_is_data_) {
-        gather_.flush([this](const std::uint8_t* at, std::size_t length) {
-            add_characters(at, length);
-        });
+        gather_.flush(
+            [this](const std::uint8_t* at, std::size_t length) { add_characters(at, length); });
     }
-    const std::uint64_t length =
-        source_is_data_ ? layout_.data_length(source_)
-                        : layout_.parity_length(source_ - layout_.data_parts());
+    const std::uint64_t length = source_is_data_
+                                     ? layout_.data_length(source_)
+                                     : layout_.parity_length(source_ - layout_.data_parts());
     const bool full = !overrun_ && at_ == length;
     taken_[static_cast<std::size_t>(source_)] = full;
     source_ = -1;
@@ -227,8 +234,7 @@ bool Rebuilder::complete() const {
 
 std::span<const std::uint8_t> Rebuilder::rebuilt(std::size_t which) const {
     return std::span<const std::uint8_t>(rebuilt_).subspan(
-        std::size_t{layout_.part_size()} * which,
-        layout_.data_length(lost_[first_ + which]));
+        std::size_t{layout_.part_size()} * which, layout_.data_length(lost_[first_ + which]));
 }
 
 }  // namespace textparts::recovery

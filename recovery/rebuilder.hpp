@@ -37,19 +37,18 @@ class Rebuilder {
     // `lost`: the lost or damaged data parts, ascending, none twice; `intact`: one flag per
     // recovery part; it rebuilds the lost parts [first, first + count) of `lost` (all of them
     // by default) into `rebuilt`, memory_for(layout, count) bytes.
-    Rebuilder(const RecoveryLayout& layout, std::span<const int> lost,
-              std::span<const bool> intact, std::span<std::uint8_t> rebuilt,
-              std::size_t first = 0, std::size_t count = kAll);
+    Rebuilder(const RecoveryLayout& layout, std::span<const int> lost, std::span<const bool> intact,
+              std::span<std::uint8_t> rebuilt, std::size_t first = 0, std::size_t count = kAll);
     static constexpr std::size_t kAll = ~std::size_t{0};
 
     // Whether every codeword keeps enough intact symbols; if not, the worst stretch.
     [[nodiscard]] bool can_rebuild() const { return shortfall_.missing == 0 && valid_; }
     [[nodiscard]] const Shortfall& shortfall() const { return shortfall_; }
 
-    // An intact data part's characters; false when it is one of the lost or longer than its
-    // place.
+    // An intact data part's characters; false when it is one of the lost or was begun before.
     bool begin_data(int part);
-    // An intact recovery part's parity bytes, as its reader hands them on.
+    // An intact recovery part's parity bytes, as its reader hands them on; false when it is
+    // not one of the intact or was begun before.
     bool begin_recovery(int part);
     void take(const std::uint8_t* begin, const std::uint8_t* end);
     // False when the source ended short of its length (or ran over it).
@@ -65,7 +64,7 @@ class Rebuilder {
     struct Stretch {
         std::uint32_t first = 0;
         int intact_streams = 0;
-        std::vector<int> column;           // a column per source, -1 where it isn't used
+        std::vector<int> column;                 // a column per source, -1 where it isn't used
         std::vector<std::uint8_t> coefficients;  // count_ per used column, column after column
     };
 
@@ -88,10 +87,12 @@ class Rebuilder {
     std::vector<std::uint8_t> tables_;
     std::vector<std::uint8_t*> outputs_;
     std::vector<bool> taken_;  // per data part, then per recovery part: came in full
+    // Begun: a source is taken once, since taking it again would add it twice.
+    std::vector<bool> started_;
     CharacterGather gather_;
-    int source_ = -1;          // the source being taken, -1 for none
+    int source_ = -1;  // the source being taken, -1 for none
     bool source_is_data_ = false;
-    std::uint64_t at_ = 0;     // bytes of it taken so far
+    std::uint64_t at_ = 0;  // bytes of it taken so far
     bool overrun_ = false;
 };
 

@@ -21,7 +21,8 @@ RecoveryEncoder::RecoveryEncoder(const RecoveryLayout& layout, int first, int co
 }
 
 void RecoveryEncoder::take(const std::uint8_t* begin, const std::uint8_t* end) {
-    gather_.feed(begin, end, [this](const std::uint8_t* at, std::size_t length) { add(at, length); });
+    gather_.feed(begin, end,
+                 [this](const std::uint8_t* at, std::size_t length) { add(at, length); });
 }
 
 void RecoveryEncoder::add(const std::uint8_t* characters, std::size_t length) {

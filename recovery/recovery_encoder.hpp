@@ -32,8 +32,8 @@ class RecoveryEncoder {
     // The streams one pass makes within `budget` bytes: at least one, at most P.
     static int streams_per_pass(const RecoveryLayout& layout, std::size_t budget) {
         const std::size_t fit = budget / layout.part_size();
-        return static_cast<int>(std::clamp<std::size_t>(
-            fit, 1, static_cast<std::size_t>(layout.parity_streams())));
+        return static_cast<int>(
+            std::clamp<std::size_t>(fit, 1, static_cast<std::size_t>(layout.parity_streams())));
     }
 
     // `parity` holds memory_for(layout, count) bytes.

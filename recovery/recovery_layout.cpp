@@ -31,17 +31,22 @@ Sizes sizes_for(const RecoveryShape& shape) {
 
 std::string_view layout_fault_words(LayoutFault fault) {
     switch (fault) {
-    case LayoutFault::none: return "fine";
-    case LayoutFault::data_parts: return "a set with recovery parts has 1 to 100 data parts";
-    case LayoutFault::recovery_parts: return "a set has 1 to 100 recovery parts";
-    case LayoutFault::part_size: return "the part size is outside 49 to 500,000,000 characters";
-    case LayoutFault::last_part_length: return "the last part is longer than the part size";
-    case LayoutFault::no_room:
-        return "a recovery part of this size has no room beside the set's manifest";
-    case LayoutFault::too_few_bytes:
-        return "the recovery parts are too few to carry one part's worth of parity";
-    case LayoutFault::too_many_symbols:
-        return "the data parts and parity streams exceed 255 symbols per codeword";
+        case LayoutFault::none:
+            return "fine";
+        case LayoutFault::data_parts:
+            return "a set with recovery parts has 1 to 100 data parts";
+        case LayoutFault::recovery_parts:
+            return "a set has 1 to 100 recovery parts";
+        case LayoutFault::part_size:
+            return "the part size is outside 49 to 500,000,000 characters";
+        case LayoutFault::last_part_length:
+            return "the last part is longer than the part size";
+        case LayoutFault::no_room:
+            return "a recovery part of this size has no room beside the set's manifest";
+        case LayoutFault::too_few_bytes:
+            return "the recovery parts are too few to carry one part's worth of parity";
+        case LayoutFault::too_many_symbols:
+            return "the data parts and parity streams exceed 255 symbols per codeword";
     }
     return "unknown";
 }
@@ -70,8 +75,8 @@ LayoutFault RecoveryLayout::check(const RecoveryShape& shape) {
         return LayoutFault::too_many_symbols;
     }
     // Every recovery part carries at least one parity byte.
-    const std::uint64_t parity = std::uint64_t{shape.part_size} *
-                                 static_cast<std::uint64_t>(sizes.parity_streams);
+    const std::uint64_t parity =
+        std::uint64_t{shape.part_size} * static_cast<std::uint64_t>(sizes.parity_streams);
     if (std::uint64_t{sizes.stride} * static_cast<std::uint64_t>(shape.recovery_parts - 1) >=
         parity) {
         return LayoutFault::too_few_bytes;

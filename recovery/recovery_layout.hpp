@@ -8,11 +8,11 @@ namespace textparts::recovery {
 
 // What a set and its recovery parts are made of, before any byte is coded.
 struct RecoveryShape {
-    int data_parts = 0;                 // K, 1 to 100
-    int recovery_parts = 0;             // R, 1 to 100
-    std::uint32_t part_size = 0;        // S: characters of every data part but the last
-    std::uint32_t last_part_length = 0; // characters of the last data part, 1 to S
-    std::uint32_t manifest_length = 0;  // bytes of the manifest every recovery part carries
+    int data_parts = 0;                  // K, 1 to 100
+    int recovery_parts = 0;              // R, 1 to 100
+    std::uint32_t part_size = 0;         // S: characters of every data part but the last
+    std::uint32_t last_part_length = 0;  // characters of the last data part, 1 to S
+    std::uint32_t manifest_length = 0;   // bytes of the manifest every recovery part carries
 };
 
 // Why a shape can't have recovery parts.

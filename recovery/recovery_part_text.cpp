@@ -62,57 +62,57 @@ bool RecoveryPartReader::payload(const std::uint8_t* bytes, std::size_t count) {
     while (count > 0 && fault_ == Fault::none) {
         std::size_t taken = 0;
         switch (stage_) {
-        case Stage::magic:
-        case Stage::head:
-            taken = gather(small_.data(), small_count_, 2, bytes, count);
-            if (small_count_ == 2) {
-                if (small_[0] != kPayloadVersion) fail(Fault::version);
-                index_ = small_[1];
-                crc_ = crc32_update(0, small_.data(), 2);
-                small_count_ = 0;
-                stage_ = Stage::manifest;
-            }
-            break;
-        case Stage::manifest: {
-            std::size_t want = kManifestHead;
-            if (held_count_ >= kManifestHead) {
-                want = little_endian(held_.data() + 5, 2);
-                if (want < kManifestHead || want > held_.size()) want = kManifestHead;
-            }
-            taken = gather(held_.data(), held_count_, want, bytes, count);
-            if (held_count_ == kManifestHead && want == kManifestHead) {
-                // The head is in: its magic, version and length decide how much follows.
-                const std::uint32_t length = little_endian(held_.data() + 5, 2);
-                Manifest probe;
-                const ManifestReading reading = read_manifest(
-                    std::span<const std::uint8_t>(held_).first(held_count_), probe);
-                if (reading.fault != ManifestFault::truncated || length <= kManifestHead ||
-                    length > held_.size()) {
-                    manifest_fault_ = reading.fault == ManifestFault::truncated
-                                          ? ManifestFault::length
-                                          : reading.fault;
-                    fail(Fault::manifest);
+            case Stage::magic:
+            case Stage::head:
+                taken = gather(small_.data(), small_count_, 2, bytes, count);
+                if (small_count_ == 2) {
+                    if (small_[0] != kPayloadVersion) fail(Fault::version);
+                    index_ = small_[1];
+                    crc_ = crc32_update(0, small_.data(), 2);
+                    small_count_ = 0;
+                    stage_ = Stage::manifest;
                 }
-            } else if (held_count_ == want && manifest_read()) {
-                stage_ = Stage::parity;
-                if (parity_left_ == 0) stage_ = Stage::crc;
+                break;
+            case Stage::manifest: {
+                std::size_t want = kManifestHead;
+                if (held_count_ >= kManifestHead) {
+                    want = little_endian(held_.data() + 5, 2);
+                    if (want < kManifestHead || want > held_.size()) want = kManifestHead;
+                }
+                taken = gather(held_.data(), held_count_, want, bytes, count);
+                if (held_count_ == kManifestHead && want == kManifestHead) {
+                    // The head is in: its magic, version and length decide how much follows.
+                    const std::uint32_t length = little_endian(held_.data() + 5, 2);
+                    Manifest probe;
+                    const ManifestReading reading = read_manifest(
+                        std::span<const std::uint8_t>(held_).first(held_count_), probe);
+                    if (reading.fault != ManifestFault::truncated || length <= kManifestHead ||
+                        length > held_.size()) {
+                        manifest_fault_ = reading.fault == ManifestFault::truncated
+                                              ? ManifestFault::length
+                                              : reading.fault;
+                        fail(Fault::manifest);
+                    }
+                } else if (held_count_ == want && manifest_read()) {
+                    stage_ = Stage::parity;
+                    if (parity_left_ == 0) stage_ = Stage::crc;
+                }
+                break;
             }
-            break;
-        }
-        case Stage::parity:
-            taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, parity_left_));
-            crc_ = crc32_update(crc_, bytes, taken);
-            if (sink_ != nullptr) sink_->parity(bytes, taken);
-            parity_left_ -= taken;
-            if (parity_left_ == 0) stage_ = Stage::crc;
-            break;
-        case Stage::crc:
-            taken = gather(small_.data(), small_count_, 4, bytes, count);
-            if (small_count_ == 4) stage_ = Stage::over;
-            break;
-        case Stage::over:
-            fail(Fault::length);
-            break;
+            case Stage::parity:
+                taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, parity_left_));
+                crc_ = crc32_update(crc_, bytes, taken);
+                if (sink_ != nullptr) sink_->parity(bytes, taken);
+                parity_left_ -= taken;
+                if (parity_left_ == 0) stage_ = Stage::crc;
+                break;
+            case Stage::crc:
+                taken = gather(small_.data(), small_count_, 4, bytes, count);
+                if (small_count_ == 4) stage_ = Stage::over;
+                break;
+            case Stage::over:
+                fail(Fault::length);
+                break;
         }
         bytes += taken;
         count -= taken;
@@ -124,8 +124,8 @@ bool RecoveryPartReader::manifest_read() {
     const ManifestReading reading =
         read_manifest(std::span<const std::uint8_t>(held_).first(held_count_), manifest_);
     if (reading.fault != ManifestFault::none || reading.length != held_count_) {
-        manifest_fault_ = reading.fault == ManifestFault::none ? ManifestFault::length
-                                                               : reading.fault;
+        manifest_fault_ =
+            reading.fault == ManifestFault::none ? ManifestFault::length : reading.fault;
         fail(Fault::manifest);
         return false;
     }
@@ -135,8 +135,8 @@ bool RecoveryPartReader::manifest_read() {
         return false;
     }
     crc_ = crc32_update(crc_, held_.data(), manifest_length_);
-    const RecoveryShape shape{manifest_.data_parts, manifest_.recovery_parts,
-                              manifest_.part_size, manifest_.last_part_length,
+    const RecoveryShape shape{manifest_.data_parts, manifest_.recovery_parts, manifest_.part_size,
+                              manifest_.last_part_length,
                               static_cast<std::uint32_t>(manifest_length_)};
     // read_manifest has held the counts to this layout already.
     const auto layout = RecoveryLayout::make(shape);

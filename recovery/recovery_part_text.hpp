@@ -43,7 +43,8 @@ class RecoveryPartWriter {
     [[nodiscard]] bool finish() {
         if (parity_left_ != 0) return false;
         std::array<std::uint8_t, 4> crc{};
-        for (std::size_t i = 0; i < crc.size(); ++i) crc[i] = static_cast<std::uint8_t>(crc_ >> (8 * i));
+        for (std::size_t i = 0; i < crc.size(); ++i)
+            crc[i] = static_cast<std::uint8_t>(crc_ >> (8 * i));
         driver_.take(crc.data(), crc.data() + crc.size());
         return driver_.finish();
     }
@@ -78,15 +79,15 @@ class RecoveryPartReader {
   public:
     enum class Fault : std::uint8_t {
         none,
-        magic,       // does not begin with "ZQWR"
-        text,        // the packed text is damaged
-        truncated,   // the text or its payload ends too soon
-        version,     // a payload version this reader doesn't know
-        manifest,    // see manifest_fault()
-        index,       // the part's index is not one of its set's
-        length,      // more payload than the manifest gives the part
-        checksum,    // the CRC-32 does not match
-        trailing,    // characters after the end mark
+        magic,      // does not begin with "ZQWR"
+        text,       // the packed text is damaged
+        truncated,  // the text or its payload ends too soon
+        version,    // a payload version this reader doesn't know
+        manifest,   // see manifest_fault()
+        index,      // the part's index is not one of its set's
+        length,     // more payload than the manifest gives the part
+        checksum,   // the CRC-32 does not match
+        trailing,   // characters after the end mark
     };
 
     explicit RecoveryPartReader(ParitySink* sink = nullptr)

@@ -36,9 +36,10 @@ void check_manifest(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> written(recovery::kMaxManifestLength);
     const std::size_t length = recovery::write_manifest(manifest, written);
     TEXTPARTS_REQUIRE(length == reading.length, "a manifest read writes back to another length");
-    TEXTPARTS_REQUIRE(std::equal(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(length),
-                                 bytes.begin()),
-                      "a manifest read writes back to other bytes");
+    TEXTPARTS_REQUIRE(
+        std::equal(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(length),
+                   bytes.begin()),
+        "a manifest read writes back to other bytes");
 }
 
 struct Read {

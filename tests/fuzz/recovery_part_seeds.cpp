@@ -17,7 +17,8 @@ class TextSink {
   public:
     explicit TextSink(std::string& text) : text_(text) {}
     bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()), static_cast<std::size_t>(out.held));
+        text_.append(reinterpret_cast<const char*>(out.data.data()),
+                     static_cast<std::size_t>(out.held));
         out.held = 0;
         return true;
     }
@@ -46,7 +47,8 @@ void write_recovery_part_seeds(const std::filesystem::path& directory) {
     std::vector<std::uint8_t> manifest_bytes(length);
     write_manifest(manifest, manifest_bytes);
 
-    std::vector<std::uint8_t> parity(RecoveryEncoder::memory_for(*layout, layout->parity_streams()));
+    std::vector<std::uint8_t> parity(
+        RecoveryEncoder::memory_for(*layout, layout->parity_streams()));
     auto encoder = std::make_unique<RecoveryEncoder>(*layout, 0, layout->parity_streams(), parity);
     const std::string parts[] = {std::string(1500, 'A') + "", std::string(700, '0')};
     for (const std::string& part : parts) {
@@ -68,11 +70,13 @@ void write_recovery_part_seeds(const std::filesystem::path& directory) {
         const std::string name = "part" + std::to_string(r);
         test::write_file(directory / name, std::string(1, '\x10') + text);
         test::write_file(directory / (name + "_crlf"), std::string(1, '\x03') + text.substr(0, 40) +
-                                                         "\r\n" + text.substr(40) + "\r\n");
-        test::write_file(directory / (name + "_cut"), std::string(1, '\x00') + text.substr(0, text.size() / 2));
+                                                           "\r\n" + text.substr(40) + "\r\n");
+        test::write_file(directory / (name + "_cut"),
+                         std::string(1, '\x00') + text.substr(0, text.size() / 2));
     }
-    test::write_file(directory / "manifest",
-                     std::string(1, '\x80') + std::string(manifest_bytes.begin(), manifest_bytes.end()));
+    test::write_file(
+        directory / "manifest",
+        std::string(1, '\x80') + std::string(manifest_bytes.begin(), manifest_bytes.end()));
 }
 
 }  // namespace textparts::fuzz

@@ -106,7 +106,8 @@ TEST(Encoder, StreamsInPassesAreTheStreamsAtOnce) {
     ASSERT_TRUE(layout);
     ASSERT_GE(layout->parity_streams(), 3);
     std::vector<std::string> parts;
-    for (int i = 0; i < 4; ++i) parts.emplace_back(i == 3 ? 2999 : 3000, static_cast<char>('0' + 7 * i));
+    for (int i = 0; i < 4; ++i)
+        parts.emplace_back(i == 3 ? 2999 : 3000, static_cast<char>('0' + 7 * i));
     for (std::size_t i = 0; i < parts[1].size(); i += 3) parts[1][i] = 'x';
     auto run = [&](int first, int count) {
         std::vector<std::uint8_t> parity(RecoveryEncoder::memory_for(*layout, count));

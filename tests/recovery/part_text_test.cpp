@@ -39,7 +39,8 @@ class TextSink {
   public:
     explicit TextSink(std::string& text) : text_(text) {}
     bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()), static_cast<std::size_t>(out.held));
+        text_.append(reinterpret_cast<const char*>(out.data.data()),
+                     static_cast<std::size_t>(out.held));
         out.held = 0;
         return true;
     }
@@ -68,7 +69,8 @@ std::vector<std::uint8_t> payload_of(std::uint8_t version, std::uint8_t index,
     payload.push_back(index);
     payload.insert(payload.end(), manifest.begin(), manifest.end());
     payload.insert(payload.end(), parity.begin(), parity.end());
-    const std::uint32_t crc = crc32_update(0, payload.data(), payload.size()) + static_cast<std::uint32_t>(crc_change);
+    const std::uint32_t crc =
+        crc32_update(0, payload.data(), payload.size()) + static_cast<std::uint32_t>(crc_change);
     for (int i = 0; i < 4; ++i) payload.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
     return payload;
 }
@@ -140,23 +142,34 @@ TEST_F(PartText, DamageIsRefusedByItsKind) {
         {"a character after the end", good + "0", Fault::trailing, ManifestFault::none},
         {"a second part after it", good + good, Fault::trailing, ManifestFault::none},
         {"damaged packed text", "ZQWR0~", Fault::text, ManifestFault::none},
-        {"version 2", text_of(payload_of(2, 1, manifest, parity_)), Fault::version, ManifestFault::none},
-        {"index 3 of 3", text_of(payload_of(1, 3, manifest, parity_)), Fault::index, ManifestFault::none},
-        {"manifest damaged", text_of(payload_of(1, 1, bad_manifest, parity_)), Fault::manifest, ManifestFault::checksum},
-        {"no manifest", text_of({1, 1, 'X', 'X', 'X', 'X', 1, 0, 1}), Fault::manifest, ManifestFault::magic},
-        {"manifest too long", text_of({1, 1, 'T', 'P', 'R', 'M', 1, 0xFF, 0xFF}), Fault::manifest, ManifestFault::length},
-        {"payload cut in the manifest", text_of({1, 1, 'T', 'P', 'R', 'M', 1, 200, 0, 3}), Fault::truncated, ManifestFault::none},
-        {"a parity byte more", [&] {
+        {"version 2", text_of(payload_of(2, 1, manifest, parity_)), Fault::version,
+         ManifestFault::none},
+        {"index 3 of 3", text_of(payload_of(1, 3, manifest, parity_)), Fault::index,
+         ManifestFault::none},
+        {"manifest damaged", text_of(payload_of(1, 1, bad_manifest, parity_)), Fault::manifest,
+         ManifestFault::checksum},
+        {"no manifest", text_of({1, 1, 'X', 'X', 'X', 'X', 1, 0, 1}), Fault::manifest,
+         ManifestFault::magic},
+        {"manifest too long", text_of({1, 1, 'T', 'P', 'R', 'M', 1, 0xFF, 0xFF}), Fault::manifest,
+         ManifestFault::length},
+        {"payload cut in the manifest", text_of({1, 1, 'T', 'P', 'R', 'M', 1, 200, 0, 3}),
+         Fault::truncated, ManifestFault::none},
+        {"a parity byte more",
+         [&] {
              auto longer = parity_;
              longer.push_back(0);
              return text_of(payload_of(1, 1, manifest, longer));
-         }(), Fault::length, ManifestFault::none},
-        {"a byte after the CRC", [&] {
+         }(),
+         Fault::length, ManifestFault::none},
+        {"a byte after the CRC",
+         [&] {
              auto payload = payload_of(1, 1, manifest, parity_);
              payload.push_back(0);
              return text_of(payload);
-         }(), Fault::length, ManifestFault::none},
-        {"CRC wrong", text_of(payload_of(1, 1, manifest, parity_, 1)), Fault::checksum, ManifestFault::none},
+         }(),
+         Fault::length, ManifestFault::none},
+        {"CRC wrong", text_of(payload_of(1, 1, manifest, parity_, 1)), Fault::checksum,
+         ManifestFault::none},
     };
     for (const Case& c : table) {
         const Reading reading = read(c.text, 100);

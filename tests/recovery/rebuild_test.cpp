@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "recovery/rebuilder.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "recovery_sets.hpp"
 
@@ -42,12 +43,14 @@ TEST_P(EveryPattern, RebuildsWithinTheGuaranteeAndRefusesPastIt) {
         for (unsigned intact_mask = 0; intact_mask < (1U << r); ++intact_mask) {
             const std::vector<int> lost = members(lost_mask, k);
             std::vector<bool> intact(static_cast<std::size_t>(r));
-            for (int i = 0; i < r; ++i) intact[static_cast<std::size_t>(i)] = (intact_mask >> i & 1U) != 0;
+            for (int i = 0; i < r; ++i)
+                intact[static_cast<std::size_t>(i)] = (intact_mask >> i & 1U) != 0;
             const int intact_count = static_cast<int>(members(intact_mask, r).size());
             const int guarantee = set.layout.guarantee(intact_count);
             const Rebuilt result = rebuild(set, set.parts, recovery, lost, intact, 333);
             const auto l = static_cast<int>(lost.size());
-            SCOPED_TRACE("lost " + std::to_string(lost_mask) + " intact " + std::to_string(intact_mask));
+            SCOPED_TRACE("lost " + std::to_string(lost_mask) + " intact " +
+                         std::to_string(intact_mask));
             if (l <= guarantee) {
                 EXPECT_TRUE(result.can_rebuild);
             }
@@ -108,7 +111,8 @@ TEST(HundredParts, RandomPatternsAtTheEdge) {
         std::shuffle(all.begin(), all.end(), random);
         std::vector<int> lost(all.begin(), all.begin() + guarantee);
         std::sort(lost.begin(), lost.end());
-        const Rebuilt result = rebuild(set, set.parts, recovery, lost, intact, 4096 + 17U * static_cast<unsigned>(round));
+        const Rebuilt result = rebuild(set, set.parts, recovery, lost, intact,
+                                       4096 + 17U * static_cast<unsigned>(round));
         ASSERT_TRUE(result.can_rebuild);
         EXPECT_TRUE(result.complete);
         for (std::size_t t = 0; t < lost.size(); ++t) {
@@ -117,7 +121,8 @@ TEST(HundredParts, RandomPatternsAtTheEdge) {
     }
     std::vector<int> past(static_cast<std::size_t>(set.layout.guarantee(r) + 1));
     for (std::size_t i = 0; i < past.size(); ++i) past[i] = static_cast<int>(i * 9);
-    const Rebuilt refused = rebuild(set, set.parts, recovery, past, std::vector<bool>(10, true), 4096);
+    const Rebuilt refused =
+        rebuild(set, set.parts, recovery, past, std::vector<bool>(10, true), 4096);
     EXPECT_FALSE(refused.can_rebuild);
     EXPECT_EQ(refused.missing, 1);
 }
@@ -159,6 +164,27 @@ TEST(Rebuilder, InPassesOfAFewLostParts) {
         ASSERT_EQ(one.parts.size(), 1U);
         EXPECT_EQ(one.parts[0], set.parts[static_cast<std::size_t>(lost[first])]) << first;
     }
+}
+
+// Each source is taken once: a second taking, a lost part or a recovery part not counted
+// intact is refused, and a source that came short leaves the rebuild incomplete.
+TEST(Rebuilder, TakesEachIntactSourceOnceAndInFull) {
+    const MadeSet set = make_set(5, 4, 2400, 600, 17);
+    const std::vector<int> lost{2};
+    const bool intact[] = {true, false, true, true};
+    std::vector<std::uint8_t> memory(Rebuilder::memory_for(set.layout, 1));
+    Rebuilder rebuilder(set.layout, lost, intact, memory);
+    ASSERT_TRUE(rebuilder.can_rebuild());
+    EXPECT_FALSE(rebuilder.begin_data(2));
+    EXPECT_FALSE(rebuilder.begin_data(5));
+    EXPECT_FALSE(rebuilder.begin_recovery(1));
+    EXPECT_FALSE(rebuilder.begin_recovery(4));
+    ASSERT_TRUE(rebuilder.begin_data(0));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(set.parts[0].data());
+    rebuilder.take(bytes, bytes + set.parts[0].size() - 1);
+    EXPECT_FALSE(rebuilder.end_source());
+    EXPECT_FALSE(rebuilder.begin_data(0));
+    EXPECT_FALSE(rebuilder.complete());
 }
 
 TEST(Encoder, StreamsPerPassKeepWithinTheBudget) {

@@ -19,7 +19,9 @@ std::string random_characters(std::size_t count, std::mt19937& random) {
     std::string text(count, '\0');
     for (char& c : text) {
         const int v = pick(random);
-        const int byte = v < 0x4E ? 0x30 + v : v < 0x4E + 0x3F ? 0xA1 + (v - 0x4E) : 0x21 + (v - 0x4E - 0x3F);
+        const int byte = v < 0x4E          ? 0x30 + v
+                         : v < 0x4E + 0x3F ? 0xA1 + (v - 0x4E)
+                                           : 0x21 + (v - 0x4E - 0x3F);
         c = static_cast<char>(byte);
     }
     return text;
@@ -29,7 +31,8 @@ class StringSink {
   public:
     explicit StringSink(std::string& text) : text_(text) {}
     bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()), static_cast<std::size_t>(out.held));
+        text_.append(reinterpret_cast<const char*>(out.data.data()),
+                     static_cast<std::size_t>(out.held));
         out.held = 0;
         return true;
     }
@@ -78,10 +81,11 @@ MadeSet make_set(int data_parts, int recovery_parts, std::uint32_t part_size,
             b = static_cast<std::uint8_t>(random());
         }
     }
-    const std::size_t length = manifest_length(manifest.set_name.size(), manifest.file_name.size(),
-                                               data_parts);
-    const auto layout = RecoveryLayout::make(
-        {data_parts, recovery_parts, part_size, last_part_length, static_cast<std::uint32_t>(length)});
+    const std::size_t length =
+        manifest_length(manifest.set_name.size(), manifest.file_name.size(), data_parts);
+    const auto layout =
+        RecoveryLayout::make({data_parts, recovery_parts, part_size, last_part_length,
+                              static_cast<std::uint32_t>(length)});
     EXPECT_TRUE(layout.has_value());
     if (layout) set.layout = *layout;
     manifest.parity_streams = set.layout.parity_streams();
@@ -114,8 +118,8 @@ std::vector<std::string> encode(const MadeSet& set, std::size_t piece) {
         while (left > 0) {
             const auto stream = static_cast<int>(at / layout.part_size());
             const auto within = static_cast<std::size_t>(at % layout.part_size());
-            const std::size_t n = std::min<std::size_t>({piece, static_cast<std::size_t>(left),
-                                                         layout.part_size() - within});
+            const std::size_t n = std::min<std::size_t>(
+                {piece, static_cast<std::size_t>(left), layout.part_size() - within});
             writer.take_parity(encoder->stream(stream).data() + within, n);
             at += n;
             left -= n;
