@@ -23,7 +23,8 @@ Rebuilder::Rebuilder(const RecoveryLayout& layout, std::span<const int> lost,
     }
     if (!valid_) return;
     std::fill(rebuilt_.begin(), rebuilt_.end(), std::uint8_t{0});
-    taken_.assign(static_cast<std::size_t>(k + layout_.recovery_parts()), false);
+    const int sources = k + layout_.recovery_parts();
+    taken_.assign(static_cast<std::size_t>(sources), false);
     started_ = taken_;
     tables_.resize(32 * count_);
     outputs_.resize(count_);
@@ -67,7 +68,8 @@ void Rebuilder::plan() {
         const int missing = static_cast<int>(l) - stretch.intact_streams;
         if (missing > shortfall_.missing)
             shortfall_ = {stretch.first, end - stretch.first, missing};
-        stretch.column.assign(static_cast<std::size_t>(k + p), -1);
+        const int columns = k + p;
+        stretch.column.assign(static_cast<std::size_t>(columns), -1);
         if (missing <= 0) {
             // The K sources: the intact data parts, then the first L intact parity streams.
             std::size_t row = 0;
@@ -119,7 +121,7 @@ bool Rebuilder::begin_data(int part) {
 bool Rebuilder::begin_recovery(int part) {
     if (!valid_ || source_ >= 0 || part < 0 || part >= layout_.recovery_parts() ||
         !intact_[static_cast<std::size_t>(part)] ||
-        started_[static_cast<std::size_t>(layout_.data_parts() + part)]) {
+        started_[static_cast<std::size_t>(layout_.data_parts()) + static_cast<std::size_t>(part)]) {
         return false;
     }
     source_ = layout_.data_parts() + part;
@@ -225,7 +227,8 @@ bool Rebuilder::complete() const {
     }
     for (int part = 0; part < layout_.recovery_parts(); ++part) {
         if (intact_[static_cast<std::size_t>(part)] &&
-            !taken_[static_cast<std::size_t>(layout_.data_parts() + part)]) {
+            !taken_[static_cast<std::size_t>(layout_.data_parts()) +
+                    static_cast<std::size_t>(part)]) {
             return false;
         }
     }

@@ -105,9 +105,8 @@ TEST(Encoder, StreamsInPassesAreTheStreamsAtOnce) {
     const auto layout = RecoveryLayout::make({4, 9, 3000, 2999, 220});
     ASSERT_TRUE(layout);
     ASSERT_GE(layout->parity_streams(), 3);
-    std::vector<std::string> parts;
-    for (int i = 0; i < 4; ++i)
-        parts.emplace_back(i == 3 ? 2999 : 3000, static_cast<char>('0' + 7 * i));
+    std::vector<std::string> parts{std::string(3000, '0'), std::string(3000, '7'),
+                                   std::string(3000, '>'), std::string(2999, 'E')};
     for (std::size_t i = 0; i < parts[1].size(); i += 3) parts[1][i] = 'x';
     auto run = [&](int first, int count) {
         std::vector<std::uint8_t> parity(RecoveryEncoder::memory_for(*layout, count));

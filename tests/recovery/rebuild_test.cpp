@@ -136,8 +136,10 @@ TEST(ChunkBoundaries, NeitherPiecesNorLineBreaksShow) {
         EXPECT_EQ(encode(set, piece), whole) << piece;
     }
     std::vector<std::string> data;
+    data.reserve(set.parts.size());
     for (const std::string& part : set.parts) data.push_back(rewrapped(part, 76));
     std::vector<std::string> recovery;
+    recovery.reserve(whole.size());
     for (const std::string& text : whole) recovery.push_back(rewrapped(text, 13));
     const std::vector<bool> intact{true, true, true, true};
     const std::vector<int> lost{1, 4};
