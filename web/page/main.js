@@ -14,7 +14,7 @@ let job = null; // what runs: { kind, started, onMessage }
 let splitFile = null;
 let joinFiles = [];
 let parts = [];
-let splitMade = null; // what the parts are made from: { file, partSize, code }
+let splitMade = null; // what the parts are made from: { file, partSize, maxParts, code }
 let setName = '';
 let joined = null;
 
@@ -225,8 +225,10 @@ function optionsChanged() {
       : choice === 'level'
         ? `level ${$('size-level').value}`
         : `${$('size-chars').value} characters`;
+  const most = $('most-parts').value.trim();
+  $('auto-parts').textContent = most;
   $('options-now').textContent =
-    `${size}, set code ${$('set-code').value}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
+    `${size}, at most ${most} parts, set code ${$('set-code').value}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
   if (parts.length > 0 && job === null) {
     clearParts();
     say('split-status', 'The options changed: press Split again to make the parts with them.', '');
@@ -234,7 +236,8 @@ function optionsChanged() {
 }
 for (const id of ['size-auto', 'size-level-choice', 'size-chars-choice', 'size-level', 'checksum'])
   $(id).addEventListener('change', optionsChanged);
-for (const id of ['size-chars', 'set-code']) $(id).addEventListener('input', optionsChanged);
+for (const id of ['size-chars', 'most-parts', 'set-code'])
+  $(id).addEventListener('input', optionsChanged);
 
 function takeSplitFile(files) {
   if (files.length === 0) return;
@@ -392,7 +395,7 @@ function askMaker(message) {
 
 async function partBlob(part) {
   if (part.blob) return part.blob;
-  const { file, partSize, code } = splitMade;
+  const { file, partSize, maxParts, code } = splitMade;
   // Said only when making the part takes long enough to notice (a large part, a slow disk).
   const notice = setTimeout(() => say('split-status', `Making ${part.name}…`, ''), 300);
   try {
@@ -400,6 +403,7 @@ async function partBlob(part) {
       type: 'part',
       file,
       partSize,
+      maxParts,
       code,
       index: part.index,
       resume: part.resume,
@@ -457,17 +461,19 @@ function sizeFault(text) {
   $('size-chars').focus();
 }
 
-// A message that belongs to the set code: said with the field, and the field marked.
-function markCodeField() {
+// A message that belongs to a field (the set code, the most parts): said with the field,
+// and the field marked.
+function markField(id) {
   $('options').open = true;
-  $('set-code').setAttribute('aria-invalid', 'true');
-  $('set-code').setAttribute('aria-describedby', 'set-code-help split-status');
-  $('set-code').focus();
+  $(id).setAttribute('aria-invalid', 'true');
+  $(id).setAttribute('aria-describedby', `${id}-help split-status`);
+  $(id).focus();
 }
+const fieldIds = { code: 'set-code', most: 'most-parts' };
 
 $('split-start').addEventListener('click', () => {
   const chosen = chosenPartSize();
-  for (const id of ['size-chars', 'set-code']) {
+  for (const id of ['size-chars', 'most-parts', 'set-code']) {
     $(id).removeAttribute('aria-invalid');
     $(id).setAttribute('aria-describedby', `${id}-help`);
   }
@@ -478,7 +484,8 @@ $('split-start').addEventListener('click', () => {
   const code = $('set-code').value;
   const typed = chosen.text === undefined ? null : chosen.text;
   // The module reads the fields first, so that a typing slip leaves the parts made before.
-  start('check', { type: 'check', sizeText: typed, code }, (checked) => {
+  const mostText = $('most-parts').value.trim();
+  start('check', { type: 'check', sizeText: typed, mostText, code }, (checked) => {
     finish();
     if (!checked.ok && checked.field === 'size') {
       sizeFault(sizeFaults[checked.fault] || sizeFaults.not_a_size);
@@ -486,15 +493,15 @@ $('split-start').addEventListener('click', () => {
     }
     if (!checked.ok) {
       say('split-status', checked.message, 'error');
-      if (checked.field === 'code') markCodeField();
+      if (fieldIds[checked.field]) markField(fieldIds[checked.field]);
       else $('split-status').focus();
       return;
     }
-    splitAt(typed === null ? chosen.size : checked.partSize, code);
+    splitAt(typed === null ? chosen.size : checked.partSize, checked.maxParts, code);
   });
 });
 
-function splitAt(partSize, code) {
+function splitAt(partSize, maxParts, code) {
   clearParts();
   say('split-status', '', '');
   say('join-status', '', '');
@@ -502,6 +509,7 @@ function splitAt(partSize, code) {
     type: 'split',
     file: splitFile,
     partSize,
+    maxParts,
     code,
     checksum: $('checksum').checked,
   };
@@ -516,13 +524,13 @@ function splitAt(partSize, code) {
     if (!data.ok) {
       clearParts();
       say('split-status', data.message, 'error');
-      if (data.field === 'code') markCodeField();
+      if (fieldIds[data.field]) markField(fieldIds[data.field]);
       else $('split-status').focus();
       if (data.offer) offerSize(data.offer);
       return;
     }
     setName = data.setName;
-    splitMade = { file: message.file, partSize: data.partSize, code: message.code };
+    splitMade = { file: message.file, partSize: data.partSize, maxParts, code: message.code };
     $('split-result').hidden = false;
     const seconds = (performance.now() - began) / 1000;
     // A tenth of a second or less reads better as "at once" than as "0.0 s".
@@ -622,10 +630,10 @@ function offerSize(size) {
 // One zip of the set, as a job with its progress and Cancel: the parts made again in one
 // pass, and the files the split holds itself (the checksum).
 $('download-all').addEventListener('click', () => {
-  const { file, partSize, code } = splitMade;
+  const { file, partSize, maxParts, code } = splitMade;
   const held = parts.filter((f) => f.blob).map(({ name, blob }) => ({ name, blob }));
   say('split-status', '', '');
-  start('zip', { type: 'zip', file, partSize, code, held }, (data) => {
+  start('zip', { type: 'zip', file, partSize, maxParts, code, held }, (data) => {
     finish();
     if (!data.ok) {
       say('split-status', data.message, 'error');
