@@ -608,7 +608,7 @@ describe('join', () => {
       status:
         /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\): the parts are not the ones the checksum was made for, or they were changed\. Get them again\.$/,
       kind: 'error',
-      action: 'Download anyway',
+      action: 'Download notes_.odt anyway',
       name: 'notes_.odt',
     },
     {
@@ -617,7 +617,7 @@ describe('join', () => {
       status:
         /^The set is sound: \d+ parts joined into notes\.odt\. It matches notes_odt\.sha256\.$/,
       kind: 'ok',
-      action: 'Download',
+      action: 'Download notes.odt',
       name: 'notes.odt',
     },
     {
@@ -625,7 +625,7 @@ describe('join', () => {
       files: { 'notes_odt.sha256': wrong, 'notes.sha256': right },
       status: /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\)/,
       kind: 'error',
-      action: 'Download anyway',
+      action: 'Download notes_.odt anyway',
       name: 'notes_.odt',
     },
     {
@@ -634,7 +634,7 @@ describe('join', () => {
       status:
         /^The set is sound: \d+ parts joined into notes_\.odt\. GPL-3\.sha256 and notes\.sha256 came with it and none is notes_odt\.sha256, the set's own, so its content could not be confirmed\. Join again with only the set's checksum file\.$/,
       kind: 'ok',
-      action: 'Download',
+      action: 'Download notes_.odt',
       name: 'notes_.odt',
     },
   ];
@@ -900,7 +900,7 @@ describe('a rebuilt file larger than the page holds', () => {
         await finished(page, 'join'),
         /^The set is sound: \d+ parts joined into zeros_\.bin\. No checksum file came with it, so its content could not be confirmed\. At 1\.5 GiB \(1,610,612,736 bytes\) it is more than the page can hold \(256 MiB\): the page joins the parts again straight into a file you choose\.$/,
       );
-      assert.equal(await page.textContent('#join-download'), 'Save to a file…');
+      assert.equal(await page.textContent('#join-download'), 'Save zeros_.bin to a file…');
       await shot(page, 'join-save-to-a-file');
       await page.click('#join-download');
       // The save under way with its own label, not the check's progress that came before it.

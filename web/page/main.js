@@ -891,11 +891,10 @@ $('join-start').addEventListener('click', () => {
     const named = data.checksum !== null && data.checksum.verdict === 'match';
     $('join-rename-field').hidden = named;
     $('join-rename').value = data.name;
-    joined = { ...data, request: message };
+    joined = { ...data, request: message, action };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
-    $('join-download').textContent = action;
-    $('join-download').setAttribute('aria-label', `${action} ${data.name}`);
+    showJoinAction();
     $('join-result').hidden = false;
     $('join-download').focus();
   });
@@ -905,6 +904,16 @@ function chosenName() {
   const typed = $('join-rename').value.trim();
   return $('join-rename-field').hidden || typed === '' ? joined.name : typed;
 }
+
+// The join's button says what it does and to which file: "Download report.txt", "Save
+// report.txt to a file…", with the name typed in the field as it is typed.
+function showJoinAction() {
+  const name = chosenName();
+  const [verb, ...rest] = joined.action.split(' ');
+  const words = [verb, name, ...rest].join(' ');
+  $('join-download').textContent = words;
+}
+$('join-rename').addEventListener('input', () => joined && showJoinAction());
 
 // A file too large to hold: the join again, into the file the person chooses.
 async function saveJoined() {
@@ -942,4 +951,6 @@ $('join-download').addEventListener('click', () => {
   if (joined.blob !== null) offer(joined.blob, chosenName());
   else saveJoined();
 });
+// The footer's link opens the help it points to.
+$('help-link').addEventListener('click', () => ($('help').open = true));
 updateButtons();
