@@ -363,8 +363,8 @@ describe('the page and tparts agree on the fit', () => {
   }
 
   // The case reported: 512 MiB of random bytes, where level 7 needs 141 parts and the
-  // smallest size that fits is about 7,048,000; the page's Automatic tries no level beyond
-  // 7, while tparts' auto splits at that smallest size.
+  // smallest size that fits is about 7,048,000: level 7 is refused with that size offered,
+  // and Automatic goes past level 7 to split at it, as tparts' auto does.
   test("512 MiB of random bytes: no level fits, the smallest size is tparts' own", async () => {
     const file = path.join(dir, 'half-a-gigabyte.bin');
     const out = fs.openSync(file, 'w');
@@ -383,13 +383,13 @@ describe('the page and tparts agree on the fit', () => {
       assert.equal(automatic.fits, true);
       assert.equal(automatic.partSize, expected.smallest);
       assert.ok(automatic.parts <= 100, `${automatic.parts}`);
-      for (const size of [{ level: 7 }, 'auto']) {
-        const got = await pageFit(page, file, size);
-        assert.equal(got.fits, false, JSON.stringify(size));
-        assert.equal(got.smallest, expected.smallest, JSON.stringify(size));
-        if (size !== 'auto') assert.deepEqual([got.needed, got.tried], [141, 5_000_000]);
-        assert.equal(await page.locator('#part-list li').count(), 0);
-      }
+      const refused = await pageFit(page, file, { level: 7 });
+      assert.equal(refused.fits, false);
+      assert.equal(refused.smallest, expected.smallest);
+      assert.deepEqual([refused.needed, refused.tried], [141, 5_000_000]);
+      assert.equal(await page.locator('#part-list li').count(), 0);
+      const got = await pageFit(page, file, 'auto');
+      assert.deepEqual(got, { fits: true, parts: automatic.parts, partSize: expected.smallest });
       await context.close();
     } finally {
       fs.rmSync(file);

@@ -274,10 +274,11 @@ function takeSplitFile(files) {
 }
 dropZone($('split-drop'), $('split-file'), takeSplitFile);
 
-// The part number a file's name carries ("report_pdf07.txt" is 07), only to show the list
+// The part number a file's name carries ("report_pdf07.txt" is 07: always the last two
+// digits, so "libcrypto.so_300.txt" is part 00 of libcrypto.so_3), only to show the list
 // and to notice a part dropped on Split: the join itself reads each part's header.
 function partNumber(name) {
-  const match = /^(.+?)(\d{2,})\.txt$/.exec(name);
+  const match = /^(.+)(\d\d)\.txt$/.exec(name);
   return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
 }
 
@@ -518,6 +519,8 @@ function splitAt(partSize, maxParts, code) {
     if (data.type === 'part') {
       parts.push(data);
       $('part-list').append(partRow(data));
+      // Two columns on a wide screen, filled down the first one, then the second.
+      $('part-list').style.setProperty('--rows', String(Math.ceil(parts.length / 2)));
       return;
     }
     finish();
@@ -752,6 +755,7 @@ function showJoinFiles() {
       return row;
     });
   $('join-list').replaceChildren(...rows);
+  $('join-list').style.setProperty('--rows', String(Math.ceil(rows.length / 2)));
   updateButtons();
 }
 
