@@ -292,9 +292,9 @@ extern "C" {
 std::int32_t tp_parse_most_parts(const char* text) {
     const std::string_view given(text);
     std::int32_t value = 0;
-    const bool digits = !given.empty() && given.size() <= 3 && given.front() != '0' &&
-                        std::all_of(given.begin(), given.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !given.empty() && given.size() <= 3 && given.front() != '0' &&
+        std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
         for (const char c : given) value = value * 10 + (c - '0');
     }
