@@ -98,21 +98,27 @@ describe('small things', () => {
   });
 
   test('a new job takes away what the last one said', async () => {
-    const file = writeSample('twice.txt', 24 << 20, 24);
+    const file = writeSample('twice.txt', 4 << 20, 24);
     const { context, page } = await openPage(browser);
     await joinDropped(page, [['stray.bin', Buffer.from('nothing')]]);
     assert.equal(await page.getAttribute('#join-status', 'class'), 'status error');
-    // While the split reads the file, no status is left from before.
+    // Each time the progress bar shows, what both sections say then.
+    await page.evaluate(() => {
+      window.seen = [];
+      const work = document.getElementById('work');
+      new MutationObserver(() => {
+        if (!work.hidden)
+          window.seen.push(
+            ['split-status', 'join-status'].map((id) => document.getElementById(id).textContent),
+          );
+      }).observe(work, { attributes: true, attributeFilter: ['hidden'] });
+    });
     await page.setInputFiles('#split-file', file);
     await page.click('#split-start');
-    await page.waitForFunction(
-      () =>
-        !document.getElementById('work').hidden &&
-        document.getElementById('progress-label').textContent.startsWith('Reading the file'),
-    );
-    assert.equal(await page.textContent('#join-status'), '');
-    assert.equal(await page.textContent('#split-status'), '');
     await page.waitForSelector('#split-status.ok', { timeout: 60000 });
+    const seen = await page.evaluate(() => window.seen);
+    assert.ok(seen.length > 0);
+    for (const said of seen) assert.deepEqual(said, ['', '']);
     await context.close();
   });
 

@@ -1139,6 +1139,10 @@ describe('the page itself', () => {
     }
     assert.ok(reached.includes('download-all'), reached.join(' '));
     assert.ok(reached.includes('Copy phone_txt00.txt'), reached.join(' '));
+    // Past the last control focus leaves the page for a step (the body): one more reaches
+    // the first control again.
+    if (await page.evaluate(() => document.activeElement === document.body))
+      await page.keyboard.press('Tab');
     // A file input shows its ring on its label, the one control a person sees.
     const outline = await page.evaluate(() => {
       const focused = document.activeElement;

@@ -473,8 +473,9 @@ function markField(id) {
 const fieldIds = { code: 'set-code', most: 'most-parts' };
 
 $('split-start').addEventListener('click', () => {
-  // What the last split said goes at once, not when the fields have been read.
+  // What the last job said goes at once, not when the fields have been read.
   say('split-status', '', '');
+  say('join-status', '', '');
   const chosen = chosenPartSize();
   for (const id of ['size-chars', 'most-parts', 'set-code']) {
     $(id).removeAttribute('aria-invalid');
