@@ -68,12 +68,19 @@ for (const codePath of ['simple', 'sse2']) {
   engine.forceCodePath(codePath);
   const source = memorySource(new Map([['', input]]));
   let t = performance.now();
-  const plan = await engine.plan(source, 'bench.bin', 0);
+  const plan = await engine.plan(source, 'bench.bin', 0, engine.maxParts());
   const planMs = performance.now() - t;
 
   const sink = collect();
   t = performance.now();
-  await engine.split(source, sink, 'bench.bin', plan.partSize, new TextEncoder().encode('0000'));
+  await engine.split(
+    source,
+    sink,
+    'bench.bin',
+    plan.partSize,
+    engine.maxParts(),
+    new TextEncoder().encode('0000'),
+  );
   const splitMs = performance.now() - t;
 
   const parts = new Map([...sink.files].map(([name, f]) => [name, joined(f.pieces)]));

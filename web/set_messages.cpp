@@ -83,11 +83,12 @@ std::string set_code_problem(std::span<const char32_t> characters) {
 
 std::string does_not_fit(std::int32_t part_size, std::int32_t parts, std::int32_t max_parts,
                          std::int32_t fit_size, std::int32_t fit_parts) {
-    std::string message =
-        part_size > 0 ? "The file needs " + with_separators(parts) + " parts of " +
-                            with_separators(part_size) + " characters, more than " +
-                            with_separators(max_parts) + "."
-                      : "The file does not fit in " + with_separators(max_parts) + " parts.";
+    std::string message = part_size > 0
+                              ? "The file needs " + with_separators(parts) + " parts of " +
+                                    with_separators(part_size) + " characters, more than " +
+                                    with_separators(max_parts) + "."
+                              : "The file does not fit in " + with_separators(max_parts) +
+                                    (max_parts == 1 ? " part." : " parts.");
     if (fit_size > 0) {
         return message + " The smallest size that fits is " + with_separators(fit_size) +
                " characters (" + with_separators(fit_parts) + " parts).";

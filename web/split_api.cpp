@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "codec/encoder_driver.hpp"
@@ -182,6 +183,11 @@ std::int32_t plan_split(const char* base_name, std::int32_t part_size, std::int3
     Fit found;
     if (counted) {
         found = fit(count.counted(), max_parts, SizeChoice{part_size == 0, part_size});
+        // Automatic goes past the levels to the smallest size that fits, as tparts' -s auto.
+        if (part_size == 0 && found.part_size == 0 && automatic_size(found) > 0) {
+            found.part_size = automatic_size(found);
+            found.parts = found.smallest_size_parts;
+        }
     } else {
         found.parts = std::int64_t{max_parts} + 1;
     }
@@ -280,8 +286,29 @@ using namespace textparts::web;
 
 extern "C" {
 
+// The Most parts field, read as tparts reads -n/--max-parts: a whole number from 1 to the
+// part limit. kOk and the number in tp_answer_parts, or kBadSet. Only plain decimal digits
+// are taken: tparts would read a leading 0 as octal and 0x as hex, which no person means.
+std::int32_t tp_parse_most_parts(const char* text) {
+    const std::string_view given(text);
+    std::int32_t value = 0;
+    const bool digits =
+        !given.empty() && given.size() <= 3 && given.front() != '0' &&
+        std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        for (const char c : given) value = value * 10 + (c - '0');
+    }
+    if (!digits || value > part_format::kMaxParts) {
+        return answer(kBadSet, "The most parts must be a whole number from 1 to " +
+                                   std::to_string(part_format::kMaxParts) + ".");
+    }
+    g_answer.parts = value;
+    return answer(kOk, {});
+}
+
 // The fit check: one in-memory pass over the file to split. With `part_size` 0 the answer
-// is the smallest level that fits `max_parts`; otherwise whether `part_size` fits. When it
+// is the smallest level that fits `max_parts`, past the levels the smallest size that does;
+// otherwise whether `part_size` fits. When it
 // does not fit, the smallest size that does is offered, as tparts offers it. tp_answer_part_size()
 // and tp_answer_parts() give the size chosen (or offered) and its number of parts.
 std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::int32_t max_parts) {

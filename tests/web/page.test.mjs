@@ -363,8 +363,8 @@ describe('the page and tparts agree on the fit', () => {
   }
 
   // The case reported: 512 MiB of random bytes, where level 7 needs 141 parts and the
-  // smallest size that fits is about 7,048,000; the page's Automatic tries no level beyond
-  // 7, while tparts' auto splits at that smallest size.
+  // smallest size that fits is about 7,048,000: level 7 is refused with that size offered,
+  // and Automatic goes past level 7 to split at it, as tparts' auto does.
   test("512 MiB of random bytes: no level fits, the smallest size is tparts' own", async () => {
     const file = path.join(dir, 'half-a-gigabyte.bin');
     const out = fs.openSync(file, 'w');
@@ -383,13 +383,13 @@ describe('the page and tparts agree on the fit', () => {
       assert.equal(automatic.fits, true);
       assert.equal(automatic.partSize, expected.smallest);
       assert.ok(automatic.parts <= 100, `${automatic.parts}`);
-      for (const size of [{ level: 7 }, 'auto']) {
-        const got = await pageFit(page, file, size);
-        assert.equal(got.fits, false, JSON.stringify(size));
-        assert.equal(got.smallest, expected.smallest, JSON.stringify(size));
-        if (size !== 'auto') assert.deepEqual([got.needed, got.tried], [141, 5_000_000]);
-        assert.equal(await page.locator('#part-list li').count(), 0);
-      }
+      const refused = await pageFit(page, file, { level: 7 });
+      assert.equal(refused.fits, false);
+      assert.equal(refused.smallest, expected.smallest);
+      assert.deepEqual([refused.needed, refused.tried], [141, 5_000_000]);
+      assert.equal(await page.locator('#part-list li').count(), 0);
+      const got = await pageFit(page, file, 'auto');
+      assert.deepEqual(got, { fits: true, parts: automatic.parts, partSize: expected.smallest });
       await context.close();
     } finally {
       fs.rmSync(file);
@@ -612,7 +612,7 @@ describe('join', () => {
       status:
         /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\): the parts are not the ones the checksum was made for, or they were changed\. Get them again\.$/,
       kind: 'error',
-      action: 'Download anyway',
+      action: 'Download notes_.odt anyway',
       name: 'notes_.odt',
     },
     {
@@ -621,7 +621,7 @@ describe('join', () => {
       status:
         /^The set is sound: \d+ parts joined into notes\.odt\. It matches notes_odt\.sha256\.$/,
       kind: 'ok',
-      action: 'Download',
+      action: 'Download notes.odt',
       name: 'notes.odt',
     },
     {
@@ -629,7 +629,7 @@ describe('join', () => {
       files: { 'notes_odt.sha256': wrong, 'notes.sha256': right },
       status: /^The rebuilt file does NOT match notes_odt\.sha256 \(made for GPL-3\.txt\)/,
       kind: 'error',
-      action: 'Download anyway',
+      action: 'Download notes_.odt anyway',
       name: 'notes_.odt',
     },
     {
@@ -638,7 +638,7 @@ describe('join', () => {
       status:
         /^The set is sound: \d+ parts joined into notes_\.odt\. GPL-3\.sha256 and notes\.sha256 came with it and none is notes_odt\.sha256, the set's own, so its content could not be confirmed\. Join again with only the set's checksum file\.$/,
       kind: 'ok',
-      action: 'Download',
+      action: 'Download notes_.odt',
       name: 'notes_.odt',
     },
   ];
@@ -904,7 +904,7 @@ describe('a rebuilt file larger than the page holds', () => {
         await finished(page, 'join'),
         /^The set is sound: \d+ parts joined into zeros_\.bin\. No checksum file came with it, so its content could not be confirmed\. At 1\.5 GiB \(1,610,612,736 bytes\) it is more than the page can hold \(256 MiB\): the page joins the parts again straight into a file you choose\.$/,
       );
-      assert.equal(await page.textContent('#join-download'), 'Save to a file…');
+      assert.equal(await page.textContent('#join-download'), 'Save zeros_.bin to a file…');
       await shot(page, 'join-save-to-a-file');
       await page.click('#join-download');
       // The save under way with its own label, not the check's progress that came before it.
@@ -1143,6 +1143,10 @@ describe('the page itself', () => {
     }
     assert.ok(reached.includes('download-all'), reached.join(' '));
     assert.ok(reached.includes('Copy phone_txt00.txt'), reached.join(' '));
+    // Past the last control focus leaves the page for a step (the body): one more reaches
+    // the first control again.
+    if (await page.evaluate(() => document.activeElement === document.body))
+      await page.keyboard.press('Tab');
     // A file input shows its ring on its label, the one control a person sees.
     const outline = await page.evaluate(() => {
       const focused = document.activeElement;

@@ -77,14 +77,15 @@ export async function loadEngine(createTextparts) {
       withStrings([text], (p) =>
         m._tp_parse_size(p) === 0 ? { size: m._tp_answer_part_size() } : { fault: message() },
       ),
+    // The Most parts field read as tparts reads -n: { parts } or { message }.
+    parseMostParts: (text) =>
+      withStrings([text], (p) =>
+        m._tp_parse_most_parts(p) === 0 ? { parts: m._tp_answer_parts() } : { message: message() },
+      ),
 
-    // The fit check: partSize 0 for the smallest level that fits.
-    async plan(source, baseName, partSize) {
-      const code = await call('tp_split_plan', source, null, [
-        baseName,
-        partSize,
-        m._tp_max_parts(),
-      ]);
+    // The fit check: partSize 0 for the smallest level that fits in `maxParts`.
+    async plan(source, baseName, partSize, maxParts) {
+      const code = await call('tp_split_plan', source, null, [baseName, partSize, maxParts]);
       return {
         fits: code === 0,
         readable: code !== 2,
@@ -96,8 +97,8 @@ export async function loadEngine(createTextparts) {
     // The fit check with the split at its likely size in the same pass: `written` when the
     // set went to `sink` at the size that fits; otherwise what went there is void, and
     // split() makes the set when it `fits`.
-    async planAndSplit(source, sink, baseName, partSize, codeBytes, fileSize) {
-      const args = [baseName, partSize, m._tp_max_parts(), codeBytes, fileSize];
+    async planAndSplit(source, sink, baseName, partSize, maxParts, codeBytes, fileSize) {
+      const args = [baseName, partSize, maxParts, codeBytes, fileSize];
       const code = await call('tp_plan_and_split', source, sink, args);
       return {
         fits: code === 0 || code === 4,
@@ -107,13 +108,8 @@ export async function loadEngine(createTextparts) {
         message: message(),
       };
     },
-    async split(source, sink, baseName, partSize, codeBytes) {
-      const code = await call('tp_split', source, sink, [
-        baseName,
-        partSize,
-        m._tp_max_parts(),
-        codeBytes,
-      ]);
+    async split(source, sink, baseName, partSize, maxParts, codeBytes) {
+      const code = await call('tp_split', source, sink, [baseName, partSize, maxParts, codeBytes]);
       return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };
     },
     // After split(), or planAndSplit() with `written`: where part `index` is made again from,
@@ -126,15 +122,8 @@ export async function loadEngine(createTextparts) {
     },
     // Part `index` of that split alone, from `source` reading the file from the point's
     // offset on.
-    async splitPart(source, sink, baseName, partSize, codeBytes, index, point) {
-      const args = [
-        baseName,
-        partSize,
-        m._tp_max_parts(),
-        codeBytes,
-        index,
-        point === null ? 0 : point,
-      ];
+    async splitPart(source, sink, baseName, partSize, maxParts, codeBytes, index, point) {
+      const args = [baseName, partSize, maxParts, codeBytes, index, point === null ? 0 : point];
       const code = await call('tp_split_part', source, sink, args);
       return { ok: code === 0, message: message() };
     },

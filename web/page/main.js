@@ -14,7 +14,7 @@ let job = null; // what runs: { kind, started, onMessage }
 let splitFile = null;
 let joinFiles = [];
 let parts = [];
-let splitMade = null; // what the parts are made from: { file, partSize, code }
+let splitMade = null; // what the parts are made from: { file, partSize, maxParts, code }
 let setName = '';
 let joined = null;
 
@@ -225,8 +225,10 @@ function optionsChanged() {
       : choice === 'level'
         ? `level ${$('size-level').value}`
         : `${$('size-chars').value} characters`;
+  const most = $('most-parts').value.trim();
+  $('auto-parts').textContent = most;
   $('options-now').textContent =
-    `${size}, set code ${$('set-code').value}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
+    `${size}, at most ${most} parts, set code ${$('set-code').value}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
   if (parts.length > 0 && job === null) {
     clearParts();
     say('split-status', 'The options changed: press Split again to make the parts with them.', '');
@@ -234,7 +236,8 @@ function optionsChanged() {
 }
 for (const id of ['size-auto', 'size-level-choice', 'size-chars-choice', 'size-level', 'checksum'])
   $(id).addEventListener('change', optionsChanged);
-for (const id of ['size-chars', 'set-code']) $(id).addEventListener('input', optionsChanged);
+for (const id of ['size-chars', 'most-parts', 'set-code'])
+  $(id).addEventListener('input', optionsChanged);
 
 function takeSplitFile(files) {
   if (files.length === 0) return;
@@ -271,10 +274,11 @@ function takeSplitFile(files) {
 }
 dropZone($('split-drop'), $('split-file'), takeSplitFile);
 
-// The part number a file's name carries ("report_pdf07.txt" is 07), only to show the list
+// The part number a file's name carries ("report_pdf07.txt" is 07: always the last two
+// digits, so "libcrypto.so_300.txt" is part 00 of libcrypto.so_3), only to show the list
 // and to notice a part dropped on Split: the join itself reads each part's header.
 function partNumber(name) {
-  const match = /^(.+?)(\d{2,})\.txt$/.exec(name);
+  const match = /^(.+)(\d\d)\.txt$/.exec(name);
   return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
 }
 
@@ -392,7 +396,7 @@ function askMaker(message) {
 
 async function partBlob(part) {
   if (part.blob) return part.blob;
-  const { file, partSize, code } = splitMade;
+  const { file, partSize, maxParts, code } = splitMade;
   // Said only when making the part takes long enough to notice (a large part, a slow disk).
   const notice = setTimeout(() => say('split-status', `Making ${part.name}…`, ''), 300);
   try {
@@ -400,6 +404,7 @@ async function partBlob(part) {
       type: 'part',
       file,
       partSize,
+      maxParts,
       code,
       index: part.index,
       resume: part.resume,
@@ -457,17 +462,22 @@ function sizeFault(text) {
   $('size-chars').focus();
 }
 
-// A message that belongs to the set code: said with the field, and the field marked.
-function markCodeField() {
+// A message that belongs to a field (the set code, the most parts): said with the field,
+// and the field marked.
+function markField(id) {
   $('options').open = true;
-  $('set-code').setAttribute('aria-invalid', 'true');
-  $('set-code').setAttribute('aria-describedby', 'set-code-help split-status');
-  $('set-code').focus();
+  $(id).setAttribute('aria-invalid', 'true');
+  $(id).setAttribute('aria-describedby', `${id}-help split-status`);
+  $(id).focus();
 }
+const fieldIds = { code: 'set-code', most: 'most-parts' };
 
 $('split-start').addEventListener('click', () => {
+  // What the last job said goes at once, not when the fields have been read.
+  say('split-status', '', '');
+  say('join-status', '', '');
   const chosen = chosenPartSize();
-  for (const id of ['size-chars', 'set-code']) {
+  for (const id of ['size-chars', 'most-parts', 'set-code']) {
     $(id).removeAttribute('aria-invalid');
     $(id).setAttribute('aria-describedby', `${id}-help`);
   }
@@ -478,7 +488,8 @@ $('split-start').addEventListener('click', () => {
   const code = $('set-code').value;
   const typed = chosen.text === undefined ? null : chosen.text;
   // The module reads the fields first, so that a typing slip leaves the parts made before.
-  start('check', { type: 'check', sizeText: typed, code }, (checked) => {
+  const mostText = $('most-parts').value.trim();
+  start('check', { type: 'check', sizeText: typed, mostText, code }, (checked) => {
     finish();
     if (!checked.ok && checked.field === 'size') {
       sizeFault(sizeFaults[checked.fault] || sizeFaults.not_a_size);
@@ -486,15 +497,15 @@ $('split-start').addEventListener('click', () => {
     }
     if (!checked.ok) {
       say('split-status', checked.message, 'error');
-      if (checked.field === 'code') markCodeField();
+      if (fieldIds[checked.field]) markField(fieldIds[checked.field]);
       else $('split-status').focus();
       return;
     }
-    splitAt(typed === null ? chosen.size : checked.partSize, code);
+    splitAt(typed === null ? chosen.size : checked.partSize, checked.maxParts, code);
   });
 });
 
-function splitAt(partSize, code) {
+function splitAt(partSize, maxParts, code) {
   clearParts();
   say('split-status', '', '');
   say('join-status', '', '');
@@ -502,6 +513,7 @@ function splitAt(partSize, code) {
     type: 'split',
     file: splitFile,
     partSize,
+    maxParts,
     code,
     checksum: $('checksum').checked,
   };
@@ -510,19 +522,21 @@ function splitAt(partSize, code) {
     if (data.type === 'part') {
       parts.push(data);
       $('part-list').append(partRow(data));
+      // Two columns on a wide screen, filled down the first one, then the second.
+      $('part-list').style.setProperty('--rows', String(Math.ceil(parts.length / 2)));
       return;
     }
     finish();
     if (!data.ok) {
       clearParts();
       say('split-status', data.message, 'error');
-      if (data.field === 'code') markCodeField();
+      if (fieldIds[data.field]) markField(fieldIds[data.field]);
       else $('split-status').focus();
       if (data.offer) offerSize(data.offer);
       return;
     }
     setName = data.setName;
-    splitMade = { file: message.file, partSize: data.partSize, code: message.code };
+    splitMade = { file: message.file, partSize: data.partSize, maxParts, code: message.code };
     $('split-result').hidden = false;
     const seconds = (performance.now() - began) / 1000;
     // A tenth of a second or less reads better as "at once" than as "0.0 s".
@@ -622,10 +636,10 @@ function offerSize(size) {
 // One zip of the set, as a job with its progress and Cancel: the parts made again in one
 // pass, and the files the split holds itself (the checksum).
 $('download-all').addEventListener('click', () => {
-  const { file, partSize, code } = splitMade;
+  const { file, partSize, maxParts, code } = splitMade;
   const held = parts.filter((f) => f.blob).map(({ name, blob }) => ({ name, blob }));
   say('split-status', '', '');
-  start('zip', { type: 'zip', file, partSize, code, held }, (data) => {
+  start('zip', { type: 'zip', file, partSize, maxParts, code, held }, (data) => {
     finish();
     if (!data.ok) {
       say('split-status', data.message, 'error');
@@ -744,6 +758,7 @@ function showJoinFiles() {
       return row;
     });
   $('join-list').replaceChildren(...rows);
+  $('join-list').style.setProperty('--rows', String(Math.ceil(rows.length / 2)));
   updateButtons();
 }
 
@@ -890,11 +905,10 @@ $('join-start').addEventListener('click', () => {
     const named = data.checksum !== null && data.checksum.verdict === 'match';
     $('join-rename-field').hidden = named;
     $('join-rename').value = data.name;
-    joined = { ...data, fromText: !fromFiles, request: message };
+    joined = { ...data, fromText: !fromFiles, request: message, action };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
-    $('join-download').textContent = action;
-    $('join-download').setAttribute('aria-label', `${action} ${data.name}`);
+    showJoinAction();
     $('join-result').hidden = false;
     $('join-download').focus();
   });
@@ -904,6 +918,16 @@ function chosenName() {
   const typed = $('join-rename').value.trim();
   return $('join-rename-field').hidden || typed === '' ? joined.name : typed;
 }
+
+// The join's button says what it does and to which file: "Download report.txt", "Save
+// report.txt to a file…", with the name typed in the field as it is typed.
+function showJoinAction() {
+  const name = chosenName();
+  const [verb, ...rest] = joined.action.split(' ');
+  const words = [verb, name, ...rest].join(' ');
+  $('join-download').textContent = words;
+}
+$('join-rename').addEventListener('input', () => joined && showJoinAction());
 
 // A file too large to hold: the join again, into the file the person chooses.
 async function saveJoined() {
@@ -942,4 +966,6 @@ $('join-download').addEventListener('click', () => {
   if (joined.blob !== null) offer(joined.blob, chosenName());
   else saveJoined();
 });
+// The footer's link opens the help it points to.
+$('help-link').addEventListener('click', () => ($('help').open = true));
 updateButtons();

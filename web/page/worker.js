@@ -386,17 +386,20 @@ function codeBytes(code) {
 // The split's fields read by the module before anything is cleared: the size typed in
 // characters (null for a level or Automatic) and the set code. Answers the size, or the
 // field at fault with its fault's name (size) or the page's sentence (code).
-async function checkFields({ sizeText, code }) {
+async function checkFields({ sizeText, mostText, code }) {
   const engine = await engineReady;
   const read = sizeText === null ? { size: 0 } : engine.parseSize(sizeText);
   if (read.fault) return postMessage({ type: 'done', ok: false, field: 'size', fault: read.fault });
+  const most = engine.parseMostParts(mostText);
+  if (most.message)
+    return postMessage({ type: 'done', ok: false, message: most.message, field: 'most' });
   const codeProblem = engine.checkCode(code);
   if (codeProblem)
     return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
-  postMessage({ type: 'done', ok: true, partSize: read.size });
+  postMessage({ type: 'done', ok: true, partSize: read.size, maxParts: most.parts });
 }
 
-async function split({ file, partSize, code, checksum }) {
+async function split({ file, partSize, maxParts, code, checksum }) {
   const engine = await engineReady;
   const codeProblem = engine.checkCode(code);
   if (codeProblem)
@@ -412,6 +415,7 @@ async function split({ file, partSize, code, checksum }) {
     counter,
     file.name,
     partSize,
+    maxParts,
     codeBytes(code),
     file.size,
   );
@@ -425,7 +429,14 @@ async function split({ file, partSize, code, checksum }) {
     hash = checksum ? await newSha256() : null;
     counter = new PartCounter();
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
-    result = await engine.split(reading, counter, file.name, plan.partSize, codeBytes(code));
+    result = await engine.split(
+      reading,
+      counter,
+      file.name,
+      plan.partSize,
+      maxParts,
+      codeBytes(code),
+    );
     if (unreadable(reading)) return postMessage(unreadable(reading));
     if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
   }
@@ -455,7 +466,7 @@ function changedSince(file) {
 
 // One part of a split, made again from its resume point: the file from the point on, as far
 // as the part's end.
-async function makePart({ file, partSize, code, index, resume }) {
+async function makePart({ file, partSize, maxParts, code, index, resume }) {
   const engine = await engineReady;
   startPhase('part', 0);
   const source = blobSource(new Map([['', file.slice(resume.offset)]]));
@@ -466,6 +477,7 @@ async function makePart({ file, partSize, code, index, resume }) {
     collector,
     file.name,
     partSize,
+    maxParts,
     codeBytes(code),
     index,
     resume.point,
@@ -484,12 +496,12 @@ async function makePart({ file, partSize, code, index, resume }) {
 
 // One zip of a split's parts, made again in one pass, and of the files the page holds
 // beside them (`held`: the checksum).
-async function makeZip({ file, partSize, code, held }) {
+async function makeZip({ file, partSize, maxParts, code, held }) {
   const engine = await engineReady;
   startPhase('parts', file.size);
   const source = blobSource(new Map([['', file]]));
   const zip = new ZipCollector();
-  const result = await engine.split(source, zip, file.name, partSize, codeBytes(code));
+  const result = await engine.split(source, zip, file.name, partSize, maxParts, codeBytes(code));
   if (source.failed.size > 0)
     return postMessage({ type: 'done', ok: false, message: changedSince(file) });
   if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
