@@ -64,7 +64,7 @@ class BackgroundCheckedText final : public CheckedTextSink {
     int part_ = 0;
     // The part fed as each slot was sent.
     std::array<int, kTextSlots> slot_parts_{};
-    bool found_damage_ = false;   // the thread's until it has ended
+    bool found_damage_ = false;  // the thread's until it has ended
     int damaged_part_ = -1;
     std::thread thread_;
 };
