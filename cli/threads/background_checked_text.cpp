@@ -11,21 +11,21 @@ BackgroundCheckedText::~BackgroundCheckedText() {
 }
 
 void BackgroundCheckedText::start() {
-    if (relay_) return;
-    relay_.emplace(kTextSlots);
-    sender_.emplace(*relay_);
+    if (turns_) return;
+    turns_.emplace(kTextSlots);
+    slots_ = std::make_unique_for_overwrite<OutBuffer[]>(kTextSlots);
     try {
         thread_ = start_uninterrupted_thread([this] { decode(); });
     } catch (const std::system_error&) {
         // No thread to be had: the caller's thread decodes.
-        sender_.reset();
-        relay_.reset();
+        slots_.reset();
+        turns_.reset();
     }
 }
 
 void BackgroundCheckedText::stop() {
     if (!thread_.joinable()) return;
-    relay_->stop();
+    turns_->stop();
     thread_.join();
 }
 
@@ -33,16 +33,20 @@ bool BackgroundCheckedText::write(OutBuffer& text) {
     if (!thread_.joinable()) return inner_.write(text);
     if (text.held == 0) return !output_failed_.load(std::memory_order_relaxed);
     // A chunk at most, so one slot each, tagged once the thread has given it back.
-    if (sender_->space() == nullptr) return false;
-    slot_parts_[sent_++ % kTextSlots] = part_;
-    const bool sent = sender_->send(text.data.data(), static_cast<std::size_t>(text.held));
+    const std::optional<std::uint32_t> at = turns_->vacant();
+    if (!at) return false;
+    slot_parts_[*at] = part_;
+    OutBuffer& slot = slots_[*at];
+    slot.held = 0;
+    slot.append(text.data.data(), text.held);
     text.held = 0;
-    return sent && !output_failed_.load(std::memory_order_relaxed);
+    turns_->send();
+    return !turns_->stopped() && !output_failed_.load(std::memory_order_relaxed);
 }
 
 bool BackgroundCheckedText::finish() {
     if (thread_.joinable()) {
-        relay_->close();
+        turns_->close();
         thread_.join();
     }
     if (output_failed_) return false;
@@ -51,7 +55,7 @@ bool BackgroundCheckedText::finish() {
 
 bool BackgroundCheckedText::damaged() const {
     // Asked when a write fails: on the thread that is the output, as damage shows later.
-    return relay_ ? false : inner_.damaged();
+    return turns_ ? false : inner_.damaged();
 }
 
 std::optional<TextMismatch> BackgroundCheckedText::mismatch() const {
@@ -63,12 +67,11 @@ std::int64_t BackgroundCheckedText::decoded_length() const {
 }
 
 void BackgroundCheckedText::decode() {
-    while (const ChunkRelay::Slot* slot = relay_->received()) {
-        const int part = slot_parts_[received_++ % kTextSlots];
-        text_.held = 0;
-        if (!found_damage_) text_.append(slot->bytes.data(), slot->length);
-        relay_->done();
-        if (found_damage_ || inner_.write(text_)) continue;
+    while (const std::optional<std::uint32_t> at = turns_->received()) {
+        const int part = slot_parts_[*at];
+        const bool written = found_damage_ || inner_.write(slots_[*at]);
+        turns_->done();
+        if (written) continue;
         if (inner_.damaged()) {
             // Nothing that follows is decoded, as the inline check stops there.
             found_damage_ = true;
@@ -77,7 +80,7 @@ void BackgroundCheckedText::decode() {
         }
         output_failed_ = true;
         // The caller's next write finds the relay stopped and fails.
-        relay_->stop();
+        turns_->stop();
         return;
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -12,8 +13,10 @@
 
 namespace textparts::cli {
 
-// Chunk-sized slots of text between the two threads: the expander writes a chunk at a time.
-inline constexpr std::uint32_t kTextSlots = 4;
+// Chunk-sized slots of text between the two threads: the expander writes a chunk at a time,
+// and the thread decodes each slot where it lies. Six rather than four wake each side a
+// third less often (bench/README.md); the join with a checksum stays below 8 MiB.
+inline constexpr std::uint32_t kTextSlots = 6;
 
 // Hands the packed text a set check expands to `inner` (which decodes it, encodes the bytes
 // again and matches the two) on a thread of its own once start() is called, so that the
@@ -53,16 +56,15 @@ class BackgroundCheckedText final : public CheckedTextSink {
     void decode();
 
     CheckedTextSink& inner_;
-    std::optional<ChunkRelay> relay_;
-    std::optional<ChunkSender> sender_;
-    OutBuffer text_;  // the thread's
+    // The turns of a relay over slots that are the decoding's own buffers, so that the
+    // thread decodes the text in the slot it came in rather than a copy of it.
+    std::optional<RelayTurns> turns_;
+    std::unique_ptr<OutBuffer[]> slots_;
     std::atomic<bool> output_failed_{false};
     int part_ = 0;
-    // The part fed as each slot was sent, in the relay's order.
+    // The part fed as each slot was sent.
     std::array<int, kTextSlots> slot_parts_{};
-    std::uint32_t sent_ = 0;
-    std::uint32_t received_ = 0;  // the thread's
-    bool found_damage_ = false;   // the thread's until it has ended
+    bool found_damage_ = false;  // the thread's until it has ended
     int damaged_part_ = -1;
     std::thread thread_;
 };
