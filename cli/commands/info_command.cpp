@@ -65,7 +65,7 @@ int info_standard_input(const ReadingOptions& options, Chunk& chunk) {
     if (options.json) {
         print_json_line({{"first_part", std::string(kStandardInputName)},
                          {"set_name", std::string(check.set_name().view())},
-                         {"set_code", std::string(check.set_code())},
+                         {"set_code", shown_set_code(check.set_code())},
                          {"parts", count > 0 ? nlohmann::ordered_json(count) : nullptr},
                          {"characters", input.text().characters()},
                          {"packed_text", reading->counted.written()},
@@ -103,7 +103,7 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
         print_json_line(
             {{"first_part", set.part(0)},
              {"set_name", std::string(stream.set_name().view())},
-             {"set_code", std::string(stream.set_code())},
+             {"set_code", shown_set_code(stream.set_code())},
              {"parts", scan.last_part + 1},
              {"characters", scan.part_bytes},
              {"packed_text", stream.packed_length()},
