@@ -298,6 +298,7 @@ void ChannelText::begin_part(bool with_header, bool decoded) {
     raw_ = Reader{};
     raw_.place = with_header ? Place::fixed : Place::body;
     utf8_ = raw_;
+    raw_refused_ahead_ = false;
     looking_ = false;
     reading_ = decoded ? ChannelReading::as_is : ChannelReading::undecided;
 }
@@ -364,6 +365,8 @@ ChannelText::Taken ChannelText::take_undecided(std::uint8_t* data, std::size_t f
         std::uint8_t decoded = 0;
         const bool raw_takes = step_as_is(raw, data[i], as_is);
         const bool utf8_takes = step_utf8(utf8, data[i], decoded);
+        // A character begun is taken only once it is whole: the look ahead finishes it.
+        if (!raw_takes && utf8_takes && utf8.need > 0) break;
         if (!raw_takes || !utf8_takes) {
             decide(raw_takes, utf8_takes);
             return Taken{.count = i};
@@ -382,6 +385,7 @@ ChannelText::Taken ChannelText::take_undecided(std::uint8_t* data, std::size_t f
     // From here the two differ: the first byte further on that one refuses decides.
     raw_ahead_ = raw_;
     utf8_ahead_ = utf8_;
+    raw_refused_ahead_ = false;
     if (scan(raw_ahead_, utf8_ahead_, data + i, size - i)) return Taken{.count = i};
     looking_ = true;
     return Taken{.count = i, .undecided = true};
@@ -390,8 +394,20 @@ ChannelText::Taken ChannelText::take_undecided(std::uint8_t* data, std::size_t f
 bool ChannelText::scan(Reader& raw, Reader& utf8, const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         std::uint8_t ignored = 0;
+        if (raw_refused_ahead_) {
+            // The bytes as they stand are out; UTF-8 takes the part if its character is whole
+            // and stands for a part byte, else neither reading takes it.
+            const bool utf8_takes = step_utf8(utf8, data[i], ignored);
+            if (utf8_takes && utf8.need > 0) continue;
+            decide(false, utf8_takes);
+            return true;
+        }
         const bool raw_takes = step_as_is(raw, data[i], ignored);
         const bool utf8_takes = step_utf8(utf8, data[i], ignored);
+        if (!raw_takes && utf8_takes && utf8.need > 0) {
+            raw_refused_ahead_ = true;
+            continue;
+        }
         if (!raw_takes || !utf8_takes) {
             decide(raw_takes, utf8_takes);
             return true;
@@ -409,7 +425,10 @@ void ChannelText::look(const std::uint8_t* data, std::size_t size) {
 }
 
 void ChannelText::look_end() {
-    if (reading_ == ChannelReading::undecided) reading_ = ChannelReading::as_is;
+    // A character cut by the end after the bytes as they stand were out: neither takes it.
+    if (reading_ == ChannelReading::undecided) {
+        reading_ = raw_refused_ahead_ ? ChannelReading::neither : ChannelReading::as_is;
+    }
     looking_ = false;
 }
 

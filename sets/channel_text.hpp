@@ -8,7 +8,10 @@
 //
 // Every part is read one of two ways: as it stands, or as UTF-8 decoded into the bytes its
 // characters stand for. The first byte that only one reading takes decides; a part that
-// both readings take to its end is read as it stands. Where one reading takes the bytes
+// both readings take to its end is read as it stands. UTF-8 takes a character only once it is
+// whole and stands for a part byte: a lead byte the bytes as they stand refuse, whose
+// character then fails, is taken by neither, and the part is read as it stands so that the
+// set check names the fault. Where one reading takes the bytes
 // exactly as the other does (ASCII), nothing needs deciding yet.
 //
 // The text is turned in place and keeps its length: every byte skipped becomes an LF, which
@@ -103,6 +106,8 @@ class ChannelText {
     // While looking ahead after an undecided piece: both readings, ahead of raw_ and utf8_.
     Reader raw_ahead_;
     Reader utf8_ahead_;
+    // Ahead, the bytes as they stand were refused while UTF-8 is inside a character.
+    bool raw_refused_ahead_ = false;
     bool looking_ = false;
     ChannelReading reading_ = ChannelReading::undecided;
 };

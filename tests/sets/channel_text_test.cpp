@@ -186,6 +186,45 @@ std::vector<Case> cases() {
         {"UTF-8 behind the end mark is counted as characters",
          kPlainHeader + "\xC3\x81~\xC3\x81\xE2\x82\xAC\x80", true, ChannelReading::utf8,
          kPlainHeader + "\xC1~\xC1\xAC\x80"},
+        // A lead byte the bytes as they stand refuse is UTF-8's only with its character whole
+        // and a part byte's; else neither reading takes it and the check names it.
+        {"a set code byte no set code holds, a lead byte, then ASCII",
+         "ZQWK0\xD9"
+         "0~(data_bin\xA1~",
+         true, ChannelReading::neither,
+         "ZQWK0\xD9"
+         "0~(data_bin\xA1~"},
+        {"a set code byte that begins three, then ASCII",
+         "ZQWK0\xE0"
+         "0~(data_bin\xA1~",
+         true, ChannelReading::neither,
+         "ZQWK0\xE0"
+         "0~(data_bin\xA1~"},
+        {"a set code character cut short after its second byte",
+         "ZQWK0\xEF\xBD"
+         "0~(data_bin\xA1~",
+         true, ChannelReading::neither,
+         "ZQWK0\xEF\xBD"
+         "0~(data_bin\xA1~"},
+        {"a set code byte that begins a part byte's character",
+         "ZQWK0\xC3\x81"
+         "0~(data_bin\xC2\xA1~",
+         true, ChannelReading::utf8,
+         "ZQWK0\xC1"
+         "0~(data_bin\xA1~"},
+        {"a body byte no part holds, a lead byte, then ASCII",
+         kPlainHeader + "ab\xE0"
+                        "0~",
+         true, ChannelReading::neither,
+         kPlainHeader + "ab\xE0"
+                        "0~"},
+        {"a body byte that begins four, then a character no part byte stands for",
+         kPlainHeader + "ab\xF0\x9F\x98\x80~", true, ChannelReading::neither,
+         kPlainHeader + "ab\xF0\x9F\x98\x80~"},
+        {"a body byte that begins three, then the part ends", kPlainHeader + "ab\xEF\xBD", true,
+         ChannelReading::neither, kPlainHeader + "ab\xEF\xBD"},
+        {"a body byte that begins a katakana's character", kPlainHeader + "ab\xEF\xBD\xA1~", true,
+         ChannelReading::utf8, kPlainHeader + "ab\xA1~"},
         {"a later part is body from its first byte", latin1_to_utf8("ZQWK\xA1\xC1 ~"), false,
          ChannelReading::utf8, "ZQWK\xA1\xC1~"},
         {"a byte order mark before a part saved as UTF-8", "\xEF\xBB\xBF" + latin1_to_utf8(kPart),
