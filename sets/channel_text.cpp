@@ -299,6 +299,7 @@ void ChannelText::begin_part(bool with_header, bool decoded) {
     raw_.place = with_header ? Place::fixed : Place::body;
     utf8_ = raw_;
     raw_refused_ahead_ = false;
+    is_following_ = false;
     looking_ = false;
     reading_ = decoded ? ChannelReading::as_is : ChannelReading::undecided;
 }
@@ -308,6 +309,8 @@ ChannelText::Taken ChannelText::take(std::uint8_t* data, std::size_t size) {
     for (;;) {
         switch (reading_) {
             case ChannelReading::as_is:
+                if (is_following_) return take_following(data, from, size);
+                return Taken{.count = take_as_is(data, from, size)};
             case ChannelReading::neither:
                 return Taken{.count = take_as_is(data, from, size)};
             case ChannelReading::utf8:
@@ -430,6 +433,52 @@ void ChannelText::look_end() {
         reading_ = raw_refused_ahead_ ? ChannelReading::neither : ChannelReading::as_is;
     }
     looking_ = false;
+}
+
+void ChannelText::settle() {
+    looking_ = false;
+    if (reading_ != ChannelReading::undecided) return;
+    // Where the bytes as they stand were refused already, UTF-8 is inside a character the
+    // piece did not finish: neither takes it, and the check names the byte.
+    if (raw_refused_ahead_) {
+        reading_ = ChannelReading::neither;
+        return;
+    }
+    reading_ = ChannelReading::as_is;
+    is_following_ = true;
+    following_ = utf8_;
+}
+
+ChannelText::Taken ChannelText::take_following(std::uint8_t* data, std::size_t from,
+                                               std::size_t size) {
+    std::size_t i = from;
+    while (i < size) {
+        Reader raw = raw_;
+        Reader utf8 = following_;
+        std::uint8_t as_is = 0;
+        std::uint8_t ignored = 0;
+        const bool raw_takes = step_as_is(raw, data[i], as_is);
+        const bool utf8_takes = step_utf8(utf8, data[i], ignored);
+        if (!raw_takes && utf8_takes) {
+            // Only UTF-8 takes it, if its character is whole within the piece.
+            Reader rest = utf8;
+            bool whole = rest.need == 0;
+            for (std::size_t k = i + 1; !whole && k < size; ++k) {
+                if (!step_utf8(rest, data[k], ignored)) break;
+                whole = rest.need == 0;
+            }
+            if (whole) return Taken{.count = i, .refused = true, .mixed = true};
+        }
+        raw_ = raw;
+        following_ = utf8;
+        data[i] = as_is;
+        ++i;
+        if (!utf8_takes || !raw_takes || raw_.place == Place::behind) {
+            is_following_ = false;
+            break;
+        }
+    }
+    return Taken{.count = take_as_is(data, i, size)};
 }
 
 void ChannelText::decide(bool raw_takes, bool utf8_takes) {
