@@ -298,6 +298,8 @@ void ChannelText::begin_part(bool with_header, bool decoded) {
     raw_ = Reader{};
     raw_.place = with_header ? Place::fixed : Place::body;
     utf8_ = raw_;
+    raw_refused_ahead_ = false;
+    is_following_ = false;
     looking_ = false;
     reading_ = decoded ? ChannelReading::as_is : ChannelReading::undecided;
 }
@@ -307,6 +309,8 @@ ChannelText::Taken ChannelText::take(std::uint8_t* data, std::size_t size) {
     for (;;) {
         switch (reading_) {
             case ChannelReading::as_is:
+                if (is_following_) return take_following(data, from, size);
+                return Taken{.count = take_as_is(data, from, size)};
             case ChannelReading::neither:
                 return Taken{.count = take_as_is(data, from, size)};
             case ChannelReading::utf8:
@@ -364,6 +368,8 @@ ChannelText::Taken ChannelText::take_undecided(std::uint8_t* data, std::size_t f
         std::uint8_t decoded = 0;
         const bool raw_takes = step_as_is(raw, data[i], as_is);
         const bool utf8_takes = step_utf8(utf8, data[i], decoded);
+        // A character begun is taken only once it is whole: the look ahead finishes it.
+        if (!raw_takes && utf8_takes && utf8.need > 0) break;
         if (!raw_takes || !utf8_takes) {
             decide(raw_takes, utf8_takes);
             return Taken{.count = i};
@@ -382,6 +388,7 @@ ChannelText::Taken ChannelText::take_undecided(std::uint8_t* data, std::size_t f
     // From here the two differ: the first byte further on that one refuses decides.
     raw_ahead_ = raw_;
     utf8_ahead_ = utf8_;
+    raw_refused_ahead_ = false;
     if (scan(raw_ahead_, utf8_ahead_, data + i, size - i)) return Taken{.count = i};
     looking_ = true;
     return Taken{.count = i, .undecided = true};
@@ -390,8 +397,20 @@ ChannelText::Taken ChannelText::take_undecided(std::uint8_t* data, std::size_t f
 bool ChannelText::scan(Reader& raw, Reader& utf8, const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         std::uint8_t ignored = 0;
+        if (raw_refused_ahead_) {
+            // The bytes as they stand are out; UTF-8 takes the part if its character is whole
+            // and stands for a part byte, else neither reading takes it.
+            const bool utf8_takes = step_utf8(utf8, data[i], ignored);
+            if (utf8_takes && utf8.need > 0) continue;
+            decide(false, utf8_takes);
+            return true;
+        }
         const bool raw_takes = step_as_is(raw, data[i], ignored);
         const bool utf8_takes = step_utf8(utf8, data[i], ignored);
+        if (!raw_takes && utf8_takes && utf8.need > 0) {
+            raw_refused_ahead_ = true;
+            continue;
+        }
         if (!raw_takes || !utf8_takes) {
             decide(raw_takes, utf8_takes);
             return true;
@@ -409,8 +428,57 @@ void ChannelText::look(const std::uint8_t* data, std::size_t size) {
 }
 
 void ChannelText::look_end() {
-    if (reading_ == ChannelReading::undecided) reading_ = ChannelReading::as_is;
+    // A character cut by the end after the bytes as they stand were out: neither takes it.
+    if (reading_ == ChannelReading::undecided) {
+        reading_ = raw_refused_ahead_ ? ChannelReading::neither : ChannelReading::as_is;
+    }
     looking_ = false;
+}
+
+void ChannelText::settle() {
+    looking_ = false;
+    if (reading_ != ChannelReading::undecided) return;
+    // Where the bytes as they stand were refused already, UTF-8 is inside a character the
+    // piece did not finish: neither takes it, and the check names the byte.
+    if (raw_refused_ahead_) {
+        reading_ = ChannelReading::neither;
+        return;
+    }
+    reading_ = ChannelReading::as_is;
+    is_following_ = true;
+    following_ = utf8_;
+}
+
+ChannelText::Taken ChannelText::take_following(std::uint8_t* data, std::size_t from,
+                                               std::size_t size) {
+    std::size_t i = from;
+    while (i < size) {
+        Reader raw = raw_;
+        Reader utf8 = following_;
+        std::uint8_t as_is = 0;
+        std::uint8_t ignored = 0;
+        const bool raw_takes = step_as_is(raw, data[i], as_is);
+        const bool utf8_takes = step_utf8(utf8, data[i], ignored);
+        if (!raw_takes && utf8_takes) {
+            // Only UTF-8 takes it, if its character is whole within the piece.
+            Reader rest = utf8;
+            bool whole = rest.need == 0;
+            for (std::size_t k = i + 1; !whole && k < size; ++k) {
+                if (!step_utf8(rest, data[k], ignored)) break;
+                whole = rest.need == 0;
+            }
+            if (whole) return Taken{.count = i, .refused = true, .mixed = true};
+        }
+        raw_ = raw;
+        following_ = utf8;
+        data[i] = as_is;
+        ++i;
+        if (!utf8_takes || !raw_takes || raw_.place == Place::behind) {
+            is_following_ = false;
+            break;
+        }
+    }
+    return Taken{.count = take_as_is(data, i, size)};
 }
 
 void ChannelText::decide(bool raw_takes, bool utf8_takes) {

@@ -8,7 +8,10 @@
 //
 // Every part is read one of two ways: as it stands, or as UTF-8 decoded into the bytes its
 // characters stand for. The first byte that only one reading takes decides; a part that
-// both readings take to its end is read as it stands. Where one reading takes the bytes
+// both readings take to its end is read as it stands. UTF-8 takes a character only once it is
+// whole and stands for a part byte: a lead byte the bytes as they stand refuse, whose
+// character then fails, is taken by neither, and the part is read as it stands so that the
+// set check names the fault. Where one reading takes the bytes
 // exactly as the other does (ASCII), nothing needs deciding yet.
 //
 // The text is turned in place and keeps its length: every byte skipped becomes an LF, which
@@ -45,6 +48,9 @@ class ChannelText {
         std::size_t count = 0;   // bytes turned, from the start of the piece
         bool refused = false;    // data[count] begins what the UTF-8 reading can't take
         bool undecided = false;  // data[count] on needs bytes further on to decide
+        // With `refused`, after settle(): data[count] is a byte only the UTF-8 reading takes,
+        // in a part read as it stands, so its text mixes the two readings.
+        bool mixed = false;
     };
 
     // The blank scan of the code path active when it is made (common/code_path.hpp).
@@ -65,6 +71,12 @@ class ChannelText {
     void look(const std::uint8_t* data, std::size_t size);
     // The part has run out while undecided: its bytes as they stand win.
     void look_end();
+    // After an undecided piece, for a source that can't be read again: decides on what the
+    // piece held. Still undecided there, the bytes as they stand win; from then on the UTF-8
+    // reading is followed beside them, and a byte that only it takes (its character whole
+    // within the piece and a part byte's) is refused as `mixed`. A byte neither takes goes to
+    // the check, and so does every byte once the UTF-8 reading has refused one.
+    void settle();
     // Between an undecided piece and the byte that decides.
     [[nodiscard]] bool looking() const { return looking_; }
     [[nodiscard]] ChannelReading reading() const { return reading_; }
@@ -92,6 +104,8 @@ class ChannelText {
     std::size_t take_as_is(std::uint8_t* data, std::size_t from, std::size_t size);
     Taken take_utf8(std::uint8_t* data, std::size_t from, std::size_t size);
     Taken take_undecided(std::uint8_t* data, std::size_t from, std::size_t size);
+    // take_as_is while the UTF-8 reading is followed after settle(): stops at a mixed byte.
+    Taken take_following(std::uint8_t* data, std::size_t from, std::size_t size);
     // Runs both readings over the bytes until one refuses what the other takes; false when
     // the bytes run out first.
     bool scan(Reader& raw, Reader& utf8, const std::uint8_t* data, std::size_t size);
@@ -103,6 +117,11 @@ class ChannelText {
     // While looking ahead after an undecided piece: both readings, ahead of raw_ and utf8_.
     Reader raw_ahead_;
     Reader utf8_ahead_;
+    // Ahead, the bytes as they stand were refused while UTF-8 is inside a character.
+    bool raw_refused_ahead_ = false;
+    // After settle(): the UTF-8 reading beside the bytes as they stand, while it takes them.
+    Reader following_;
+    bool is_following_ = false;
     bool looking_ = false;
     ChannelReading reading_ = ChannelReading::undecided;
 };

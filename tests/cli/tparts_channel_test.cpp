@@ -238,7 +238,9 @@ TEST_P(RefusedChannelParts, NameTheByteTheCauseAndTheFix) {
         return number == c.part ? c.channel(part, offset) : part;
     });
     std::string said = c.said;
-    said.replace(said.find("OFFSET"), 6, std::to_string(offset));
+    if (const std::size_t at = said.find("OFFSET"); at != std::string::npos) {
+        said.replace(at, 6, std::to_string(offset));
+    }
     for (const char* command : {"join", "verify"}) {
         SCOPED_TRACE(command);
         const TpartsRun run = run_tparts({command, "data_bin00.txt"});
@@ -282,7 +284,36 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "tparts: data_bin04.txt: holds 0xAC at offset OFFSET, which no part read as "
                     "UTF-8 text may hold there; it looks like a part saved in another "
-                    "character set: save it again as Latin-1 or as UTF-8\n"}),
+                    "character set: save it again as Latin-1 or as UTF-8\n"},
+        // A byte that begins a UTF-8 character whose next byte ends it, before anything has
+        // decided the reading: no UTF-8 either, so the part is read as it stands and the
+        // check names the byte in its own words.
+        RefusedCase{"set_code_byte_no_set_code_holds", 0,
+                    [](std::string part, std::size_t&) {
+                        part[5] = '\xD9';
+                        part[6] = '0';
+                        return part;
+                    },
+                    "tparts: data_bin00.txt: the set code in the header holds 0xD9, which a set "
+                    "code may not hold\n"},
+        RefusedCase{"set_code_byte_that_begins_three", 0,
+                    [](std::string part, std::size_t&) {
+                        part[5] = '\xE0';
+                        part[6] = '0';
+                        return part;
+                    },
+                    "tparts: data_bin00.txt: the set code in the header holds 0xE0, which a set "
+                    "code may not hold\n"},
+        RefusedCase{"body_byte_that_begins_three", 3,
+                    [](const std::string& part, std::size_t& offset) {
+                        offset = 0;
+                        return "\xE0"
+                               "0" +
+                               part;
+                    },
+                    "tparts: data_bin03.txt: holds 0xE0 at offset OFFSET, a byte no part may "
+                    "hold; it looks like a part saved in another character set: save it again "
+                    "as Latin-1 or as UTF-8\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 #ifndef _WIN32

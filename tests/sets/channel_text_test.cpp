@@ -42,6 +42,18 @@ class PiecesOfFile {
     std::vector<std::uint8_t> buffer_;
 };
 
+// The same file as a source that can't be read again, standard input say.
+class OnePassPieces {
+  public:
+    OnePassPieces(std::string file, std::size_t piece) : file_(std::move(file), piece) {}
+    bool read_raw(std::span<std::uint8_t>& piece) { return file_.read_raw(piece); }
+    int rewinds = 0;
+
+  private:
+    PiecesOfFile file_;
+};
+static_assert(OnePassPartReader<OnePassPieces> && !RawPartReader<OnePassPieces>);
+
 // What a reading of `file` in pieces of `piece` bytes gave.
 struct Read {
     std::string bytes;  // as the check sees them, line breaks left out
@@ -51,10 +63,12 @@ struct Read {
     std::int64_t refused_offset = -1;
     int refused_byte = -1;
     int rewinds = 0;
+    bool mixed = false;
 };
 
+template <typename Source = PiecesOfFile>
 Read read_part(const std::string& file, std::size_t piece, bool with_header) {
-    PiecesOfFile source(file, piece);
+    Source source(file, piece);
     ChannelPart channel;
     channel.begin(with_header);
     Read read;
@@ -64,6 +78,7 @@ Read read_part(const std::string& file, std::size_t piece, bool with_header) {
         if (read.end != ChannelRead::bytes) {
             read.refused_offset = channel.refused_offset();
             read.refused_byte = channel.refused_byte();
+            read.mixed = channel.mixed();
             break;
         }
         if (slice.empty()) break;
@@ -186,6 +201,45 @@ std::vector<Case> cases() {
         {"UTF-8 behind the end mark is counted as characters",
          kPlainHeader + "\xC3\x81~\xC3\x81\xE2\x82\xAC\x80", true, ChannelReading::utf8,
          kPlainHeader + "\xC1~\xC1\xAC\x80"},
+        // A lead byte the bytes as they stand refuse is UTF-8's only with its character whole
+        // and a part byte's; else neither reading takes it and the check names it.
+        {"a set code byte no set code holds, a lead byte, then ASCII",
+         "ZQWK0\xD9"
+         "0~(data_bin\xA1~",
+         true, ChannelReading::neither,
+         "ZQWK0\xD9"
+         "0~(data_bin\xA1~"},
+        {"a set code byte that begins three, then ASCII",
+         "ZQWK0\xE0"
+         "0~(data_bin\xA1~",
+         true, ChannelReading::neither,
+         "ZQWK0\xE0"
+         "0~(data_bin\xA1~"},
+        {"a set code character cut short after its second byte",
+         "ZQWK0\xEF\xBD"
+         "0~(data_bin\xA1~",
+         true, ChannelReading::neither,
+         "ZQWK0\xEF\xBD"
+         "0~(data_bin\xA1~"},
+        {"a set code byte that begins a part byte's character",
+         "ZQWK0\xC3\x81"
+         "0~(data_bin\xC2\xA1~",
+         true, ChannelReading::utf8,
+         "ZQWK0\xC1"
+         "0~(data_bin\xA1~"},
+        {"a body byte no part holds, a lead byte, then ASCII",
+         kPlainHeader + "ab\xE0"
+                        "0~",
+         true, ChannelReading::neither,
+         kPlainHeader + "ab\xE0"
+                        "0~"},
+        {"a body byte that begins four, then a character no part byte stands for",
+         kPlainHeader + "ab\xF0\x9F\x98\x80~", true, ChannelReading::neither,
+         kPlainHeader + "ab\xF0\x9F\x98\x80~"},
+        {"a body byte that begins three, then the part ends", kPlainHeader + "ab\xEF\xBD", true,
+         ChannelReading::neither, kPlainHeader + "ab\xEF\xBD"},
+        {"a body byte that begins a katakana's character", kPlainHeader + "ab\xEF\xBD\xA1~", true,
+         ChannelReading::utf8, kPlainHeader + "ab\xA1~"},
         {"a later part is body from its first byte", latin1_to_utf8("ZQWK\xA1\xC1 ~"), false,
          ChannelReading::utf8, "ZQWK\xA1\xC1~"},
         {"a byte order mark before a part saved as UTF-8", "\xEF\xBB\xBF" + latin1_to_utf8(kPart),
@@ -213,6 +267,78 @@ TEST(ChannelText, ReadsEachPartInPiecesOfEverySize) {
             }
         }
     }
+}
+
+// Read in one pass, a part decided within the piece that holds what decides it reads as it
+// does when it can be read again.
+TEST(ChannelText, ReadsInOnePassWhatItsPieceDecides) {
+    for (const Case& c : cases()) {
+        for (const std::size_t piece : {c.file.size(), c.file.size() + 1}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            const Read read = read_part<OnePassPieces>(c.file, piece, c.with_header);
+            EXPECT_EQ(read.reading, c.reading);
+            EXPECT_EQ(read.bytes, c.bytes);
+            EXPECT_FALSE(read.mixed);
+            if (c.refused_offset >= 0) {
+                EXPECT_EQ(read.end, ChannelRead::refused);
+                EXPECT_EQ(read.refused_offset, c.refused_offset);
+                EXPECT_EQ(read.refused_byte, c.refused_byte);
+            } else {
+                EXPECT_EQ(read.end, ChannelRead::bytes);
+                EXPECT_EQ(read.length, c.file.size());
+            }
+        }
+    }
+}
+
+// Read in one pass, a part still undecided at the end of its piece is read as it stands; a
+// later byte that only UTF-8 takes is refused as a mix of the two readings.
+TEST(ChannelText, DecidesInOnePassOnThePieceItHolds) {
+    struct OnePassCase {
+        const char* what;
+        std::string file;
+        std::size_t piece;
+        std::string bytes;  // what the check sees, up to a refusal
+        std::int64_t mixed_at = -1;
+        int mixed_byte = -1;
+        ChannelReading reading = ChannelReading::as_is;
+    };
+    const std::string far_utf8 = kPlainHeader + latin1_to_utf8(std::string(40, '\xA5') + "xy\xC1~");
+    const std::size_t far_at = kPlainHeader.size() + 80 + 3;  // the 0x81 of C3 81
+    const std::vector<OnePassCase> one_pass = {
+        {"both ways past the piece, then a character only UTF-8 takes", far_utf8, 8,
+         far_utf8.substr(0, far_at), static_cast<std::int64_t>(far_at), 0x81},
+        {"both ways past the piece, then a katakana whole in its piece",
+         kPlainHeader + "\xC2\xA1\xEF\xBD\xA1~", kPlainHeader.size() + 2, kPlainHeader + "\xC2\xA1",
+         static_cast<std::int64_t>(kPlainHeader.size() + 2), 0xEF},
+        {"both ways to the end mark", kPlainHeader + "\xC2\xA1~\xC3\x81", 3,
+         kPlainHeader + "\xC2\xA1~\xC3\x81"},
+        {"both ways past the piece, then a byte neither takes: the check names it",
+         kPlainHeader + "\xC2\xA1\xC2\xA1\x95~", 19, kPlainHeader + "\xC2\xA1\xC2\xA1\x95~"},
+        {"both ways past the piece, then a character cut by its piece: the check names it",
+         kPlainHeader + "\xC2\xA1\xEF\xBD\xA1~", kPlainHeader.size() + 3,
+         kPlainHeader + "\xC2\xA1\xEF\xBD\xA1~", -1, -1, ChannelReading::neither},
+        {"UTF-8 has refused before: every later byte goes to the check",
+         kPlainHeader + "\xC2\xA1\xA1\xEF\xBD\xA1~", 19,
+         kPlainHeader + "\xC2\xA1\xA1\xEF\xBD\xA1~"},
+    };
+    for (const OnePassCase& c : one_pass) {
+        SCOPED_TRACE(c.what);
+        const Read read = read_part<OnePassPieces>(c.file, c.piece, true);
+        EXPECT_EQ(read.reading, c.reading);
+        EXPECT_EQ(read.bytes, c.bytes);
+        if (c.mixed_at >= 0) {
+            EXPECT_EQ(read.end, ChannelRead::refused);
+            EXPECT_TRUE(read.mixed);
+            EXPECT_EQ(read.refused_offset, c.mixed_at);
+            EXPECT_EQ(read.refused_byte, c.mixed_byte);
+        } else {
+            EXPECT_EQ(read.end, ChannelRead::bytes);
+            EXPECT_EQ(read.length, c.file.size());
+        }
+    }
+    // The same parts, read again where they can be, decide on all of their bytes.
+    EXPECT_EQ(read_part(far_utf8, 8, true).reading, ChannelReading::utf8);
 }
 
 // The page's pasted text is bytes already: UTF-8 in it is what it says it is.
