@@ -1,6 +1,7 @@
 #include "cli/set_access/pasted_input.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/report/messages.hpp"
 #include "cli/report/set_fault_words.hpp"
@@ -39,18 +40,45 @@ PastedInput::PastedInput(Chunk& chunk, SetWatcher* watcher)
 
 PartOpened PastedInput::open(int number) {
     const PartOpened opened = parts_.open(number);
-    if (opened == PartOpened::yes && watcher_ != nullptr) {
-        watcher_->opened(number, file_.identity(), pasted_part_name(number));
-    }
+    if (opened != PartOpened::yes) return opened;
+    if (watcher_ != nullptr) watcher_->opened(number, file_.identity(), pasted_part_name(number));
+    channel_.begin(number == 0);
+    rest_ = {};
+    number_ = number;
     return opened;
 }
 
 bool PastedInput::read(Bytes& slice) {
-    if (!parts_.read(slice)) return false;
+    switch (channel_.next(*this, slice)) {
+        case ChannelRead::bytes:
+            break;
+        case ChannelRead::failed:
+            return false;
+        case ChannelRead::refused:
+            complain_about(pasted_part_name(number_),
+                           channel_.mixed()
+                               ? "holds a character at offset " +
+                                     std::to_string(channel_.refused_offset()) +
+                                     " that only UTF-8 text holds, after bytes that UTF-8 text "
+                                     "can't hold: save the parts again in one character set"
+                               : foreign_byte_reason(channel_.refused_byte(),
+                                                     channel_.refused_offset(), true));
+            return false;
+    }
+    if (slice.empty() && channel_.reading() == ChannelReading::utf8) read_as_utf8_ = true;
     if (interrupted()) {
         complain_about(kStandardInputName, "interrupted");
         return false;
     }
+    return true;
+}
+
+bool PastedInput::read_raw(std::span<std::uint8_t>& piece) {
+    if (rest_.empty() && !parts_.read(rest_)) return false;
+    const std::size_t length = std::min(rest_.size(), piece_->size());
+    if (length > 0) std::memcpy(piece_->data(), rest_.data(), length);
+    rest_ = rest_.subspan(length);
+    piece = std::span<std::uint8_t>(piece_->data(), length);
     return true;
 }
 
@@ -66,7 +94,12 @@ bool PastedInput::Chunks::next(Bytes& read) {
 }
 
 ScanResult check_pasted(PastedInput& input, SetCheck& check, SetWatcher* watcher) {
-    switch (walk_set(input, check, watcher)) {
+    const WalkEnd end = walk_set(input, check, watcher);
+    if (input.read_as_utf8()) {
+        tell(std::string(kStandardInputName) +
+             ": read as UTF-8 text, each character as the part byte it stands for");
+    }
+    switch (end) {
         case WalkEnd::ended:
             return ScanResult::ok;
         case WalkEnd::fault:

@@ -4,6 +4,8 @@
 // another, as `cat *.txt` or a saved mail gives them. What "-" names for join, verify and
 // info.
 
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "cli/system/input_file.hpp"
 #include "common/chunk.hpp"
 #include "parts/set_faults.hpp"
+#include "sets/channel_part.hpp"
 #include "sets/pasted_text.hpp"
 #include "sets/set_walk.hpp"
 
@@ -24,7 +27,9 @@ inline constexpr std::string_view kStandardInputName = "standard input";
 // named twice or is a terminal (the text is to be piped in; a terminal would only wait).
 int standard_input_usage(const std::vector<std::string>& arguments);
 
-// Standard input's text as the parts of a set, for the walk.
+// Standard input's text as the parts of a set, for the walk. The pasted-text layer finds
+// the parts (it needs the spaces to know a label), then each part passes the channel's
+// reading in one pass (sets/channel_part.hpp), since standard input is read only once.
 class PastedInput {
   public:
     explicit PastedInput(Chunk& chunk, SetWatcher* watcher = nullptr);
@@ -37,6 +42,11 @@ class PastedInput {
     [[nodiscard]] platform::FileIdentity identity() const { return file_.identity(); }
     // The walk asked for a part after the end of the text.
     [[nodiscard]] bool text_ended() const { return parts_.text_ended(); }
+    // Some part was read as UTF-8 text.
+    [[nodiscard]] bool read_as_utf8() const { return read_as_utf8_; }
+
+    // The next piece of the part, for the channel's reading.
+    bool read_raw(std::span<std::uint8_t>& piece);
 
   private:
     struct Chunks {
@@ -50,6 +60,11 @@ class PastedInput {
     PastedText text_;
     PastedParts<Chunks> parts_;
     SetWatcher* watcher_;
+    ChannelPart channel_;
+    std::unique_ptr<Chunk> piece_ = std::make_unique<Chunk>();
+    Bytes rest_;  // of the part, not yet handed to the channel's reading
+    int number_ = 0;
+    bool read_as_utf8_ = false;
 };
 
 // The walk of verify and join over standard input. A failed read is complained about here;
