@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                         part[6] = '0';
                         return part;
                     },
-                    "tparts: data_bin00.txt: the set code in the header holds 0xD9, which a set "
+                    "tparts: data_bin00.txt: the set code in the header holds \\xD9, which a set "
                     "code may not hold\n"},
         RefusedCase{"set_code_byte_that_begins_three", 0,
                     [](std::string part, std::size_t&) {
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                         part[6] = '0';
                         return part;
                     },
-                    "tparts: data_bin00.txt: the set code in the header holds 0xE0, which a set "
+                    "tparts: data_bin00.txt: the set code in the header holds \\xE0, which a set "
                     "code may not hold\n"},
         RefusedCase{"body_byte_that_begins_three", 3,
                     [](const std::string& part, std::size_t& offset) {

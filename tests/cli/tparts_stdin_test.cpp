@@ -192,11 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const StandardInputJoin& set) { return set.pasted("", "\n").substr(40001); },
                     "tparts: standard input: holds no part 00 of a set (no header beginning "
                     "with ZQWK); pipe in the parts' text, part 00 first\n"},
-        // A label with part text on its line is no label: its spaces are refused.
+        // A label with part text on its line is no label: its characters join the parts'
+        // text (its space is skipped as a channel's), which the set check then refuses.
         RefusedCase{"part_text_after_a_label_on_its_line",
                     [](const StandardInputJoin& set) { return set.pasted("Part: ", "\n"); },
-                    "tparts: part 01 of standard input: holds 0x20 at offset 5, a byte "
-                    "no part may hold\n"}),
+                    "tparts: part 00 of standard input: truncated: holds 40000 characters where "
+                    "the other parts before the last hold 40005\ntparts: part 03 of standard "
+                    "input: the packed text is damaged: an end mark stands where the second "
+                    "character of a group belongs\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StandardInputJoin, AnExistingFileIsReplacedOnlyWithForce) {
