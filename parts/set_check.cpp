@@ -243,6 +243,7 @@ void SetCheck::check_encoding() {
     SetFault changed{.kind = SetFault::Kind::not_encoder_text, .part = part};
     changed.position = mismatch->position;
     changed.offset = mismatch->position - text_starts_[static_cast<std::size_t>(part)];
+    changed.count = -1;  // the byte of its file: a reader of the file finds it
     changed.expected = mismatch->expected;
     changed.found = mismatch->found;
     faults_.push_back(changed);

@@ -26,7 +26,8 @@ struct SetFault {
                            // parts before the last; the first of the extra stands at byte
                            // `offset` of its file (-1: not known)
         not_encoder_text,  // `part` differs from the encoder's text at `offset` (characters of
-                           // its packed text; `position` of the set's)
+                           // its packed text; `position` of the set's), at byte `count` of
+                           // its file (-1: not known)
     };
     enum class HeaderField { magic, set_code, name_length, name_character, cut_short };
 

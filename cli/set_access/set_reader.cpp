@@ -145,8 +145,76 @@ bool gather_argument(const std::string& argument, DirectorySets directories,
     return gathering.add_named(part.prefix, part.number, argument);
 }
 
+// A part file read again from its start through the channel's reading, only to find a
+// place in it.
+class PartReadAgain {
+  public:
+    explicit PartReadAgain(const std::string& path) : chunk_(std::make_unique<Chunk>()) {
+        FileError ignored;
+        opened_ = file_.open(path, ignored);
+    }
+    [[nodiscard]] bool opened() const { return opened_; }
+    bool read_raw(std::span<std::uint8_t>& piece) {
+        FileError ignored;
+        const std::int64_t got = file_.read(*chunk_, ignored);
+        if (got < 0) return false;
+        piece = std::span<std::uint8_t>(chunk_->data(), static_cast<std::size_t>(got));
+        return true;
+    }
+    bool rewind_raw() {
+        FileError ignored;
+        return file_.rewind(ignored);
+    }
+
+  private:
+    InputFile file_;
+    std::unique_ptr<Chunk> chunk_;
+    bool opened_ = false;
+};
+
+// The byte of a part's file that holds character `character` of its packed text (a pair
+// symbol holds two), header left out; -1 where the file no longer reads so far.
+std::int64_t file_offset_of_character(const std::string& path, bool with_header,
+                                      std::int64_t character) {
+    PartReadAgain part(path);
+    if (!part.opened()) return -1;
+    ChannelPart channel;
+    channel.begin(with_header);
+    std::int64_t offset = 0;
+    std::int64_t header_left = with_header ? -1 : 0;  // -1: not yet known
+    std::int64_t taken = 0;  // header characters, then packed-text characters
+    Bytes slice;
+    while (channel.next(part, slice) == ChannelRead::bytes && !slice.empty()) {
+        for (const std::uint8_t byte : slice) {
+            const std::int64_t at = offset++;
+            if (part_format::is_line_break(byte)) continue;
+            if (header_left != 0) {
+                ++taken;
+                if (taken == static_cast<std::int64_t>(part_format::kFixedHeaderLength)) {
+                    header_left = byte - part_format::kNameLengthBase;
+                    if (header_left <= 0) header_left = 0;
+                    taken = 0;
+                } else if (header_left > 0 && --header_left == 0) {
+                    taken = 0;
+                }
+                continue;
+            }
+            const part_format::BodyMeaning meaning = part_format::kBodyTable[byte];
+            taken += meaning.kind == part_format::BodyByte::pair ? 2 : 1;
+            if (taken > character) return at;
+        }
+    }
+    return -1;
+}
+
 FaultText fault_text(const SetLocation& set, const SetFault& fault) {
-    return describe_fault(fault, [&](int number) { return set.part(number); });
+    const auto name = [&](int number) { return set.part(number); };
+    if (fault.kind != SetFault::Kind::not_encoder_text || fault.count >= 0) {
+        return describe_fault(fault, name);
+    }
+    SetFault placed = fault;
+    placed.count = file_offset_of_character(set.part(fault.part), fault.part == 0, fault.offset);
+    return describe_fault(placed, name);
 }
 
 void complain_fault(const SetLocation& set, const SetFault& fault) {

@@ -176,14 +176,17 @@ TEST(VerifyChecksText, OfAnyLengthBehindAFinalRun) {
     ASSERT_EQ(part.back(), '~');
     std::string junk;
     for (int i = 0; i < 550000; ++i) junk += "ab";
-    part.insert(part.size() - 1, junk);
+    // The first 'a' stands where the end mark stood: that byte of the file is named.
+    const std::size_t junk_at = part.size() - 1;
+    part.insert(junk_at, junk);
     write_file("z_bin00.txt", part);
     const TpartsRun run = run_tparts({"verify", "z_bin00.txt"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "tparts: z_bin00.txt: damaged packed text at character 5 of this part (5 of the "
-              "set): 'a' where the encoder writes '~'\n");
+    EXPECT_EQ(run.err, "tparts: z_bin00.txt: damaged packed text at offset " +
+                           std::to_string(junk_at) +
+                           " (character 5 of its packed text, 5 of the set's): 'a' where the "
+                           "encoder writes '~'\n");
     EXPECT_EQ(list_files(), sorted({"z.bin", "z_bin.sha256", "z_bin00.txt"}));
 }
 

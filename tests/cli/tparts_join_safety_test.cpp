@@ -245,7 +245,7 @@ const Damage kDamages[] = {
          part[part.find_first_of("0123456789", 5000)] = 'p';
          write_file("set_dat01.txt", part);
      },
-     "tparts: set_dat01.txt: damaged packed text at character "},
+     "tparts: set_dat01.txt: damaged packed text at offset "},
     {"stray_part_after_the_end", [] { fs::copy_file("set_dat01.txt", "set_dat07.txt"); },
      "tparts: set_dat07.txt: a stray part: the set ends in set_dat04.txt\n"},
     {"characters_behind_the_end_mark",

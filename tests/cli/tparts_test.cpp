@@ -692,7 +692,7 @@ const Damage kDamages[] = {
          write_file("set_dat01.txt", part);
      },
      {"verify", "set_dat00.txt"},
-     "tparts: set_dat01.txt: damaged packed text at character "},
+     "tparts: set_dat01.txt: damaged packed text at offset "},
     {"missing_end_mark",
      [] {
          const std::string part = read_file("set_dat04.txt");
