@@ -255,8 +255,8 @@ bool SetCheck::finish() {
     // A last part may hold all the rest: a split stops cutting at its part limit. Only with
     // parts after it is one that holds more than the others taken as grown by them, and
     // named before they are, as strays.
-    const bool parts_after = std::any_of(strays_.begin() + part_ + 1, strays_.end(),
-                                         [](bool stray) { return stray; });
+    const bool parts_after =
+        std::any_of(strays_.begin() + part_ + 1, strays_.end(), [](bool stray) { return stray; });
     check_lengths(parts_after);
     for (int number = part_ + 1; number < part_format::kMaxParts; ++number) {
         if (!strays_[static_cast<std::size_t>(number)]) continue;

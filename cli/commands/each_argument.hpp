@@ -55,8 +55,9 @@ int for_each_set_or_input(const std::vector<std::string>& arguments, DirectorySe
     bool located = locate_sets({arguments.begin(), dash}, directories, before);
     located = locate_sets({dash + 1, arguments.end()}, directories, after) && located;
     std::erase_if(after, [&](const SetLocation& set) {
-        return std::any_of(before.begin(), before.end(),
-                           [&](const SetLocation& earlier) { return earlier.prefix == set.prefix; });
+        return std::any_of(before.begin(), before.end(), [&](const SetLocation& earlier) {
+            return earlier.prefix == set.prefix;
+        });
     });
     int exit_code = located ? kExitOk : kExitSetProblem;
     const auto chunk = std::make_unique<Chunk>();

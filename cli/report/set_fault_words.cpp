@@ -85,13 +85,12 @@ FaultText describe_fault(const SetFault& fault, const std::function<std::string(
             break;
         case SetFault::Kind::not_encoder_text:
             text.reason =
-                (fault.count >= 0 ? "damaged packed text at offset " + std::to_string(fault.count) +
-                                        " (character " + std::to_string(fault.offset) +
-                                        " of its packed text, " +
-                                        std::to_string(fault.position) + " of the set's)"
-                                  : "damaged packed text at character " +
-                                        std::to_string(fault.offset) + " of this part (" +
-                                        std::to_string(fault.position) + " of the set)") +
+                (fault.count >= 0
+                     ? "damaged packed text at offset " + std::to_string(fault.count) +
+                           " (character " + std::to_string(fault.offset) + " of its packed text, " +
+                           std::to_string(fault.position) + " of the set's)"
+                     : "damaged packed text at character " + std::to_string(fault.offset) +
+                           " of this part (" + std::to_string(fault.position) + " of the set)") +
                 ": " + describe_byte(fault.found) + " where the encoder writes " +
                 describe_byte(fault.expected);
             break;

@@ -296,9 +296,7 @@ class SetPartFiles {
             return number < part_format::kMaxParts &&
                    read_as_utf8_[static_cast<std::size_t>(number)];
         };
-        const auto name = [this](int number) {
-            return escape_for_terminal(set_.part(number));
-        };
+        const auto name = [this](int number) { return escape_for_terminal(set_.part(number)); };
         std::string parts;
         for (int number = 0; number < part_format::kMaxParts; ++number) {
             if (!utf8(number)) continue;

@@ -153,7 +153,8 @@ TEST_F(Tparts, ALastPartThatHoldsTheRestAtThePartLimitIsSound) {
     write_file("file.ini", "0\n3\nABCD\ntx\nsample.dat\n");
     write_file("_123flag_", "8");
     ASSERT_EQ(run_textparts(), 0);
-    ASSERT_EQ(list_files("tx"), (Files{"sample_dat00.txt", "sample_dat01.txt", "sample_dat02.txt"}));
+    ASSERT_EQ(list_files("tx"),
+              (Files{"sample_dat00.txt", "sample_dat01.txt", "sample_dat02.txt"}));
     ASSERT_GT(read_file("tx/sample_dat02.txt").size(), 200000u);
     const TpartsRun verify = run_tparts({"verify", "tx"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
