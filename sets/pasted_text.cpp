@@ -23,6 +23,22 @@ bool same_letter(std::uint8_t c, char lower) {
            c == static_cast<std::uint8_t>(lower - ('a' - 'A'));
 }
 
+// Spaces, tabs and non-breaking spaces (a lone 0xA0, or C2 A0 as UTF-8) off both ends.
+void trim_blanks(const std::uint8_t*& begin, const std::uint8_t*& end) {
+    for (;;) {
+        if (begin < end && (is_space(*begin) || *begin == 0xA0)) {
+            ++begin;
+        } else if (end - begin >= 2 && begin[0] == 0xC2 && begin[1] == 0xA0) {
+            begin += 2;
+        } else {
+            break;
+        }
+    }
+    while (begin < end && (is_space(end[-1]) || end[-1] == 0xA0)) {
+        end -= end - begin >= 2 && end[-2] == 0xC2 && end[-1] == 0xA0 ? 2 : 1;
+    }
+}
+
 const auto* const kMagicBytes = reinterpret_cast<const std::uint8_t*>(part_format::kMagic.data());
 
 PastedPiece more() {
@@ -166,7 +182,13 @@ void PastedText::classify(bool complete) {
             end_line();
             return;
         }
-        if (!in_header && (is_label(p, e) || (header_started && names_a_part(p, e)))) {
+        // A label or a name is told by its words alone: a non-breaking space at the line's
+        // ends, which the channel skips as it does a space, is no word.
+        const std::uint8_t* words = p;
+        const std::uint8_t* words_end = e;
+        trim_blanks(words, words_end);
+        if (!in_header &&
+            (is_label(words, words_end) || (header_started && names_a_part(words, words_end)))) {
             if (header_started) separated_ = true;
             end_line();
             return;

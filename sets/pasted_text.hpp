@@ -15,6 +15,8 @@
 // - A line that is empty then is blank. A line that holds a space or a tab between two other
 //   characters, none of whose words is as long as the shortest part, is a label ("Part 3 of
 //   55:"); so is a line that names a part of the set ("data_bin03.txt", "data_bin03.txt:").
+//   Both are told with non-breaking spaces at the line's ends left out: the channel skips
+//   them, so a part's last short line with one behind it ("...~ \xA0") is no label.
 //   Parts hold no spaces, and a part but the last is never shorter than the shortest part,
 //   so a label never takes a whole part; a long line with words in it is kept, and the set
 //   check then refuses its spaces.
