@@ -44,8 +44,8 @@ std::string file_name_fault_words(std::string_view name, const FileNameCheck& ch
 }
 
 std::string part_length_words(std::string_view held, std::string_view full) {
-    return "holds " + std::string(held) +
-           " characters where the other parts before the last hold " + std::string(full);
+    return "holds " + std::string(held) + (held == "1" ? " character" : " characters") +
+           " where the other parts before the last hold " + std::string(full);
 }
 
 std::string checksum_file_fault_words(const ChecksumFileReading& reading) {

@@ -237,6 +237,9 @@ const Damage kDamages[] = {
     {"cut_short_middle_part", [] { cut_part("set_dat01.txt", 20000); },
      "tparts: set_dat01.txt: truncated: holds 20000 characters where the other parts before "
      "the last hold 30000\n"},
+    {"cut_to_one_character", [] { cut_part("set_dat01.txt", 1); },
+     "tparts: set_dat01.txt: truncated: holds 1 character where the other parts before the "
+     "last hold 30000\n"},
     {"changed_character_that_decodes",
      [] {
          // 'p' is a plain body character, but no data character: the decoder takes it as
