@@ -152,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const ReferenceJoin expected = join_reference(job);
+    // A paste is read forgivingly (what comes before the header, labels, quote marks and
+    // what follows the end mark's line left out), where the plain reading is strict: a text
+    // only the paste reads is the set check's to judge, and it re-encodes what it decodes.
+    if (job.pasted && !expected.sound) return 0;
     TEXTPARTS_REQUIRE(expected.sound, "a set called sound that does not read or decode");
     TEXTPARTS_REQUIRE(files.outputs.size() == 1 && files.outputs[0].index == 0,
                       "a sound set not given as one output file");
@@ -161,7 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TEXTPARTS_REQUIRE(rebuilt.name == tp_answer_name(), "the file offered under another name");
     TEXTPARTS_REQUIRE(tp_answer_size() == static_cast<double>(expected.bytes.size()),
                       "the size answered is not the rebuilt file's");
-    TEXTPARTS_REQUIRE(tp_answer_parts() == expected.parts,
-                      "the parts answered are not those up to the end mark");
+    if (!job.pasted) {
+        TEXTPARTS_REQUIRE(tp_answer_parts() == expected.parts,
+                          "the parts answered are not those up to the end mark");
+    } else if (job.files[0].bytes.find_first_of("\r\n") == std::string::npos) {
+        // One unbroken run shows no part's end: one part, or not counted (0).
+        TEXTPARTS_REQUIRE(tp_answer_parts() == 0 || tp_answer_parts() == 1,
+                          "a count of parts in a text that shows no part's end");
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/commands/split_options.hpp"
+#include "sets/file_names.hpp"
 #include "tests/fuzz/reference_arguments.hpp"
 #include "tests/fuzz/require.hpp"
 #include "web/set_messages.hpp"
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TEXTPARTS_REQUIRE(code == *expected, "a set code read as other bytes");
     } else {
         TEXTPARTS_REQUIRE(refused.has_value(), "a set code outside the rule accepted");
-        TEXTPARTS_REQUIRE(refused->starts_with("set code '" + std::string(argument) + "' "),
+        // Named as messages show what was given: its bytes escaped where they aren't text.
+        TEXTPARTS_REQUIRE(refused->starts_with("set code '" + escape_for_terminal(argument) + "' "),
                           "a refusal that does not name the set code");
         TEXTPARTS_REQUIRE(code == kUntouched, "a refused set code changed the code");
     }
