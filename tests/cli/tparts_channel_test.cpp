@@ -17,6 +17,7 @@
 
 #include "tests/cli/tparts_runner.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/reencoded.hpp"
 
 namespace textparts::test {
 namespace {
@@ -33,37 +34,6 @@ std::string sample_file() {
         b = static_cast<char>(state >> 23);
     }
     return bytes;
-}
-
-std::string latin1_to_utf8(const std::string& bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            text.push_back(c);
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return text;
-}
-
-// What Shift JIS shows for 0xA1-0xDF, the half-width katakana U+FF61-U+FF9F, stored as UTF-8.
-std::string katakana_to_utf8(const std::string& bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b >= 0xA1 && b <= 0xDF) {
-            const unsigned code = b + 0xFEC0u;
-            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            text.push_back(c);
-        }
-    }
-    return text;
 }
 
 // Lines of 60 bytes as a mail client quotes them: indented, with spaces, a tab and a

@@ -11,9 +11,13 @@
 
 #include "common/code_path.hpp"
 #include "sets/channel_part.hpp"
+#include "tests/support/reencoded.hpp"
 
 namespace textparts {
 namespace {
+
+using test::katakana_to_utf8;
+using test::latin1_to_utf8;
 
 // A part file in pieces of a chosen size, each a fresh copy (the reading turns it in place).
 class PiecesOfFile {
@@ -90,38 +94,6 @@ Read read_part(const std::string& file, std::size_t piece, bool with_header) {
     read.reading = channel.reading();
     read.rewinds = source.rewinds;
     return read;
-}
-
-// The text `bytes` becomes when a channel takes them for ISO 8859-1 and stores UTF-8.
-std::string latin1_to_utf8(const std::string& bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            text.push_back(c);
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return text;
-}
-
-// The same through Shift JIS: 0xA1-0xDF are the half-width katakana U+FF61-U+FF9F.
-std::string katakana_to_utf8(const std::string& bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b >= 0xA1 && b <= 0xDF) {
-            const unsigned code = b + 0xFEC0u;
-            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            text.push_back(c);
-        }
-    }
-    return text;
 }
 
 // A header with the set code "0\xA1\xD8~" and a name, then a body of pair symbols high and

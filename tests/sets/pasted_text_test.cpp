@@ -18,6 +18,7 @@
 #include "sets/set_walk.hpp"
 #include "testdata/sample_bytes.hpp"
 #include "tests/support/cores.hpp"
+#include "tests/support/set_streams.hpp"
 
 namespace textparts {
 namespace {
@@ -215,39 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PastedTextTest, testing::ValuesIn(cases()),
                          });
 
 // A real set, pasted, read by the walk through the set check.
-struct Recorded : PartSink {
-    std::vector<std::string> parts{1};
-    bool write(Bytes bytes) override {
-        parts.back().append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return true;
-    }
-    bool next_part() override {
-        parts.emplace_back();
-        return true;
-    }
-};
-
-struct Text : ByteSink {
-    std::string bytes;
-    bool write(Bytes more) override {
-        bytes.append(reinterpret_cast<const char*>(more.data()), more.size());
-        return true;
-    }
-};
-
 std::vector<std::string> split(const std::string& input, std::int32_t part_size) {
-    Text packed;
-    EncodeStream encoder(packed);
-    EXPECT_TRUE(encoder.feed(bytes_of(input)));
-    EXPECT_TRUE(encoder.finish());
-    const HeaderBytes header = make_header("0000", NameText("walk_dat"));
-    Recorded recorded;
-    EXPECT_TRUE(recorded.write(Bytes(header.bytes.data(), header.length)));
-    SqueezeStream squeezer(part_size, part_format::kMaxParts,
-                           static_cast<std::int64_t>(header.length), recorded);
-    EXPECT_EQ(squeezer.feed(bytes_of(packed.bytes)), SplitOutcome::ok);
-    EXPECT_EQ(squeezer.finish(), SplitOutcome::ok);
-    return recorded.parts;
+    return test::split_through_streams(input, part_size);
 }
 
 // The text in chunks of `piece` bytes, each in a buffer reused for the next.

@@ -20,53 +20,19 @@
 #include "sets/size_levels.hpp"
 #include "testdata/sample_bytes.hpp"
 #include "tests/support/cores.hpp"
+#include "tests/support/set_streams.hpp"
 
 namespace textparts {
 namespace {
 
 using Parts = std::map<int, std::string>;
 
-Bytes bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// What the split streams write: the packed text, and the parts it is squeezed into.
-struct Recorded : PartSink {
-    std::vector<std::string> parts{1};
-    bool write(Bytes bytes) override {
-        parts.back().append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return true;
-    }
-    bool next_part() override {
-        parts.emplace_back();
-        return true;
-    }
-};
-
-struct Text : ByteSink {
-    std::string bytes;
-    bool write(Bytes more) override {
-        bytes.append(reinterpret_cast<const char*>(more.data()), more.size());
-        return true;
-    }
-};
-
 // The set a split writes for `input`, through the streams that chain the cores.
 Parts split(const std::string& input, std::int32_t part_size) {
-    Text packed;
-    EncodeStream encoder(packed);
-    EXPECT_TRUE(encoder.feed(bytes_of(input)));
-    EXPECT_TRUE(encoder.finish());
-    const HeaderBytes header = make_header("0000", NameText("walk_dat"));
-    Recorded recorded;
-    EXPECT_TRUE(recorded.write(Bytes(header.bytes.data(), header.length)));
-    SqueezeStream squeezer(part_size, part_format::kMaxParts,
-                           static_cast<std::int64_t>(header.length), recorded);
-    EXPECT_EQ(squeezer.feed(bytes_of(packed.bytes)), SplitOutcome::ok);
-    EXPECT_EQ(squeezer.finish(), SplitOutcome::ok);
+    const std::vector<std::string> recorded = test::split_through_streams(input, part_size);
     Parts parts;
-    for (std::size_t number = 0; number < recorded.parts.size(); ++number) {
-        parts[static_cast<int>(number)] = recorded.parts[number];
+    for (std::size_t number = 0; number < recorded.size(); ++number) {
+        parts[static_cast<int>(number)] = recorded[number];
     }
     return parts;
 }
