@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace textparts {
 
 namespace {
 
 constexpr std::string_view kPartEnding = ".txt";
+constexpr std::string_view kRecoveryMark = ".r";
 constexpr std::size_t kNumberAndEnding = 2 + kPartEnding.size();
 
 bool is_digit(char c) {
@@ -72,6 +74,25 @@ bool read_part_name(std::string_view name, PartName& part) {
     }
     part.prefix = stem.substr(0, stem.size() - 2);
     part.number = (stem[stem.size() - 2] - '0') * 10 + (stem.back() - '0');
+    return true;
+}
+
+std::string recovery_part_file_name(std::string_view prefix, int number) {
+    std::string name(prefix);
+    name.append(kRecoveryMark);
+    name.append(part_number_text(number));
+    name.append(kPartEnding);
+    return name;
+}
+
+bool read_recovery_part_name(std::string_view name, PartName& part) {
+    PartName read;
+    if (!read_part_name(name, read) || !ends_with_any_case(read.prefix, kRecoveryMark) ||
+        read.prefix.size() == kRecoveryMark.size()) {
+        return false;
+    }
+    read.prefix.resize(read.prefix.size() - kRecoveryMark.size());
+    part = std::move(read);
     return true;
 }
 

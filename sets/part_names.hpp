@@ -40,4 +40,14 @@ struct PartName {
 // False, and `part` untouched, for a name that reads as no part's. Looks only at the text.
 bool read_part_name(std::string_view name, PartName& part);
 
+// The name of recovery part `number` (0 to 99) beside the set whose part names begin with
+// `prefix`: NAME.r00.txt. A data part's two digits follow the set name directly, so a glob
+// of the data parts never takes one, and the back end never counts up to one.
+std::string recovery_part_file_name(std::string_view prefix, int number);
+
+// Reads a recovery part's name as read_part_name reads a data part's (any case of ".txt" and
+// ".r", a copy mark): the set's prefix and the recovery part's number. A recovery part's
+// name also reads as a data part's (of the set "NAME.r"), so readers ask this first.
+bool read_recovery_part_name(std::string_view name, PartName& part);
+
 }  // namespace textparts

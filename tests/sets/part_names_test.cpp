@@ -113,5 +113,36 @@ TEST(PartNames, NamesEveryPartOfASetSoThatItReadsBack) {
     }
 }
 
+TEST(PartNames, ARecoveryPartsNameReadsBackAndNoDataPartsNameReadsAsOne) {
+    EXPECT_EQ(recovery_part_file_name("report_txt", 0), "report_txt.r00.txt");
+    EXPECT_EQ(recovery_part_file_name("out/a", 42), "out/a.r42.txt");
+    for (int number = 0; number < part_format::kMaxParts; ++number) {
+        PartName part;
+        ASSERT_TRUE(read_recovery_part_name(recovery_part_file_name("dir/set_bin", number), part));
+        EXPECT_EQ(part.prefix, "dir/set_bin");
+        EXPECT_EQ(part.number, number);
+        EXPECT_FALSE(read_recovery_part_name(part_file_name("dir/set_bin", number), part));
+    }
+    struct Case {
+        std::string_view name;
+        bool is_recovery;
+        std::string_view prefix;
+        int number;
+    };
+    constexpr Case kCases[] = {
+        {"a_txt.R07.TXT", true, "a_txt", 7}, {"a_txt.r07 (1).txt", true, "a_txt", 7},
+        {".r00.txt", false, "", 0},          {"a_txt.r7.txt", false, "", 0},
+        {"a_txtr00.txt", false, "", 0},      {"a_txt.x00.txt", false, "", 0},
+        {"a_txt.r00.txt.gz", false, "", 0},  {"dir/.r.r01.txt", true, "dir/.r", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PartName part{.prefix = "untouched", .number = -1};
+        EXPECT_EQ(read_recovery_part_name(c.name, part), c.is_recovery);
+        EXPECT_EQ(part.prefix, c.is_recovery ? c.prefix : "untouched");
+        EXPECT_EQ(part.number, c.is_recovery ? c.number : -1);
+    }
+}
+
 }  // namespace
 }  // namespace textparts
