@@ -125,15 +125,15 @@ TEST(PartNames, ARecoveryPartsNameReadsBackAndNoDataPartsNameReadsAsOne) {
     }
     struct Case {
         std::string_view name;
-        bool is_recovery;
         std::string_view prefix;
         int number;
+        bool is_recovery;
     };
     constexpr Case kCases[] = {
-        {"a_txt.R07.TXT", true, "a_txt", 7}, {"a_txt.r07 (1).txt", true, "a_txt", 7},
-        {".r00.txt", false, "", 0},          {"a_txt.r7.txt", false, "", 0},
-        {"a_txtr00.txt", false, "", 0},      {"a_txt.x00.txt", false, "", 0},
-        {"a_txt.r00.txt.gz", false, "", 0},  {"dir/.r.r01.txt", true, "dir/.r", 1},
+        {"a_txt.R07.TXT", "a_txt", 7, true}, {"a_txt.r07 (1).txt", "a_txt", 7, true},
+        {".r00.txt", "", 0, false},          {"a_txt.r7.txt", "", 0, false},
+        {"a_txtr00.txt", "", 0, false},      {"a_txt.x00.txt", "", 0, false},
+        {"a_txt.r00.txt.gz", "", 0, false},  {"dir/.r.r01.txt", "dir/.r", 1, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
