@@ -14,6 +14,7 @@ import {
   openOptions,
   openPage,
   randomBytes,
+  sampleBytes,
   scratch,
   unzipSync,
 } from './support.mjs';
@@ -62,10 +63,13 @@ describe("the page's SHA-256 across its pieces", () => {
     { what: 'two batches exactly', size: 2 * kBatch },
     { what: 'one byte past two batches', size: 2 * kBatch + 1 },
     { what: 'six batches and a short one, the module held back', size: 6 * kBatch + 12345 },
+    // Runs give shorter text than the fit check's pass assumed: the split passes again,
+    // with a hash of its own.
+    { what: 'bytes with runs, one byte past two batches', size: 2 * kBatch + 1, make: sampleBytes },
   ];
   for (const c of cases) {
     test(`${c.what} (${c.size} bytes): split and join agree with node's crypto`, async () => {
-      const bytes = randomBytes(c.size, c.size % 97);
+      const bytes = (c.make ?? randomBytes)(c.size, c.size % 97);
       const file = path.join(dir, 'data.bin');
       fs.writeFileSync(file, bytes);
       const { context, page } = await openPage(browser);
