@@ -1,5 +1,6 @@
 // SHA-256 over a file taken in pieces, in WebAssembly (hash-wasm), in a worker of its own so
-// that it runs beside the module's work: the checksum then costs little beside the split.
+// that it runs beside the module's work; the split then takes as long as the hash alone
+// (bench/README.md, "The page's checksum", has the figures and what else was tried).
 // The pieces go over in batches; while more than four are on their way, `update` answers a
 // promise to wait for, so that a hash slower than the module holds it back rather than
 // letting the batches pile up.
