@@ -7,9 +7,29 @@ namespace textparts::recovery {
 
 namespace {
 
-// The manifest of the first recovery file read clean; the others are held to its bytes.
-void choose_manifest(std::span<const RecoveryFileSeen> recovery, SetJudgement& judged) {
+int part_of_hash(const Manifest& manifest, const DataFileSeen& seen) {
+    for (int p = 0; p < manifest.data_parts; ++p) {
+        if (manifest.part_sha256[static_cast<std::size_t>(p)] == seen.sha256) return p;
+    }
+    return -1;
+}
+
+// How well a manifest fits the files: the data files whose hash it holds and the recovery
+// files that carry the same bytes.
+int fit_of(const Manifest& manifest, const std::vector<std::uint8_t>& bytes,
+           std::span<const DataFileSeen> data, std::span<const RecoveryFileSeen> recovery) {
+    int fit = 0;
+    for (const DataFileSeen& seen : data) fit += part_of_hash(manifest, seen) >= 0 ? 1 : 0;
+    for (const RecoveryFileSeen& seen : recovery) fit += seen.manifest == bytes ? 1 : 0;
+    return fit;
+}
+
+// The manifest of a recovery file read clean: of the first, unless another set's recovery
+// parts stand among them, when it is the one that most files agree with.
+void choose_manifest(std::span<const DataFileSeen> data,
+                     std::span<const RecoveryFileSeen> recovery, SetJudgement& judged) {
     judged.recovery.assign(recovery.size(), RecoveryJudged{});
+    int best_fit = -1;
     for (std::size_t f = 0; f < recovery.size(); ++f) {
         if (recovery[f].fault != RecoveryPartReader::Fault::none) continue;
         Manifest manifest;
@@ -19,10 +39,12 @@ void choose_manifest(std::span<const RecoveryFileSeen> recovery, SetJudgement& j
                                   static_cast<std::uint32_t>(recovery[f].manifest.size())};
         auto layout = RecoveryLayout::make(shape);
         if (!layout || layout->parity_streams() != manifest.parity_streams) continue;
+        const int fit = fit_of(manifest, recovery[f].manifest, data, recovery);
+        if (fit <= best_fit) continue;
+        best_fit = fit;
         judged.manifest_from = static_cast<int>(f);
         judged.manifest = manifest;
         judged.layout = layout;
-        return;
     }
 }
 
@@ -52,13 +74,6 @@ void judge_recovery(std::span<const RecoveryFileSeen> recovery, SetJudgement& ju
             }
         }
     }
-}
-
-int part_of_hash(const Manifest& manifest, const DataFileSeen& seen) {
-    for (int p = 0; p < manifest.data_parts; ++p) {
-        if (manifest.part_sha256[static_cast<std::size_t>(p)] == seen.sha256) return p;
-    }
-    return -1;
 }
 
 void judge_data(std::span<const DataFileSeen> data, SetJudgement& judged) {
@@ -140,7 +155,7 @@ std::vector<bool> SetJudgement::recovery_intact() const {
 SetJudgement judge_set(std::span<const DataFileSeen> data,
                        std::span<const RecoveryFileSeen> recovery) {
     SetJudgement judged;
-    choose_manifest(recovery, judged);
+    choose_manifest(data, recovery, judged);
     if (!judged.usable()) {
         judged.data.assign(data.size(), DataJudged{});
         return judged;

@@ -81,8 +81,9 @@ struct SetJudgement {
     [[nodiscard]] std::vector<bool> recovery_intact() const;
 };
 
-// Judges a set by the hashes of its files against the manifest of the first recovery file
-// read clean (the others must carry the same bytes). Opens no file; the rebuild check needs
+// Judges a set by the hashes of its files against the manifest of a recovery file read clean
+// (the first, or where recovery parts of another set stand among them, the one most files
+// agree with; the others must carry the same bytes). Opens no file; the rebuild check needs
 // S bytes for a moment (Rebuilder's plan for one lost part).
 SetJudgement judge_set(std::span<const DataFileSeen> data, std::span<const RecoveryFileSeen> recovery);
 
