@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,9 @@ struct VerifyCase {
     std::vector<int> lost;
     int exit_code;
 };
+
+// Its name, in place of its bytes, in the test's listing.
+void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.name; }
 
 const VerifyCase kVerifyCases[] = {
     {"sound",
