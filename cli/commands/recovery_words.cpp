@@ -1,5 +1,7 @@
 #include "cli/commands/recovery_words.hpp"
 
+#include <algorithm>
+
 #include "cli/report/file_name_words.hpp"
 #include "sets/file_names.hpp"
 #include "cli/report/messages.hpp"
@@ -37,7 +39,7 @@ const char* part_fault_words(recovery::RecoveryPartReader::Fault fault) {
         case Fault::length:
             return "it holds more than its set gives it";
         case Fault::checksum:
-            return "its CRC-32 does not match: it is damaged";
+            return "its CRC-32 does not match";
         case Fault::trailing:
             return "it has characters after its end";
     }
@@ -158,6 +160,14 @@ std::string rebuild_summary(const RecoverySetFiles& files, const char* next_step
     std::string text = judged.lost.empty()
                            ? std::string("no data part lost or damaged")
                            : counted(judged.lost.size(), "data part") + " lost or damaged";
+    const auto swapped = static_cast<std::size_t>(
+        std::count_if(judged.data.begin(), judged.data.end(), [](const recovery::DataJudged& d) {
+            return d.verdict == DataVerdict::swapped;
+        }));
+    if (swapped > 0) {
+        text += ", " + counted(swapped, "file") +
+                " under another part's name (join takes each as its hash says)";
+    }
     text += "; " + std::to_string(judged.intact_recovery) + " of " + std::to_string(r) +
             " recovery parts intact, which can rebuild up to " + std::to_string(judged.guarantee);
     if (judged.lost.empty()) return text;

@@ -12,6 +12,7 @@
 #include "cli/set_access/part_path.hpp"
 #include "cli/set_access/pasted_input.hpp"
 #include "cli/set_access/set_reader.hpp"
+#include "cli/system/path_status.hpp"
 #include "cli/system/standard_output.hpp"
 #include "cli/threads/hashing_sink.hpp"
 
@@ -167,7 +168,9 @@ int verify_with_recovery(const SetLocation& set, const ReadingOptions& options, 
                          {"verdict", judged.can_rebuild ? "repairable" : "damaged"},
                          {"parts", judged.manifest.data_parts},
                          {"size", judged.manifest.file_size},
-                         {"checksum_file", nullptr},
+                         {"checksum_file", path_exists(checksum_path(set.prefix))
+                                               ? nlohmann::ordered_json(checksum_path(set.prefix))
+                                               : nlohmann::ordered_json(nullptr)},
                          {"checksum", "unchecked"},
                          {"faults", nlohmann::ordered_json::array()},
                          {"recovery", object}});

@@ -314,8 +314,9 @@ const VerifyCase kVerifyCases[] = {
      },
      {"tparts: f_bin01.txt: holds part 03 by its hash, not the part its name gives\n",
       "tparts: f_bin03.txt: holds part 01 by its hash, not the part its name gives\n"},
-     "f_bin00.txt: repairable, no data part lost or damaged; 3 of 3 recovery parts intact, "
-     "which can rebuild up to 2\n",
+     "f_bin00.txt: repairable, no data part lost or damaged, 2 files under another part's name "
+     "(join takes each as its hash says); 3 of 3 recovery parts intact, which can rebuild up "
+     "to 2\n",
      "repairable",
      {},
      1},
