@@ -26,8 +26,8 @@ int fit_of(const Manifest& manifest, const std::vector<std::uint8_t>& bytes,
 
 // The manifest of a recovery file read clean: of the first, unless another set's recovery
 // parts stand among them, when it is the one that most files agree with.
-void choose_manifest(std::span<const DataFileSeen> data,
-                     std::span<const RecoveryFileSeen> recovery, SetJudgement& judged) {
+void choose_manifest(std::span<const DataFileSeen> data, std::span<const RecoveryFileSeen> recovery,
+                     SetJudgement& judged) {
     judged.recovery.assign(recovery.size(), RecoveryJudged{});
     int best_fit = -1;
     for (std::size_t f = 0; f < recovery.size(); ++f) {

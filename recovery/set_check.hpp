@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "recovery/manifest.hpp"
+#include "recovery/rebuilder.hpp"
 #include "recovery/recovery_layout.hpp"
 #include "recovery/recovery_part_text.hpp"
-#include "recovery/rebuilder.hpp"
 
 namespace textparts::recovery {
 
@@ -17,8 +17,8 @@ namespace textparts::recovery {
 struct RecoveryFileSeen {
     int named = -1;  // the number its name gives
     RecoveryPartReader::Fault fault = RecoveryPartReader::Fault::truncated;
-    int index = -1;                         // the index it carries, when read clean
-    std::vector<std::uint8_t> manifest;     // its manifest's bytes, when read clean
+    int index = -1;                      // the index it carries, when read clean
+    std::vector<std::uint8_t> manifest;  // its manifest's bytes, when read clean
 };
 
 // A data part file as the face read it: its characters (CR, LF and spaces left out, a part
@@ -71,7 +71,7 @@ struct SetJudgement {
     std::vector<int> lost;                 // the data parts no file holds, ascending
     std::vector<int> recovery_holder;      // per recovery part: the file that is it, or -1
     int intact_recovery = 0;
-    int guarantee = 0;  // lost parts always rebuilt with these recovery parts intact
+    int guarantee = 0;         // lost parts always rebuilt with these recovery parts intact
     bool can_rebuild = false;  // every lost part (none lost: true)
     Shortfall shortfall;
 
@@ -85,7 +85,8 @@ struct SetJudgement {
 // (the first, or where recovery parts of another set stand among them, the one most files
 // agree with; the others must carry the same bytes). Opens no file; the rebuild check needs
 // S bytes for a moment (Rebuilder's plan for one lost part).
-SetJudgement judge_set(std::span<const DataFileSeen> data, std::span<const RecoveryFileSeen> recovery);
+SetJudgement judge_set(std::span<const DataFileSeen> data,
+                       std::span<const RecoveryFileSeen> recovery);
 
 std::string_view data_verdict_words(DataVerdict verdict);
 std::string_view recovery_verdict_words(RecoveryVerdict verdict);

@@ -307,8 +307,8 @@ class RebuiltPartsDirectory {
     bool write(const std::string& name, std::span<const std::uint8_t> characters) {
         OutputFile file;
         const std::string target = from_path(to_path(path_) / to_path(name));
-        if (!file.open(target, false) ||
-            !file.write(Bytes(characters.data(), characters.size())) || !file.commit()) {
+        if (!file.open(target, false) || !file.write(Bytes(characters.data(), characters.size())) ||
+            !file.commit()) {
             complain_about(escape_for_terminal(file.error().path), file.error().reason);
             file.discard();
             return false;
@@ -337,7 +337,8 @@ int join_with_recovery(const SetLocation& set, const JoinOptions& options, Chunk
     }
     JoinExtras extras;
     extras.manifest = ManifestDigest{
-        {platform::to_hex(judged.manifest.file_sha256), std::string(judged.manifest.file_name.view())},
+        {platform::to_hex(judged.manifest.file_sha256),
+         std::string(judged.manifest.file_name.view())},
         escape_for_terminal(files.recovery_paths[static_cast<std::size_t>(judged.manifest_from)])};
     if (name_fault(extras.manifest->line.file_name)) extras.manifest->line.file_name.clear();
     const auto in_place = [&] {

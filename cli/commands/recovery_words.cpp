@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cli/report/file_name_words.hpp"
-#include "sets/file_names.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/part_path.hpp"
+#include "sets/file_names.hpp"
 #include "sets/part_names.hpp"
 
 namespace textparts::cli {
@@ -160,10 +160,9 @@ std::string rebuild_summary(const RecoverySetFiles& files, const char* next_step
     std::string text = judged.lost.empty()
                            ? std::string("no data part lost or damaged")
                            : counted(judged.lost.size(), "data part") + " lost or damaged";
-    const auto swapped = static_cast<std::size_t>(
-        std::count_if(judged.data.begin(), judged.data.end(), [](const recovery::DataJudged& d) {
-            return d.verdict == DataVerdict::swapped;
-        }));
+    const auto swapped = static_cast<std::size_t>(std::count_if(
+        judged.data.begin(), judged.data.end(),
+        [](const recovery::DataJudged& d) { return d.verdict == DataVerdict::swapped; }));
     if (swapped > 0) {
         text += ", " + counted(swapped, "file") +
                 " under another part's name (join takes each as its hash says)";
@@ -215,9 +214,9 @@ nlohmann::ordered_json recovery_object(const RecoverySetFiles& files,
 
 void complain_unreadable_recovery(const RecoverySetFiles& files) {
     for (std::size_t f = 0; f < files.recovery.size(); ++f) {
-        complain_about(escape_for_terminal(files.recovery_paths[f]),
-                       std::string("damaged recovery part: ") +
-                           part_fault_words(files.recovery[f].fault));
+        complain_about(
+            escape_for_terminal(files.recovery_paths[f]),
+            std::string("damaged recovery part: ") + part_fault_words(files.recovery[f].fault));
     }
 }
 

@@ -38,17 +38,18 @@ struct Keeper {
         const recovery::SetJudgement& judged = files.judged;
         for (std::size_t p = 0; p < judged.holder.size(); ++p) {
             const int f = judged.holder[p];
-            if (f >= 0 && platform::same_file(system::identity_of(
-                                                  files.data_paths[static_cast<std::size_t>(f)]),
-                                              target)) {
+            if (f >= 0 &&
+                platform::same_file(
+                    system::identity_of(files.data_paths[static_cast<std::size_t>(f)]), target)) {
                 return "part " + part_number_text(static_cast<int>(p));
             }
         }
         for (std::size_t r = 0; r < judged.recovery_holder.size(); ++r) {
             const int f = judged.recovery_holder[r];
-            if (f >= 0 && platform::same_file(system::identity_of(files.recovery_paths[
-                                                  static_cast<std::size_t>(f)]),
-                                              target)) {
+            if (f >= 0 &&
+                platform::same_file(
+                    system::identity_of(files.recovery_paths[static_cast<std::size_t>(f)]),
+                    target)) {
                 return "recovery part " + part_number_text(static_cast<int>(r));
             }
         }
@@ -76,8 +77,9 @@ bool targets_free(const std::vector<std::string>& targets, const Keeper& keeper,
         if (!path_exists(target)) continue;
         if (const auto held = keeper.holds(target)) {
             complain_about(escape_for_terminal(target),
-                           "holds " + *held + ", intact, so it is not replaced; rename it or "
-                           "repair into another directory with -o");
+                           "holds " + *held +
+                               ", intact, so it is not replaced; rename it or "
+                               "repair into another directory with -o");
             free = false;
         } else if (!force) {
             complain_about(escape_for_terminal(target),
@@ -108,13 +110,15 @@ int repair_set(const SetLocation& set, const RepairOptions& options, Chunk& chun
     const std::vector<RecoveryProblem> problems = recovery_problems(files);
     if (judged.lost.empty() && judged.intact_recovery == judged.layout->recovery_parts()) {
         // Swapped or extra files are the user's to sort out: the parts all stand somewhere.
-        for (const RecoveryProblem& problem : problems) complain_about(problem.file, problem.reason);
+        for (const RecoveryProblem& problem : problems)
+            complain_about(problem.file, problem.reason);
         tell(escape_for_terminal(set.part(0)) + ": nothing to rebuild: every part is intact" +
              (problems.empty() ? "" : " (see above for files not under their own names)"));
         return problems.empty() ? kExitOk : kExitSetProblem;
     }
     if (!judged.can_rebuild) {
-        for (const RecoveryProblem& problem : problems) complain_about(problem.file, problem.reason);
+        for (const RecoveryProblem& problem : problems)
+            complain_about(problem.file, problem.reason);
         complain_about(escape_for_terminal(set.part(0)),
                        rebuild_summary(files, "") + "; nothing was written");
         return kExitSetProblem;
@@ -132,7 +136,8 @@ int repair_set(const SetLocation& set, const RepairOptions& options, Chunk& chun
 
     // The file of each data part once it is rebuilt: for the recovery parts made again.
     std::vector<std::string> part_files(static_cast<std::size_t>(judged.manifest.data_parts));
-    for (std::size_t p = 0; p < part_files.size(); ++p) part_files[p] = files.holder_of(static_cast<int>(p));
+    for (std::size_t p = 0; p < part_files.size(); ++p)
+        part_files[p] = files.holder_of(static_cast<int>(p));
     const auto write_part = [&](int part, std::span<const std::uint8_t> characters) {
         platform::Sha256 hash;
         hash.update(characters.data(), characters.size());
@@ -159,7 +164,8 @@ int repair_set(const SetLocation& set, const RepairOptions& options, Chunk& chun
         return kExitSetProblem;
     }
     std::unique_ptr<OutputFile> recovery_file;
-    const bool remade = lost_recovery.empty() ||
+    const bool remade =
+        lost_recovery.empty() ||
         remake_recovery_parts(
             files, part_files, chunk, kRebuildBudget, lost_recovery,
             [&](int r) -> ByteSink* {
@@ -196,10 +202,9 @@ int run_repair(const RepairOptions& options) {
     if (!options.output_directory.empty() && !output_directory_usable(options.output_directory)) {
         return kExitSetProblem;
     }
-    return for_each_set(options.arguments, DirectorySets::all,
-                        [&](const SetLocation& set, Chunk& chunk) {
-                            return repair_set(set, options, chunk);
-                        });
+    return for_each_set(
+        options.arguments, DirectorySets::all,
+        [&](const SetLocation& set, Chunk& chunk) { return repair_set(set, options, chunk); });
 }
 
 }  // namespace textparts::cli

@@ -146,11 +146,10 @@ int verify_with_recovery(const SetLocation& set, const ReadingOptions& options, 
     const std::vector<RecoveryProblem> problems = recovery_problems(files);
     for (const RecoveryProblem& problem : problems) complain_about(problem.file, problem.reason);
     const nlohmann::ordered_json object = recovery_object(files, problems);
-    const bool in_place = judged.lost.empty() &&
-                          std::none_of(problems.begin(), problems.end(),
-                                       [](const RecoveryProblem& p) {
-                                           return std::string_view(p.kind) == "data";
-                                       });
+    const bool in_place =
+        judged.lost.empty() &&
+        std::none_of(problems.begin(), problems.end(),
+                     [](const RecoveryProblem& p) { return std::string_view(p.kind) == "data"; });
     if (in_place) {
         const int code = verify_one(set, options, chunk, &object);
         if (!options.quiet && !options.json) {

@@ -9,8 +9,8 @@
 #include "cli/system/path_status.hpp"
 #include "parts/part_format.hpp"
 #include "platform/sha256.hpp"
-#include "sets/channel_part.hpp"
 #include "recovery/recovery_encoder.hpp"
+#include "sets/channel_part.hpp"
 #include "sets/part_names.hpp"
 
 namespace textparts::cli {
@@ -82,20 +82,19 @@ void read_header(const std::uint8_t* text, std::size_t count, recovery::DataFile
         return;
     }
     const int name_length = text[fixed - 1] - part_format::kNameLengthBase;
-    if (name_length < 0 || static_cast<std::size_t>(name_length) > recovery::Manifest::kMaxSetName ||
+    if (name_length < 0 ||
+        static_cast<std::size_t>(name_length) > recovery::Manifest::kMaxSetName ||
         count < fixed + static_cast<std::size_t>(name_length)) {
         return;
     }
     seen.header = true;
-    seen.set_code = SetCode(std::string_view(reinterpret_cast<const char*>(text) +
-                                                 part_format::kSetCodeAt,
-                                             kSetCodeLength));
+    seen.set_code = SetCode(std::string_view(
+        reinterpret_cast<const char*>(text) + part_format::kSetCodeAt, kSetCodeLength));
     seen.set_name = FixedString<recovery::Manifest::kMaxSetName>(std::string_view(
         reinterpret_cast<const char*>(text) + fixed, static_cast<std::size_t>(name_length)));
 }
 
-bool see_data_file(const std::string& path, int named, Chunk& chunk,
-                   recovery::DataFileSeen& seen) {
+bool see_data_file(const std::string& path, int named, Chunk& chunk, recovery::DataFileSeen& seen) {
     seen.named = named;
     platform::Sha256 hash;
     std::array<std::uint8_t, part_format::kFixedHeaderLength + recovery::Manifest::kMaxSetName>
@@ -109,10 +108,10 @@ bool see_data_file(const std::string& path, int named, Chunk& chunk,
         std::memcpy(head.data() + head_count, characters, fits);
         head_count += fits;
     };
-    const bool read = read_data_file(path, named == 0, chunk, [&](const std::uint8_t* begin,
-                                                                  const std::uint8_t* end) {
-        gather.feed(begin, end, consume);
-    });
+    const bool read = read_data_file(path, named == 0, chunk,
+                                     [&](const std::uint8_t* begin, const std::uint8_t* end) {
+                                         gather.feed(begin, end, consume);
+                                     });
     gather.flush(consume);
     seen.sha256 = hash.finish();
     read_header(head.data(), head_count, seen);
@@ -120,7 +119,8 @@ bool see_data_file(const std::string& path, int named, Chunk& chunk,
 }
 
 // Reads a recovery part file whole into `reader`; false when a read failed.
-bool read_recovery_file(const std::string& path, Chunk& chunk, recovery::RecoveryPartReader& reader) {
+bool read_recovery_file(const std::string& path, Chunk& chunk,
+                        recovery::RecoveryPartReader& reader) {
     InputFile file;
     if (!open_plain(path, file)) return false;
     for (;;) {
@@ -272,8 +272,8 @@ bool remake_recovery_parts(const RecoverySetFiles& files,
     for (const int r : wanted) {
         // All streams in one pass where they fit; else the one or two that the part carries.
         if (!encoder || !one_pass) {
-            const auto [first, last] = one_pass ? std::pair<int, int>{0, all - 1}
-                                                : streams_of(layout, r);
+            const auto [first, last] =
+                one_pass ? std::pair<int, int>{0, all - 1} : streams_of(layout, r);
             encoder = encode_pass(layout, part_files, chunk, first, last - first + 1, memory);
             if (!encoder) return false;
         }

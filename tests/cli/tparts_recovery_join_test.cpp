@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,9 +92,9 @@ MadeRecovery make_recovery(const std::vector<std::string>& parts, int recovery_p
     for (std::size_t i = 0; i < parts.size(); ++i) manifest.part_sha256[i] = sha256_of(parts[i]);
     const std::size_t length = recovery::manifest_length(
         manifest.set_name.size(), manifest.file_name.size(), manifest.data_parts);
-    const auto layout = recovery::RecoveryLayout::make(
-        {manifest.data_parts, recovery_parts, part_size, manifest.last_part_length,
-         static_cast<std::uint32_t>(length)});
+    const auto layout = recovery::RecoveryLayout::make({manifest.data_parts, recovery_parts,
+                                                        part_size, manifest.last_part_length,
+                                                        static_cast<std::uint32_t>(length)});
     EXPECT_TRUE(layout.has_value());
     MadeRecovery made;
     if (!layout) return made;
@@ -103,8 +103,8 @@ MadeRecovery make_recovery(const std::vector<std::string>& parts, int recovery_p
     EXPECT_EQ(recovery::write_manifest(manifest, manifest_bytes), length);
     std::vector<std::uint8_t> parity(
         recovery::RecoveryEncoder::memory_for(*layout, layout->parity_streams()));
-    auto encoder = std::make_unique<recovery::RecoveryEncoder>(*layout, 0,
-                                                               layout->parity_streams(), parity);
+    auto encoder =
+        std::make_unique<recovery::RecoveryEncoder>(*layout, 0, layout->parity_streams(), parity);
     for (const std::string& part : parts) {
         encoder->take(bytes_of(part), bytes_of(part) + part.size());
         encoder->end_part();
@@ -120,8 +120,8 @@ MadeRecovery make_recovery(const std::vector<std::string>& parts, int recovery_p
         while (left > 0) {
             const auto stream = static_cast<int>(at / layout->part_size());
             const auto within = static_cast<std::size_t>(at % layout->part_size());
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(left),
-                                                        layout->part_size() - within);
+            const std::size_t n =
+                std::min<std::size_t>(static_cast<std::size_t>(left), layout->part_size() - within);
             writer.take_parity(encoder->stream(stream).data() + within, n);
             at += n;
             left -= n;
@@ -196,8 +196,8 @@ FileMap lose(int mask, int recovery_parts, const std::vector<std::string>& parts
     for (int i = 0; i < 5 + recovery_parts; ++i) {
         const bool data = i < 5;
         const std::string name = data ? part_name(i) : recovery_name(i - 5);
-        const std::string& bytes = data ? parts[static_cast<std::size_t>(i)]
-                                        : recovery[static_cast<std::size_t>(i - 5)];
+        const std::string& bytes =
+            data ? parts[static_cast<std::size_t>(i)] : recovery[static_cast<std::size_t>(i - 5)];
         if ((mask & (1 << i)) == 0) continue;
         (data ? lost_data : lost_recovery) += 1;
         switch (turn++ % 3) {
@@ -287,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(RecoveryParts, EveryLossPattern, ::testing::Values(2, 3
 
 struct VerifyCase {
     const char* name;
-    void (*prepare)(const std::vector<std::string>& parts, const std::vector<std::string>& recovery);
+    void (*prepare)(const std::vector<std::string>& parts,
+                    const std::vector<std::string>& recovery);
     std::vector<std::string> lines;  // on standard error, each somewhere
     std::string result;              // on standard output
     std::string json_verdict;
@@ -296,7 +297,9 @@ struct VerifyCase {
 };
 
 // Its name, in place of its bytes, in the test's listing.
-void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VerifyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const VerifyCase kVerifyCases[] = {
     {"sound",
@@ -348,8 +351,7 @@ const VerifyCase kVerifyCases[] = {
          write_file(part_name(0), other);
          static_cast<void>(parts);
      },
-     {"tparts: f_bin01.txt: missing\n",
-      "tparts: f_bin00.txt: a part of another set (g_bin)\n"},
+     {"tparts: f_bin01.txt: missing\n", "tparts: f_bin00.txt: a part of another set (g_bin)\n"},
      "f_bin00.txt: repairable, 2 data parts lost or damaged; 3 of 3 recovery parts intact, "
      "which can rebuild up to 2: run tparts repair\n",
      "repairable",
@@ -361,8 +363,7 @@ const VerifyCase kVerifyCases[] = {
          fs::remove(recovery_name(2));
          write_file(part_name(4), damaged(parts[4], 10));
      },
-     {"tparts: f_bin.r00.txt: damaged recovery part: ",
-      "tparts: f_bin.r02.txt: missing\n",
+     {"tparts: f_bin.r00.txt: damaged recovery part: ", "tparts: f_bin.r02.txt: missing\n",
       "tparts: f_bin04.txt: damaged: its hash is that of no part of the set\n"},
      "f_bin00.txt: damaged, 1 data part lost or damaged; 1 of 3 recovery parts intact, which "
      "can rebuild up to 0: the set can't be rebuilt (f_bin04.txt)\n",
@@ -391,7 +392,8 @@ TEST_P(VerifyByHash, NamesEachFileAndWhetherTheSetCanBeRepaired) {
     remember();
     const TpartsRun run = run_tparts({"verify", "f_bin.r01.txt"});
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-    for (const std::string& line : c.lines) EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    for (const std::string& line : c.lines)
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(c.result), std::string::npos) << run.out;
     if (c.lines.empty()) {
         EXPECT_EQ(run.err, "");
@@ -445,7 +447,8 @@ TEST_F(RecoverySet, JoinRefusesAFileThatDiffersFromTheRecoveryPartsHash) {
     std::string other = original_;
     other[5] = static_cast<char>(other[5] ^ 1);
     const MadeRecovery wrong = make_recovery(parts_, 2, 3000, other);
-    for (int r = 0; r < 2; ++r) write_file(recovery_name(r), wrong.texts[static_cast<std::size_t>(r)]);
+    for (int r = 0; r < 2; ++r)
+        write_file(recovery_name(r), wrong.texts[static_cast<std::size_t>(r)]);
     remember();
     const TpartsRun run = run_tparts({"join", "f_bin00.txt"});
     EXPECT_EQ(run.exit_code, 1);
@@ -467,7 +470,8 @@ TEST_F(RecoverySet, RewrappedAndReencodedPartsAreReadAsTheyWere) {
         }
         write_file(recovery_name(r), latin1_to_utf8(text));
     }
-    for (int i = 0; i < 5; ++i) write_file(part_name(i), latin1_to_utf8(parts_[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 5; ++i)
+        write_file(part_name(i), latin1_to_utf8(parts_[static_cast<std::size_t>(i)]));
     remember();
     const TpartsRun verify = run_tparts({"verify", "f_bin00.txt"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;

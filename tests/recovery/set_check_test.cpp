@@ -154,10 +154,10 @@ TEST(SetCheck, NamesSwappedDuplicatedDamagedCutShortAndForeignPartsByHash) {
     EXPECT_FALSE(judged.all_well());
 
     files = whole_set(set, texts);
-    files.data[1].sha256[5] ^= 0x40;        // damaged
-    files.data[2].characters = 3999;        // cut short
+    files.data[1].sha256[5] ^= 0x40;  // damaged
+    files.data[2].characters = 3999;  // cut short
     files.data[2].sha256[0] ^= 1;
-    files.data[0].sha256[0] ^= 1;           // another set's first part
+    files.data[0].sha256[0] ^= 1;  // another set's first part
     files.data[0].header = true;
     files.data[0].set_code = SetCode("0000");
     files.data[0].set_name = FixedString<Manifest::kMaxSetName>("other_txt");
