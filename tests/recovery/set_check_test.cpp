@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <random>
 
 #include "recovery/set_check.hpp"
 #include "recovery_sets.hpp"
@@ -125,6 +128,55 @@ TEST_P(EveryLoss, FindsWhatIsLostAndWhetherItCanBeRebuilt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SetCheck, EveryLoss, ::testing::Values(2, 3));
+
+// A hundred data parts and ten recovery parts: random patterns of lost data parts and lost
+// recovery parts, each up to one past the guarantee.
+TEST(SetCheck, RandomLossesOfAHundredParts) {
+    const MadeSet set = make_set(100, 10, 6000, 4321, 15);
+    const std::vector<std::string> texts = encode(set, 5000);
+    std::mt19937 random(16);
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<bool> intact(10, true);
+        const int lost_recovery = round % 4;
+        for (int j = 0; j < lost_recovery; ++j) intact[random() % 10] = false;
+        const int intact_count = static_cast<int>(std::count(intact.begin(), intact.end(), true));
+        const int guarantee = set.layout.guarantee(intact_count);
+        const int want = std::min(100, guarantee + (round % 3 == 0 ? 1 : 0));
+        std::vector<int> order(100);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<int> lost(order.begin(), order.begin() + want);
+        std::sort(lost.begin(), lost.end());
+        Files files;
+        for (int i = 0; i < 100; ++i) {
+            if (!std::binary_search(lost.begin(), lost.end(), i)) {
+                files.data.push_back(seen_data(set, i, i));
+            }
+        }
+        for (int j = 0; j < 10; ++j) {
+            if (intact[static_cast<std::size_t>(j)]) {
+                files.recovery.push_back(seen_recovery(texts[static_cast<std::size_t>(j)], j));
+            }
+        }
+        const SetJudgement judged = judge_set(files.data, files.recovery);
+        ASSERT_TRUE(judged.usable());
+        EXPECT_EQ(judged.lost, lost);
+        EXPECT_EQ(judged.guarantee, guarantee);
+        if (want <= guarantee) {
+            EXPECT_TRUE(judged.can_rebuild);
+        } else if (intact_count == 10) {
+            EXPECT_FALSE(judged.can_rebuild);
+        }
+        if (judged.can_rebuild && !lost.empty()) {
+            const Rebuilt rebuilt = rebuild(set, set.parts, texts, lost, intact, 4096);
+            ASSERT_TRUE(rebuilt.complete);
+            for (std::size_t t = 0; t < lost.size(); ++t) {
+                EXPECT_EQ(rebuilt.parts[t], set.parts[static_cast<std::size_t>(lost[t])]);
+            }
+        }
+    }
+}
 
 // ---- files that are not what their names say -----------------------------------------------
 
