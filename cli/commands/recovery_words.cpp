@@ -59,6 +59,13 @@ std::string data_reason(const RecoverySetFiles& files, std::size_t f) {
             return "another copy of " + holds + ", which " +
                    escape_for_terminal(files.holder_of(judged.part)) + " holds";
         case DataVerdict::damaged:
+            // A number past the set's last part: a stray, not a damaged part.
+            if (seen.named >= files.judged.manifest.data_parts) {
+                return "not a part of the set, which has " +
+                       counted(static_cast<std::size_t>(files.judged.manifest.data_parts),
+                               "data part") +
+                       ": its hash is that of none of them";
+            }
             return "damaged: its hash is that of no part of the set";
         case DataVerdict::truncated:
             return "cut short: " + std::to_string(seen.characters) + " characters where part " +

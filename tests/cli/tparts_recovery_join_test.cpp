@@ -370,6 +370,15 @@ const VerifyCase kVerifyCases[] = {
      "damaged",
      {4},
      1},
+    {"a_stray_beyond_the_last_part",
+     [](const auto& parts, const auto&) { write_file(part_name(5), damaged(parts[1], 7)); },
+     {"tparts: f_bin05.txt: not a part of the set, which has 5 data parts: its hash is that of "
+      "none of them\n"},
+     "f_bin00.txt: repairable, no data part lost or damaged; 3 of 3 recovery parts intact, "
+     "which can rebuild up to 2\n",
+     "repairable",
+     {},
+     1},
     {"three_lost",
      [](const auto&, const auto&) {
          for (int i : {0, 2, 4}) fs::remove(part_name(i));
