@@ -3,10 +3,10 @@
 _tparts() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="split join info verify list"
+    local commands="split join info verify list repair"
     local command="" word
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-        case $word in split | join | info | verify | list) command=$word && break ;; esac
+        case $word in split | join | info | verify | list | repair) command=$word && break ;; esac
     done
 
     local common="-h --help --help-all -q --quiet --progress" options
@@ -50,6 +50,15 @@ _tparts() {
     info) options="$common --json" ;;
     verify) options="$common --json --status" ;;
     list) options="$common --json" ;;
+    repair)
+        case $prev in
+        -o | --output-dir)
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
+        esac
+        options="$common -o --output-dir -f --force"
+        ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

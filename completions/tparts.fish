@@ -1,6 +1,6 @@
 # fish completion for tparts. Kept beside the program's options: the test
 # tests/completions/check_completions.sh fails when tparts --help shows one this lacks.
-set -l commands split join info verify list
+set -l commands split join info verify list repair
 complete -c tparts -f
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -s h -l help -d 'Print the help and exit'
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -l version -d 'Print the version and exit'
@@ -10,6 +10,7 @@ complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a join -d 'Re
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a info -d 'Show what a set holds'
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Check every part of each set; writes nothing'
 complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a list -d 'Show every set in each directory, one line each'
+complete -c tparts -n "not __fish_seen_subcommand_from $commands" -a repair -d 'Rebuild lost or damaged parts from the recovery parts'
 
 # What every command takes: files (to split) or parts and directories (to join, verify, show).
 complete -c tparts -n "__fish_seen_subcommand_from $commands" -F
@@ -37,3 +38,6 @@ complete -c tparts -n "__fish_seen_subcommand_from join" -s v -l verbose -d 'Say
 
 complete -c tparts -n "__fish_seen_subcommand_from info verify list" -l json -d 'One JSON object per set, one a line'
 complete -c tparts -n "__fish_seen_subcommand_from verify" -l status -d 'Show nothing: the exit code alone says whether every set is sound'
+
+complete -c tparts -n "__fish_seen_subcommand_from repair" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the rebuilt parts'
+complete -c tparts -n "__fish_seen_subcommand_from repair" -s f -l force -d 'Replace a damaged file under a rebuilt part\'s name'

@@ -33,6 +33,14 @@ struct JoinOptions {
     bool verbose = false;  // -v: says which directories were made
 };
 
+// What repair is given: sets (by a part or a directory; none: the current directory) and
+// where the rebuilt files go (default: beside the set).
+struct RepairOptions {
+    std::vector<std::string> arguments;
+    std::string output_directory;
+    bool force = false;  // replaces a damaged file under a rebuilt part's name
+};
+
 // What info, verify and list are given: sets (by a part or a directory) or, for list,
 // directories, and how the results are shown.
 struct ReadingOptions {
@@ -48,5 +56,6 @@ int run_join(const JoinOptions& options);
 int run_info(const ReadingOptions& options);
 int run_verify(const ReadingOptions& options);
 int run_list(const ReadingOptions& options);
+int run_repair(const RepairOptions& options);
 
 }  // namespace textparts::cli

@@ -25,9 +25,26 @@
 #include "parts/part_format.hpp"
 #include "sets/file_names.hpp"
 
+#ifdef TPARTS_RECOVERY
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <span>
+
+#include "cli/commands/recovery_words.hpp"
+#include "cli/set_access/recovery_files.hpp"
+#include "platform/sha256.hpp"
+#include "sets/part_names.hpp"
+#endif
+
 namespace textparts::cli {
 
 namespace {
+
+#ifdef TPARTS_RECOVERY
+namespace fs = std::filesystem;
+#endif
 
 // The set check of the join: as verify's, with the packed text decoded and matched on a
 // thread of its own where the output allows (BackgroundCheckedText).
@@ -162,13 +179,32 @@ Rebuilding rebuilding_of(const JoinOptions& options, JoinTarget& target) {
             options.to_standard_output || target.file().direct()};
 }
 
+// The SHA-256 the recovery parts carry for the rebuilt file, and its name, which stand in for
+// NAME.sha256 where there is none; `shown` is the recovery part they come from.
+struct ManifestDigest {
+    ChecksumLine line;
+    std::string shown;
+};
+
+// What a join of a set's parts is given beside them: the prefix whose NAME.sha256 counts
+// (the set's own, where the parts read are rebuilt ones elsewhere), the recovery parts'
+// digest, and the set as named, whose files are never the output.
+struct JoinExtras {
+    std::string checksum_prefix;
+    std::optional<ManifestDigest> manifest;
+    const SetLocation* named_set = nullptr;
+};
+
 // Joins `set`; `rebuilding` learns where its file went.
 int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
-             Rebuilding& rebuilding) {
-    const std::string checksum_name = checksum_path(set.prefix);
+             Rebuilding& rebuilding, const JoinExtras& extras) {
+    const std::string checksum_name =
+        checksum_path(extras.checksum_prefix.empty() ? set.prefix : extras.checksum_prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    JoinTarget target(options, checksum ? checksum->file_name : std::string(), set.part(0));
+    std::string restored_name = checksum ? checksum->file_name : std::string();
+    if (!checksum && extras.manifest) restored_name = extras.manifest->line.file_name;
+    JoinTarget target(options, restored_name, set.part(0));
     // The files of the set as they are named now, so that an output that is one of them is
     // refused before anything is read; each part is kept again as it is opened.
     if (checksum) {
@@ -178,8 +214,12 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
     for (int number = 0; number < part_format::kMaxParts; ++number) {
         const std::string part = set.part(number);
         target.file().keep(system::identity_of(part), "the part " + part);
+        if (extras.named_set != nullptr) {
+            const std::string named = extras.named_set->part(number);
+            target.file().keep(system::identity_of(named), "the part " + named);
+        }
     }
-    HashingSink hashing(target, checksum.has_value());
+    HashingSink hashing(target, checksum.has_value() || extras.manifest.has_value());
     const auto checking = std::make_unique<JoinChecking>(hashing);
     const SetCheck& check = checking->check;
     target.set_check(*checking);
@@ -195,11 +235,18 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
         // The set's own faults first: they say why the checksum, if any, does not match.
         complain_faults(set, faults);
         bool sound = faults.empty();
-        if (checksum) {
+        if (checksum || extras.manifest) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
-            if (rebuilt != checksum->hex_digest) {
+            if (checksum && rebuilt != checksum->hex_digest) {
                 complain_about(checksum_name,
                                "the rebuilt file does not match: its SHA-256 is " + rebuilt);
+                sound = false;
+            }
+            if (extras.manifest && rebuilt != extras.manifest->line.hex_digest) {
+                complain_about(extras.manifest->shown,
+                               "the rebuilt file does not match the SHA-256 this recovery part "
+                               "gives it: its SHA-256 is " +
+                                   rebuilt);
                 sound = false;
             }
         }
@@ -209,10 +256,14 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
         }
         if (target.file().commit()) {
             // The target's name may come from the set or its checksum file.
-            std::string result_line = escape_for_terminal(target.file().target()) + ": " +
-                                      checksum_verdict(checksum.has_value(), checksum_name);
+            std::string result_line =
+                escape_for_terminal(target.file().target()) + ": " +
+                (checksum || !extras.manifest
+                     ? checksum_verdict(checksum.has_value(), checksum_name)
+                     : "matches the SHA-256 that " + extras.manifest->shown + " gives it");
             // Without the checksum file the name is the set's shortened one.
-            if (!checksum && options.output_file.empty() && !options.to_standard_output) {
+            if (!checksum && !extras.manifest && options.output_file.empty() &&
+                !options.to_standard_output) {
                 result_line += " (it would also bring back the file's original name)";
             }
             tell(result_line);
@@ -231,6 +282,130 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
     }
     target.file().discard();
     return kExitSetProblem;
+}
+
+#ifdef TPARTS_RECOVERY
+// A private directory for the rebuilt parts a join reads, removed with what was put in it.
+class RebuiltPartsDirectory {
+  public:
+    RebuiltPartsDirectory() {
+        std::error_code error;
+        std::string pattern = from_path(fs::temp_directory_path(error) / "tparts-XXXXXX");
+        if (error) pattern = "/tmp/tparts-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~RebuiltPartsDirectory() {
+        for (const std::string& file : files_) system::remove_file(file);
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove(to_path(path_), ignored);
+    }
+    RebuiltPartsDirectory(const RebuiltPartsDirectory&) = delete;
+    RebuiltPartsDirectory& operator=(const RebuiltPartsDirectory&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // Writes `characters` as `name` in it; false when that failed (complained about).
+    bool write(const std::string& name, std::span<const std::uint8_t> characters) {
+        OutputFile file;
+        const std::string target = from_path(to_path(path_) / to_path(name));
+        if (!file.open(target, false) || !file.write(Bytes(characters.data(), characters.size())) ||
+            !file.commit()) {
+            complain_about(escape_for_terminal(file.error().path), file.error().reason);
+            file.discard();
+            return false;
+        }
+        files_.push_back(target);
+        return true;
+    }
+
+  private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+// A set with recovery parts beside it. Where every data part stands under its own name it
+// is joined as any other, its file held to the recovery parts' SHA-256 as well; otherwise
+// the lost parts are rebuilt (checked against their SHA-256) and the set joined in the order
+// the hashes give.
+int join_with_recovery(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
+                       Rebuilding& rebuilding) {
+    RecoverySetFiles files;
+    if (!read_recovery_set(set, chunk, files)) return kExitSetProblem;
+    const recovery::SetJudgement& judged = files.judged;
+    if (!judged.usable()) {
+        complain_unreadable_recovery(files);
+        return join_set(set, options, chunk, rebuilding, {});
+    }
+    JoinExtras extras;
+    extras.manifest = ManifestDigest{
+        {platform::to_hex(judged.manifest.file_sha256),
+         std::string(judged.manifest.file_name.view())},
+        escape_for_terminal(files.recovery_paths[static_cast<std::size_t>(judged.manifest_from)])};
+    if (name_fault(extras.manifest->line.file_name)) extras.manifest->line.file_name.clear();
+    const auto in_place = [&] {
+        for (std::size_t p = 0; p < judged.holder.size(); ++p) {
+            const int f = judged.holder[p];
+            if (f < 0 || files.data[static_cast<std::size_t>(f)].named != static_cast<int>(p)) {
+                return false;
+            }
+        }
+        return std::all_of(judged.data.begin(), judged.data.end(), [](const auto& d) {
+            return d.verdict == recovery::DataVerdict::intact;
+        });
+    };
+    if (in_place()) return join_set(set, options, chunk, rebuilding, extras);
+    for (const RecoveryProblem& problem : recovery_problems(files)) {
+        complain_about(problem.file, problem.reason);
+    }
+    if (!judged.can_rebuild) {
+        complain_about(escape_for_terminal(set.part(0)),
+                       rebuild_summary(files, "") + "; nothing was written");
+        return kExitSetProblem;
+    }
+    RebuiltPartsDirectory directory;
+    if (directory.path().empty()) {
+        complain_about(escape_for_terminal(set.part(0)),
+                       "no private directory for the rebuilt parts could be made");
+        return kExitSetProblem;
+    }
+    const std::string base = from_path(to_path(set.prefix).filename());
+    SetLocation rebuilt{.prefix = from_path(to_path(directory.path()) / to_path(base))};
+    for (std::size_t p = 0; p < judged.holder.size(); ++p) {
+        rebuilt.named[p] = files.holder_of(static_cast<int>(p));
+    }
+    std::vector<std::string> told;
+    const bool made = rebuild_lost_parts(
+        files, chunk, kRebuildBudget, [&](int part, std::span<const std::uint8_t> characters) {
+            platform::Sha256 hash;
+            hash.update(characters.data(), characters.size());
+            if (hash.finish() != judged.manifest.part_sha256[static_cast<std::size_t>(part)]) {
+                complain_about(escape_for_terminal(part_path(set.prefix, part)),
+                               "rebuilt, but not to the SHA-256 the recovery parts give it");
+                return false;
+            }
+            told.push_back(escape_for_terminal(part_path(set.prefix, part)));
+            return directory.write(part_file_name(base, part), characters);
+        });
+    if (!made) return kExitSetProblem;
+    for (const std::string& part : told) tell(part + ": rebuilt from the recovery parts");
+    for (std::size_t p = 0; p < judged.holder.size(); ++p) {
+        const int f = judged.holder[p];
+        if (f >= 0 && files.data[static_cast<std::size_t>(f)].named != static_cast<int>(p)) {
+            tell(escape_for_terminal(files.data_paths[static_cast<std::size_t>(f)]) +
+                 ": taken as part " + part_number_text(static_cast<int>(p)) + ", by its hash");
+        }
+    }
+    extras.checksum_prefix = set.prefix;
+    extras.named_set = &set;
+    return join_set(rebuilt, options, chunk, rebuilding, extras);
+}
+#endif
+
+int join_named_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
+                   Rebuilding& rebuilding) {
+#ifdef TPARTS_RECOVERY
+    if (recovery_parts_beside(set)) return join_with_recovery(set, options, chunk, rebuilding);
+#endif
+    return join_set(set, options, chunk, rebuilding, {});
 }
 
 // Runs `join(rebuilding)`, the join of what `named` names. An interruption is told in one
@@ -327,7 +502,7 @@ int run_join(const JoinOptions& options) {
         options.parts, DirectorySets::one,
         [&](const SetLocation& set, Chunk& chunk) {
             return told_once(set.part(0), [&](Rebuilding& rebuilding) {
-                return join_set(set, options, chunk, rebuilding);
+                return join_named_set(set, options, chunk, rebuilding);
             });
         },
         [&](Chunk& chunk) {

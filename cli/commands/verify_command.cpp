@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,8 +12,15 @@
 #include "cli/set_access/part_path.hpp"
 #include "cli/set_access/pasted_input.hpp"
 #include "cli/set_access/set_reader.hpp"
+#include "cli/system/path_status.hpp"
 #include "cli/system/standard_output.hpp"
 #include "cli/threads/hashing_sink.hpp"
+
+#ifdef TPARTS_RECOVERY
+#include "cli/commands/recovery_words.hpp"
+#include "cli/set_access/recovery_files.hpp"
+#include "sets/file_names.hpp"
+#endif
 
 namespace textparts::cli {
 
@@ -57,24 +65,29 @@ int verify_standard_input(const ReadingOptions& options, Chunk& chunk) {
 nlohmann::ordered_json verdict_object(const SetLocation& set, const SetCheck& check,
                                       bool read_through,
                                       const std::optional<std::string>& checksum_file,
-                                      const char* checksum, const std::vector<FaultText>& faults) {
+                                      const char* checksum, const std::vector<FaultText>& faults,
+                                      const nlohmann::ordered_json* recovery) {
     nlohmann::ordered_json listed = nlohmann::ordered_json::array();
     for (const FaultText& fault : faults) {
         listed.push_back({{"file", fault.file}, {"reason", fault.reason}});
     }
     // A part that could not be read is no fault of the set, but leaves it unknown.
     const char* verdict = !faults.empty() ? "damaged" : (read_through ? "sound" : "unreadable");
-    return {{"first_part", set.part(0)},
-            {"set_name", std::string(check.set_name().view())},
-            {"verdict", verdict},
-            {"parts", check.part() + 1},
-            {"size", check.decoded_length()},
-            {"checksum_file", path_or_null(checksum_file)},
-            {"checksum", checksum},
-            {"faults", listed}};
+    nlohmann::ordered_json object = {{"first_part", set.part(0)},
+                                     {"set_name", std::string(check.set_name().view())},
+                                     {"verdict", verdict},
+                                     {"parts", check.part() + 1},
+                                     {"size", check.decoded_length()},
+                                     {"checksum_file", path_or_null(checksum_file)},
+                                     {"checksum", checksum},
+                                     {"faults", listed}};
+    if (recovery != nullptr) object["recovery"] = *recovery;
+    return object;
 }
 
-int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
+// `recovery`: --json's field for the recovery parts beside the set, when there are any.
+int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk,
+               const nlohmann::ordered_json* recovery = nullptr) {
     const std::string checksum_name = checksum_path(set.prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
@@ -106,7 +119,7 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
         print_json_line(
             verdict_object(set, check, read_through,
                            checksum ? std::optional<std::string>(checksum_name) : std::nullopt,
-                           checksum_verdict_word, faults));
+                           checksum_verdict_word, faults, recovery));
     } else if (sound && !options.quiet) {
         print(set.part(0) + ": sound, " +
               counted(static_cast<std::uint64_t>(check.part()) + 1, "part") + ", " +
@@ -115,6 +128,65 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
     }
     flush_results();
     return sound ? kExitOk : kExitSetProblem;
+}
+
+#ifdef TPARTS_RECOVERY
+// A set with recovery parts: each file is judged by its hash against their manifest. A set
+// whose data parts all stand under their own names is checked as any other as well.
+int verify_with_recovery(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
+    RecoverySetFiles files;
+    if (!read_recovery_set(set, chunk, files)) return kExitSetProblem;
+    const recovery::SetJudgement& judged = files.judged;
+    if (!judged.usable()) {
+        complain_unreadable_recovery(files);
+        const nlohmann::ordered_json object = recovery_object(files, {});
+        verify_one(set, options, chunk, &object);
+        return kExitSetProblem;
+    }
+    const std::vector<RecoveryProblem> problems = recovery_problems(files);
+    for (const RecoveryProblem& problem : problems) complain_about(problem.file, problem.reason);
+    const nlohmann::ordered_json object = recovery_object(files, problems);
+    const bool in_place =
+        judged.lost.empty() &&
+        std::none_of(problems.begin(), problems.end(),
+                     [](const RecoveryProblem& p) { return std::string_view(p.kind) == "data"; });
+    if (in_place) {
+        const int code = verify_one(set, options, chunk, &object);
+        if (!options.quiet && !options.json) {
+            print(escape_for_terminal(
+                      files.recovery_paths[static_cast<std::size_t>(judged.manifest_from)]) +
+                  ": " + rebuild_summary(files, "run tparts repair") + "\n");
+            flush_results();
+        }
+        return problems.empty() ? code : kExitSetProblem;
+    }
+    const std::string summary = rebuild_summary(files, "run tparts repair");
+    if (options.json && !options.quiet) {
+        print_json_line({{"first_part", set.part(0)},
+                         {"set_name", std::string(judged.manifest.set_name.view())},
+                         {"verdict", judged.can_rebuild ? "repairable" : "damaged"},
+                         {"parts", judged.manifest.data_parts},
+                         {"size", judged.manifest.file_size},
+                         {"checksum_file", path_exists(checksum_path(set.prefix))
+                                               ? nlohmann::ordered_json(checksum_path(set.prefix))
+                                               : nlohmann::ordered_json(nullptr)},
+                         {"checksum", "unchecked"},
+                         {"faults", nlohmann::ordered_json::array()},
+                         {"recovery", object}});
+    } else if (!options.quiet) {
+        print(set.part(0) + ": " + (judged.can_rebuild ? "repairable, " : "damaged, ") + summary +
+              "\n");
+    }
+    flush_results();
+    return kExitSetProblem;
+}
+#endif
+
+int verify_set(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
+#ifdef TPARTS_RECOVERY
+    if (recovery_parts_beside(set)) return verify_with_recovery(set, options, chunk);
+#endif
+    return verify_one(set, options, chunk);
 }
 
 }  // namespace
@@ -127,7 +199,7 @@ int run_verify(const ReadingOptions& options) {
     shown.quiet = options.quiet || options.status;
     return for_each_set_or_input(
         options.arguments, DirectorySets::all,
-        [&](const SetLocation& set, Chunk& chunk) { return verify_one(set, shown, chunk); },
+        [&](const SetLocation& set, Chunk& chunk) { return verify_set(set, shown, chunk); },
         [&](Chunk& chunk) { return verify_standard_input(shown, chunk); });
 }
 

@@ -135,6 +135,11 @@ bool gather_argument(const std::string& argument, DirectorySets directories,
         return false;
     }
     PartName part;
+    // A recovery part (NAME.r00.txt) stands for its set; its name also reads as a data part's.
+    if (read_recovery_part_name(argument, part)) {
+        gathering.add_whole(part.prefix);
+        return true;
+    }
     if (!read_part_name(argument, part)) {
         complain_about(argument,
                        "is not a part file: its name does not end in a two-digit part number "
@@ -434,7 +439,7 @@ bool locate_set(const std::string& argument, std::string& prefix) {
         return false;
     }
     PartName part;
-    if (read_part_name(argument, part)) {
+    if (read_recovery_part_name(argument, part) || read_part_name(argument, part)) {
         prefix = part.prefix;
         return true;
     }
