@@ -41,7 +41,7 @@ struct Shape {
 // vector paths' blocks, and a last part of one character.
 constexpr Shape kShapes[] = {
     {5, 2, 2000, 1999}, {5, 4, 2400, 600},   {3, 7, 2000, 2000},
-    {1, 3, 800, 17},    {100, 10, 12000, 1},  {40, 60, 3001, 2999},
+    {1, 3, 800, 17},    {100, 10, 12000, 1}, {40, 60, 3001, 2999},
 };
 
 struct FixedSet {
@@ -54,7 +54,7 @@ int failures = 0;
 int rebuilds = 0;  // rebuilds compared, for the summary
 
 void fail(std::size_t set, const std::string& what) {
-    std::fprintf(stderr, "recovery_faces: set %zu: %s\n", set, what.c_str());
+    (void)std::fprintf(stderr, "recovery_faces: set %zu: %s\n", set, what.c_str());
     ++failures;
 }
 
@@ -97,11 +97,10 @@ std::unique_ptr<FixedSet> make_set(std::size_t index) {
     for (int i = 0; i < shape.data_parts; ++i) {
         for (auto& b : manifest->part_sha256[static_cast<std::size_t>(i)]) b = random.byte();
     }
-    const std::size_t length = manifest_length(manifest->set_name.size(),
-                                               manifest->file_name.size(), shape.data_parts);
+    const std::size_t length =
+        manifest_length(manifest->set_name.size(), manifest->file_name.size(), shape.data_parts);
     const RecoveryShape recovery_shape{shape.data_parts, shape.recovery_parts, shape.part_size,
-                                       shape.last_part_length,
-                                       static_cast<std::uint32_t>(length)};
+                                       shape.last_part_length, static_cast<std::uint32_t>(length)};
     const auto layout = RecoveryLayout::make(recovery_shape);
     if (!layout) {
         fail(index, std::string(layout_fault_words(RecoveryLayout::check(recovery_shape))));
@@ -170,9 +169,8 @@ std::vector<std::string> recovery_parts(const FixedSet& set) {
 }
 
 std::string part_path(const std::string& dir, std::size_t set, int part) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/set%zu_r%02d.txt", set, part);
-    return dir + name;
+    return dir + "/set" + std::to_string(set) + "_r" + (part < 10 ? "0" : "") +
+           std::to_string(part) + ".txt";
 }
 
 bool write_file(const std::string& path, const std::string& text) {
@@ -188,10 +186,10 @@ bool read_file(const std::string& path, std::string& text) {
     text.clear();
     std::vector<char> block(1 << 16);
     std::size_t got = 0;
-    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) text.append(block.data(), got);
+    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0)
+        text.append(block.data(), got);
     const bool fine = std::ferror(file) == 0;
-    std::fclose(file);
-    return fine;
+    return std::fclose(file) == 0 && fine;
 }
 
 class RebuilderParity : public ParitySink {
@@ -274,13 +272,15 @@ void rebuild(std::size_t index, const FixedSet& set, const std::vector<std::stri
 std::vector<int> spread(const FixedSet& set, int first, int count, int step) {
     const int k = set.layout.data_parts();
     std::vector<int> lost;
+    lost.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) lost.push_back((first + i * step) % k);
     std::sort(lost.begin(), lost.end());
     lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
     return lost;
 }
 
-void check_rebuilds(std::size_t index, const FixedSet& set, const std::vector<std::string>& recovery) {
+void check_rebuilds(std::size_t index, const FixedSet& set,
+                    const std::vector<std::string>& recovery) {
     const int k = set.layout.data_parts();
     const int r = set.layout.recovery_parts();
     // All recovery parts intact, then the first or the last of them lost too.
@@ -293,11 +293,14 @@ void check_rebuilds(std::size_t index, const FixedSet& set, const std::vector<st
     }
     for (const std::vector<bool>& intact : intacts) {
         const int guarantee = std::min(
-            k, set.layout.guarantee(static_cast<int>(std::count(intact.begin(), intact.end(), true))));
+            k,
+            set.layout.guarantee(static_cast<int>(std::count(intact.begin(), intact.end(), true))));
         if (guarantee == 0) continue;
-        for (const auto& [first, step] : {std::pair{0, 1}, std::pair{k - guarantee, 1}, std::pair{1, 3}}) {
+        for (const auto& [first, step] :
+             {std::pair{0, 1}, std::pair{k - guarantee, 1}, std::pair{1, 3}}) {
             const std::vector<int> lost = spread(set, first, guarantee, step);
-            if (static_cast<int>(lost.size()) == guarantee) rebuild(index, set, recovery, lost, intact, false);
+            if (static_cast<int>(lost.size()) == guarantee)
+                rebuild(index, set, recovery, lost, intact, false);
         }
         if (guarantee < k && std::all_of(intact.begin(), intact.end(), [](bool b) { return b; })) {
             rebuild(index, set, recovery, spread(set, 0, guarantee + 1, 1), intact, true);
@@ -347,7 +350,7 @@ int run(std::string_view command, const std::string& dir) {
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() != 2 || (args[0] != "write" && args[0] != "check")) {
-        std::fputs("usage: recovery_faces write|check DIR\n", stderr);
+        (void)std::fputs("usage: recovery_faces write|check DIR\n", stderr);
         return 2;
     }
     return run(args[0], std::string(args[1]));
