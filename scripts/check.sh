@@ -8,6 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The demo: textparts alone, which must build from a compiler and the standard library only
+# (here with pkg-config and zlib out of its reach), then its split and join on the sample.
+cmake --preset demo -B build/demo-alone -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=TRUE \
+    -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=TRUE >/dev/null
+scripts/demo.sh >/dev/null
 cmake --workflow --preset release
 scripts/lint.sh build/release
 scripts/web-test.sh
