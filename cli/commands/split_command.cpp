@@ -151,17 +151,19 @@ std::int64_t automatic_size_for(std::int64_t most, const SplitOptions& options) 
 constexpr std::int64_t kClosingCharacters = 2;
 
 // Whether a split at the guessed size `guess` is given up, `taken` bytes into the file with
-// `text` bytes of parts made: once even the longest text for the rest would leave the guess
-// too large, or, from a sixteenth of the file on, once the text so far, kept up over the
-// rest, would. The second gives up early on a file with runs, whose pass is likely to be
-// in vain; a split given up counts first.
+// `text` bytes of parts made (and up to two buffers of text still held by the encoder and
+// the squeezer): once even the longest text for the rest would leave the guess too large,
+// or, from a sixteenth of the file on, once the text so far, kept up over the rest, would.
+// The second gives up early on a file with runs, whose pass is likely to be in vain; a
+// split given up counts first, so that either only costs time when it is wrong.
 bool guess_fails(std::int64_t text, std::int64_t taken, std::int64_t size, std::int64_t guess,
                  const SplitOptions& options) {
+    const std::int64_t made = text + 2 * kChunkSize;
     const std::int64_t left = std::max<std::int64_t>(size - taken, 0);
-    if (automatic_size_for(text + packed::longest_text_for(left), options) < guess) return true;
+    if (automatic_size_for(made + packed::longest_text_for(left), options) < guess) return true;
     if (taken == 0 || taken < size / 16) return false;
-    const double per_byte = static_cast<double>(text) / static_cast<double>(taken);
-    const auto likely = text + static_cast<std::int64_t>(per_byte * static_cast<double>(left));
+    const double per_byte = static_cast<double>(made) / static_cast<double>(taken);
+    const auto likely = made + static_cast<std::int64_t>(per_byte * static_cast<double>(left));
     return automatic_size_for(likely, options) < guess;
 }
 
