@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "common/code_path.hpp"
-#include "common/code_path_targets.hpp"
-
-#if defined(TEXTPARTS_X86_PATHS)
-#include <immintrin.h>
-#endif
-
 namespace textparts {
 
 namespace {
@@ -18,9 +11,10 @@ bool is_line_break(std::uint8_t c) {
     return c == '\r' || c == '\n';
 }
 
-// The line breaks of 16 bytes at a time, counted in 16 lanes of a byte each, which the
-// compiler makes vector steps of, and the lanes summed before they can overflow.
-std::int64_t line_breaks_in(const std::uint8_t* begin, const std::uint8_t* end) {
+// The bytes that are no CR or LF. Every byte of a set passes here, so the line breaks of
+// 16 bytes at a time are counted in 16 lanes of a byte each, which the compiler makes
+// vector steps of, and the lanes summed before they can overflow.
+std::int64_t characters_in(const std::uint8_t* begin, const std::uint8_t* end) {
     constexpr std::size_t kLanes = 16;
     constexpr std::size_t kMostBlocks = 255;  // a lane's count fits a byte
     std::int64_t breaks = 0;
@@ -37,45 +31,7 @@ std::int64_t line_breaks_in(const std::uint8_t* begin, const std::uint8_t* end) 
         for (const std::uint8_t lane : lanes) breaks += lane;
     }
     breaks += std::count_if(p, end, is_line_break);
-    return breaks;
-}
-
-#if defined(TEXTPARTS_X86_PATHS)
-// 64 bytes a step, one test for a block without line breaks (a part as split writes it).
-TEXTPARTS_KERNEL(TEXTPARTS_AVX2_FEATURES)
-std::int64_t line_breaks_avx2(const std::uint8_t* begin, const std::uint8_t* end) {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    std::int64_t breaks = 0;
-    const std::uint8_t* p = begin;
-    for (; end - p >= 64; p += 64) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i low =
-            _mm256_or_si256(_mm256_cmpeq_epi8(first, cr), _mm256_cmpeq_epi8(first, lf));
-        const __m256i high =
-            _mm256_or_si256(_mm256_cmpeq_epi8(second, cr), _mm256_cmpeq_epi8(second, lf));
-        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0) {
-            continue;
-        }
-        const auto bits = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-                          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))}
-                              << 32;
-        breaks += static_cast<std::int64_t>(_mm_popcnt_u64(bits));
-    }
-    return breaks + std::count_if(p, end, is_line_break);
-}
-#endif
-
-// The bytes that are no CR or LF. Every byte of a set passes here.
-std::int64_t characters_in(const std::uint8_t* begin, const std::uint8_t* end) {
-#if defined(TEXTPARTS_X86_PATHS)
-    const CodePath path = active_code_path();
-    if (path == CodePath::avx2 || path == CodePath::avx512) {
-        return (end - begin) - line_breaks_avx2(begin, end);
-    }
-#endif
-    return (end - begin) - line_breaks_in(begin, end);
+    return (end - begin) - breaks;
 }
 
 }  // namespace
