@@ -304,8 +304,11 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     bool guessed = false;  // a size that only the parts made can confirm
     if (part_size == 0 && guess && !input.spool && !options.dry_run && size >= 0 &&
         options.size.automatic && !options.fewest_characters) {
-        part_size = automatic_size_for(longest_count_for(header_length, size), options);
-        guessed = part_size > 0;
+        // A level only: a size past the levels follows the count to the character.
+        const Fit longest =
+            fit(longest_count_for(header_length, size), options.max_parts, options.size);
+        guessed = longest.smallest_level >= 0;
+        if (guessed) part_size = level_part_size(longest.smallest_level);
     }
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
