@@ -158,7 +158,7 @@ constexpr std::int64_t kClosingCharacters = 2;
 // split given up counts first, so that either only costs time when it is wrong.
 bool guess_fails(std::int64_t text, std::int64_t taken, std::int64_t size, std::int64_t guess,
                  const SplitOptions& options) {
-    const std::int64_t made = text + 2 * kChunkSize;
+    const std::int64_t made = text + 2 * std::int64_t{kChunkSize};
     const std::int64_t left = std::max<std::int64_t>(size - taken, 0);
     if (automatic_size_for(made + packed::longest_text_for(left), options) < guess) return true;
     if (taken == 0 || taken < size / 16) return false;
