@@ -99,8 +99,9 @@ floor_join="{ cat ../split/parts/*; $(copy /dev/zero count="$(gap "$work_bytes" 
 
 # tparts moves no work file: split reads N and writes P; join reads P and writes N. Its floor
 # reads N once and writes P, or reads P and writes N. With -s 7 the size of the input alone
-# shows that the set fits; with the size left to tparts it counts first, reading N twice,
-# against a second floor that reads N twice. tparts also runs held to one core
+# shows that the set fits; with the size left to tparts it splits at the size the input's
+# size points to and confirms it from the parts (random input is read once), or else counts
+# first, reading N twice: a second floor reads N twice. tparts also runs held to one core
 # (taskset -c $one_core), its speed without the threads. Like textparts, these splits write no
 # checksum (--no-checksum, since tparts writes one by default); tparts_checksum does.
 (cd tsplit && "$tparts" split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin) ||
@@ -244,10 +245,10 @@ for job in split join; do
         printf "%-6s %10.3f %10.3f %10.3f %10.3f %13.2f %12.2f %12.2f\n",
             job, n, c, o, f, t / n, n / f, c / n }'
 done
-f=$(median split tparts_count_floor) a=$(median split tparts_auto)
-awk -v a="$a" -v f="$f" 'BEGIN {
-    printf "split with the size left to tparts, which counts first: %.3f s; against a floor\n", a
-    printf "reading the input twice, as the count does: %.3f s, tparts/floor %.2f\n", f, a / f }'
+f=$(median split tparts_count_floor) a=$(median split tparts_auto) s=$(median split tparts)
+awk -v a="$a" -v f="$f" -v s="$s" 'BEGIN {
+    printf "split with the size left to tparts: %.3f s, against -s 7 %.2f; against a floor\n", a, a / s
+    printf "reading the input twice, as a count first does: %.3f s, tparts/floor %.2f\n", f, a / f }'
 if [[ -n $before ]]; then
     printf '\n%-6s %10s %10s %13s\n' job before tparts before/tparts
     for job in split join; do

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -139,6 +140,33 @@ std::int64_t size_that_surely_fits(std::int64_t file_size, std::int64_t header_l
     return SetCount::most_parts_for(header_length, file_size, size) <= options.max_parts ? size : 0;
 }
 
+// The size a size chosen by itself takes for a count of at most `most`: for a file whose
+// text comes out as long as its size allows (no runs), the count's own choice.
+std::int64_t automatic_size_for(std::int64_t most, const SplitOptions& options) {
+    return automatic_size(fit(most, options.max_parts, options.size));
+}
+
+// At most this many of the bytes a split hands its parts are not counted by the cut rule:
+// the pending character and the end mark that close the text.
+constexpr std::int64_t kClosingCharacters = 2;
+
+// Whether a split at the guessed size `guess` is given up, `taken` bytes into the file with
+// `text` bytes of parts made (and up to two buffers of text still held by the encoder and
+// the squeezer): once even the longest text for the rest would leave the guess too large,
+// or, from a sixteenth of the file on, once the text so far, kept up over the rest, would.
+// The second gives up early on a file with runs, whose pass is likely to be in vain; a
+// split given up counts first, so that either only costs time when it is wrong.
+bool guess_fails(std::int64_t text, std::int64_t taken, std::int64_t size, std::int64_t guess,
+                 const SplitOptions& options) {
+    const std::int64_t made = text + 2 * std::int64_t{kChunkSize};
+    const std::int64_t left = std::max<std::int64_t>(size - taken, 0);
+    if (automatic_size_for(made + packed::longest_text_for(left), options) < guess) return true;
+    if (taken == 0 || taken < size / 16) return false;
+    const double per_byte = static_cast<double>(made) / static_cast<double>(taken);
+    const auto likely = made + static_cast<std::int64_t>(per_byte * static_cast<double>(left));
+    return automatic_size_for(likely, options) < guess;
+}
+
 // A split's parts as a dry run sees them: their lengths, and nothing written.
 class PartLengths final : public PartSink {
   public:
@@ -226,7 +254,13 @@ bool open_input(const std::string& argument, const SplitOptions& options, Input&
     return false;
 }
 
-int split_one(const std::string& argument, const SplitOptions& options) {
+// What split_once returns for a split at a guessed size given up, with nothing left of it.
+constexpr int kSplitAgain = -1;
+
+// `guess`: where only a count could choose the size, split at once at the size the file's
+// size points to, and confirm it from the parts made; else (a file with runs) give up and
+// split again after a count. Random bytes, such as a compressed file, are then read once.
+int split_once(const std::string& argument, const SplitOptions& options, bool guess) {
     Input input;
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
@@ -267,6 +301,15 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     // A dry run counts, to show the very parts.
     std::int64_t part_size =
         input.spool || options.dry_run ? 0 : size_that_surely_fits(size, header_length, options);
+    bool guessed = false;  // a size that only the parts made can confirm
+    if (part_size == 0 && guess && !input.spool && !options.dry_run && size >= 0 &&
+        options.size.automatic && !options.fewest_characters) {
+        // A level only: a size past the levels follows the count to the character.
+        const Fit longest =
+            fit(longest_count_for(header_length, size), options.max_parts, options.size);
+        guessed = longest.smallest_level >= 0;
+        if (guessed) part_size = level_part_size(longest.smallest_level);
+    }
     // Exact after a count, at most this many without one.
     std::int64_t parts = 0;
     if (part_size > 0) {
@@ -274,6 +317,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
         // A name the bound takes in but the set may not need: the count says which it needs.
         if (name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
             part_size = 0;
+            guessed = false;
         }
     }
     const bool counting = part_size == 0;
@@ -339,6 +383,7 @@ int split_one(const std::string& argument, const SplitOptions& options) {
 
     PartFiles sink(prefix, options.force);
     bool written = sink.open_first();
+    bool guessed_wrong = false;
     std::int64_t taken = 0;
     if (written) {
         try {
@@ -351,15 +396,26 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
             written = stream_input(input.file, split, [&](Bytes bytes) {
                 if (hash) hash->update(bytes);
-                return true;
+                guessed_wrong = guessed && guess_fails(split.parts_bytes(), split.taken(), size,
+                                                       part_size, options);
+                return !guessed_wrong;
             });
             written = written && split.finish() == SplitOutcome::ok;
             taken = split.taken();
+            // Where the text comes that close to another size, only a count can tell.
+            guessed_wrong =
+                guessed_wrong || (guessed && written &&
+                                  automatic_size_for(split.parts_bytes() - kClosingCharacters,
+                                                     options) != part_size);
         } catch (...) {
             // Such as a thread the system would not start: no part stays behind.
             sink.remove_all();
             throw;
         }
+    }
+    if (guessed_wrong && !interrupted()) {
+        sink.remove_all();
+        return kSplitAgain;
     }
     written = written && sink.close();
     if (written && hash) {
@@ -414,6 +470,11 @@ int split_one(const std::string& argument, const SplitOptions& options) {
              quoted_name(set_name.view()));
     }
     return kExitOk;
+}
+
+int split_one(const std::string& argument, const SplitOptions& options) {
+    const int status = split_once(argument, options, true);
+    return status == kSplitAgain ? split_once(argument, options, false) : status;
 }
 
 // The base name an argument gives its set: --name's, or the file's own.

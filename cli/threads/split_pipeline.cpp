@@ -41,8 +41,24 @@ struct SplitPipeline::Coding {
         SqueezeStream& squeezer_;
     };
 
-    Coding(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& parts)
-        : squeezer(part_size, part_limit, static_cast<std::int64_t>(header.size()), parts),
+    // The parts' sink, with the bytes it took.
+    class CountedParts : public PartSink {
+      public:
+        explicit CountedParts(PartSink& inner) : inner_(inner) {}
+        bool write(Bytes text) override {
+            bytes += static_cast<std::int64_t>(text.size());
+            return inner_.write(text);
+        }
+        bool next_part() override { return inner_.next_part(); }
+        std::int64_t bytes = 0;
+
+      private:
+        PartSink& inner_;
+    };
+
+    Coding(std::int32_t part_size, std::int32_t part_limit, Bytes header, PartSink& sink)
+        : parts(sink),
+          squeezer(part_size, part_limit, static_cast<std::int64_t>(header.size()), parts),
           to_squeezer(squeezer),
           encoder(to_squeezer),
           header_written(parts.write(header)) {}
@@ -65,6 +81,7 @@ struct SplitPipeline::Coding {
     }
 
     Chunk input;
+    CountedParts parts;
     SqueezeStream squeezer;
     ToSqueezer to_squeezer;
     EncodeStream encoder;
@@ -152,6 +169,10 @@ void SplitPipeline::write(PartSink& parts) {
             return;
         }
     }
+}
+
+std::int64_t SplitPipeline::parts_bytes() const {
+    return coding_ ? coding_->parts.bytes : 0;
 }
 
 Chunk* SplitPipeline::space() {

@@ -37,6 +37,10 @@ class SplitPipeline {
     bool feed(Bytes bytes);
     // After the last bytes: waits for the last part to be written.
     SplitOutcome finish();
+    // The bytes handed to the parts so far, header included: the squeezed text, which is
+    // what a count before the split counts, with the closing characters still to come. On
+    // the caller's thread where it codes (every Writing but by_squeezer), else 0.
+    [[nodiscard]] std::int64_t parts_bytes() const;
     // The bytes of the file the encoder has taken so far.
     [[nodiscard]] std::int64_t taken() const { return taken_.load(std::memory_order_relaxed); }
 

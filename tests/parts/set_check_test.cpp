@@ -223,6 +223,53 @@ TEST(SetCheck, NamesAGrownPartAndWhereItsExtraBegins) {
     EXPECT_EQ(faults[1].part, 4);
 }
 
+// A part's characters are its bytes less its line breaks, wherever they stand: one at every
+// place within and across the blocks a fast path counts at once, many in one block, more
+// than a byte-wide lane holds, and one every 76 characters. A part cut three characters
+// short says so, one grown by two too.
+TEST(SetCheck, CountsAPartsCharactersWhateverItsLineBreaks) {
+    const Parts sound = make_set(sample(100000), 30000);
+    ASSERT_EQ(sound.size(), 5u);
+    const auto with_breaks = [](std::string part, const std::vector<std::size_t>& places,
+                                const std::string& breaks) {
+        for (auto at = places.rbegin(); at != places.rend(); ++at) part.insert(*at, breaks);
+        return part;
+    };
+    std::vector<std::size_t> every_place;
+    for (std::size_t at = 1000; at < 1200; ++at) every_place.push_back(at);
+    std::vector<std::size_t> every_line;
+    for (std::size_t at = 76; at < 29000; at += 76) every_line.push_back(at);
+    const struct {
+        const char* label;
+        std::vector<std::size_t> places;
+        std::string breaks;
+    } kBreaks[] = {
+        {"none", {}, ""},
+        {"one_at_every_place", every_place, "\n"},
+        {"crlf_at_every_place", every_place, "\r\n"},
+        {"many_in_one_block", {5000}, std::string(40, '\r')},
+        {"more_than_a_lane_holds", {7001}, std::string(9000, '\n')},
+        {"every_76_characters", every_line, "\r\n"},
+    };
+    for (const auto& breaks : kBreaks) {
+        SCOPED_TRACE(breaks.label);
+        Parts cut = sound;
+        cut[1] = with_breaks(sound[1].substr(0, sound[1].size() - 3), breaks.places, breaks.breaks);
+        Parts grown = sound;
+        grown[2] = with_breaks(sound[2], breaks.places, breaks.breaks);
+        grown[2].insert(20000, "00");
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            const SetFault short_part = check_set(cut, piece).faults.at(0);
+            EXPECT_EQ(short_part.part, 1);
+            EXPECT_EQ(short_part.count, 29997);
+            const SetFault long_part = check_set(grown, piece).faults.at(0);
+            EXPECT_EQ(long_part.kind, SetFault::Kind::overlong);
+            EXPECT_EQ(long_part.count, 30002);
+        }
+    }
+}
+
 // Text the encoder would never write is found however long it goes on before the encoder's
 // text can be told: junk behind a final run (which the decoder stops at, and which could
 // carry a hidden payload), and run records that carry their own run byte, so that the
