@@ -15,6 +15,11 @@ bool is_compressed_set_name(std::string_view set_name) {
            set_name.ends_with(kCompressedSetNameEnd);
 }
 
+std::string_view name_inside(std::string_view compressed_set_name) {
+    if (!is_compressed_set_name(compressed_set_name)) return compressed_set_name;
+    return compressed_set_name.substr(0, compressed_set_name.size() - kCompressedSetNameEnd.size());
+}
+
 bool shrinks_enough(std::uint64_t original, std::uint64_t compressed) {
     // compressed <= original * 95 / 100, without the product's overflow.
     const std::uint64_t most = original / 100 * (100 - kLeastSavingPercent) +

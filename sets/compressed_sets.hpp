@@ -42,6 +42,10 @@ CutSetName compressed_set_name(std::string_view base_name);
 // its data before it takes it for one.
 bool is_compressed_set_name(std::string_view set_name);
 
+// The name of the file inside a compressed set whose gzip header names none (or one the
+// file-name check refuses): the set name without its "_gz", report.txt for report.txt_gz.
+std::string_view name_inside(std::string_view compressed_set_name);
+
 // A compressed set is made only when its stream is at least 5% shorter than the input.
 inline constexpr std::uint64_t kLeastSavingPercent = 5;
 bool shrinks_enough(std::uint64_t original, std::uint64_t compressed);

@@ -44,6 +44,14 @@ TEST(CompressedSetName, IsKnownByItsEnd) {
     EXPECT_FALSE(is_compressed_set_name("reportgz"));
 }
 
+TEST(CompressedSetName, NamesTheFileInsideWithoutItsEnd) {
+    EXPECT_EQ(name_inside("report.txt_gz"), "report.txt");
+    EXPECT_EQ(name_inside("data_gz"), "data");
+    EXPECT_EQ(name_inside(".bashrc_gz"), ".bashrc");
+    EXPECT_EQ(name_inside(compressed_set_name(std::string(60, 'a')).name.view()),
+              std::string(36, 'a'));
+}
+
 TEST(ShrinkCheck, FivePercentAtTheEdge) {
     EXPECT_TRUE(shrinks_enough(100, 95));
     EXPECT_FALSE(shrinks_enough(100, 96));
