@@ -24,72 +24,82 @@ std::string with_flag(std::string stream, char flag) {
     return stream;
 }
 
-std::string inserted_after_header(std::string stream, const std::string& field) {
-    return stream.insert(kHeader, field);
+std::string inserted_after_header(const std::string& stream, const std::string& field) {
+    return std::string(stream).insert(kHeader, field);
 }
 
 struct HostileCase {
     const char* label;
-    std::function<std::string(std::string)> change;
+    std::function<std::string(const std::string&)> change;
     GzipFault fault;
 };
 
 std::vector<HostileCase> hostile_cases() {
     const auto set_byte = [](std::size_t at_from_end, char value) {
-        return [at_from_end, value](std::string s) {
-            s[s.size() - at_from_end] = value;
-            return s;
+        return [at_from_end, value](const std::string& s) {
+            std::string changed = s;
+            changed[changed.size() - at_from_end] = value;
+            return changed;
         };
     };
     return {
-        {"first magic byte", [](std::string s) { return s.replace(0, 1, "\x1e"); },
+        {"first magic byte",
+         [](const std::string& s) { return std::string(s).replace(0, 1, "\x1e"); },
          GzipFault::bad_header},
-        {"second magic byte", [](std::string s) { return s.replace(1, 1, "\x8c"); },
+        {"second magic byte",
+         [](const std::string& s) { return std::string(s).replace(1, 1, "\x8c"); },
          GzipFault::bad_header},
         {"zlib's header",
          [](const std::string&) { return std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8); },
          GzipFault::bad_header},
-        {"method 7", [](std::string s) { return s.replace(2, 1, "\x07"); }, GzipFault::bad_header},
-        {"reserved flag 0x20", [](std::string s) { return with_flag(s, 0x20); },
+        {"method 7", [](const std::string& s) { return std::string(s).replace(2, 1, "\x07"); },
          GzipFault::bad_header},
-        {"reserved flag 0x80", [](std::string s) { return with_flag(s, static_cast<char>(0x80)); },
+        {"reserved flag 0x20", [](const std::string& s) { return with_flag(s, 0x20); },
+         GzipFault::bad_header},
+        {"reserved flag 0x80",
+         [](const std::string& s) { return with_flag(s, static_cast<char>(0x80)); },
          GzipFault::bad_header},
         {"header CRC wrong",
-         [](std::string s) {
+         [](const std::string& s) {
              return inserted_after_header(with_flag(s, 0x02), std::string(2, '\0'));
          },
          GzipFault::bad_header},
         {"name longer than any file's",
-         [](std::string s) {
+         [](const std::string& s) {
              return inserted_after_header(with_flag(s, 0x08), std::string(1100, 'n') + '\0');
          },
          GzipFault::name_too_long},
         {"name one byte too long",
-         [](std::string s) {
+         [](const std::string& s) {
              return inserted_after_header(with_flag(s, 0x08),
                                           std::string(gzip::kMaxHeaderName + 1, 'n') + '\0');
          },
          GzipFault::name_too_long},
         {"invalid block type",
-         [](std::string s) { return s.replace(kHeader, s.size() - kHeader - kTrailer, "\x07"); },
+         [](const std::string& s) {
+             return std::string(s).replace(kHeader, s.size() - kHeader - kTrailer, "\x07");
+         },
          GzipFault::bad_data},
         {"CRC-32 changed", set_byte(kTrailer, 'X'), GzipFault::bad_crc},
         {"CRC-32's last byte changed", set_byte(kTrailer - 3, 'X'), GzipFault::bad_crc},
         {"length changed", set_byte(4, 'X'), GzipFault::bad_length},
         {"length's top byte changed", set_byte(1, 'X'), GzipFault::bad_length},
-        {"a byte after it", [](std::string s) { return s + "x"; }, GzipFault::trailing_bytes},
-        {"a NUL after it", [](std::string s) { return s + '\0'; }, GzipFault::trailing_bytes},
-        {"zeros after it", [](std::string s) { return s + std::string(512, '\0'); },
+        {"a byte after it", [](const std::string& s) { return s + "x"; },
          GzipFault::trailing_bytes},
-        {"a lone first magic byte after it", [](std::string s) { return s + "\x1f"; },
+        {"a NUL after it", [](const std::string& s) { return s + '\0'; },
          GzipFault::trailing_bytes},
-        {"a first magic byte and another after it", [](std::string s) { return s + "\x1f\x8c"; },
+        {"zeros after it", [](const std::string& s) { return s + std::string(512, '\0'); },
          GzipFault::trailing_bytes},
-        {"the magic after it", [](std::string s) { return s + "\x1f\x8b"; },
+        {"a lone first magic byte after it", [](const std::string& s) { return s + "\x1f"; },
+         GzipFault::trailing_bytes},
+        {"a first magic byte and another after it",
+         [](const std::string& s) { return s + "\x1f\x8c"; }, GzipFault::trailing_bytes},
+        {"the magic after it", [](const std::string& s) { return s + "\x1f\x8b"; },
          GzipFault::second_member},
-        {"a second member", [](std::string s) { return s + s; }, GzipFault::second_member},
+        {"a second member", [](const std::string& s) { return s + s; }, GzipFault::second_member},
         {"nothing", [](const std::string&) { return std::string(); }, GzipFault::truncated},
-        {"the trailer missing", [](std::string s) { return s.substr(0, s.size() - kTrailer); },
+        {"the trailer missing",
+         [](const std::string& s) { return s.substr(0, s.size() - kTrailer); },
          GzipFault::truncated},
     };
 }

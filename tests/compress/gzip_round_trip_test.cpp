@@ -182,7 +182,7 @@ TEST(GzipMemory, NoAllocationPerPiece) {
 
 // A driver writes where its core asks, full buffers before the last one.
 TEST(GzipDrivers, WriteFullBuffersThenTheRest) {
-    const std::string input = random_bytes(3 * kChunkSize, 13);
+    const std::string input = random_bytes(static_cast<std::size_t>(kChunkSize) * 3, 13);
     const Gzipped made = gzip_bytes(input, {"r", 0}, random_pieces(input.size(), 50000, 2));
     ASSERT_GE(made.writes.size(), 4U);
     for (std::size_t i = 0; i + 1 < made.writes.size(); ++i) {
@@ -204,7 +204,7 @@ TEST(GzipDrivers, StopWhenTheSinkFails) {
             return ++writes < 2;
         }
     };
-    const std::string input = random_bytes(5 * kChunkSize, 14);
+    const std::string input = random_bytes(static_cast<std::size_t>(kChunkSize) * 5, 14);
     auto out = std::make_unique<OutBuffer>();
     GzipWriter writer;
     ASSERT_EQ(writer.start("r", 0), GzipWriter::Start::ok);
