@@ -8,6 +8,8 @@
 # web (the browser page, which opens no file and reads no file.ini, on codec, parts and sets).
 # recovery (recovery parts, on ISA-L) opens no file either and sits on codec, parts and sets;
 # cli and web may use it, app (the program) may not.
+# compress (gzip streams over zlib) opens no file and sits on common, codec, parts and sets;
+# cli and web may use it, app may not.
 # platform/sha256.hpp stands for libcrypto, which only tparts links: outside platform/, cli
 # alone may include it. Inside cli/, only cli/main.cpp and cli/commands/ include cli/commands/.
 # Run as: cmake -DSOURCE_DIR=<root> [-DSTAMP=<file>] -P check_layering.cmake
@@ -19,12 +21,13 @@ set(allowed_codec common platform codec)
 set(allowed_parts common platform parts)
 set(allowed_sets common codec parts sets)
 set(allowed_recovery common codec parts sets recovery)
+set(allowed_compress common codec parts sets compress)
 set(allowed_app common platform settings codec parts sets app)
-set(allowed_cli common platform settings codec parts sets recovery cli)
-set(allowed_web common codec parts sets recovery web)
+set(allowed_cli common platform settings codec parts sets recovery compress cli)
+set(allowed_web common codec parts sets recovery compress web)
 
 set(failures "")
-foreach(subsystem common platform settings codec parts sets recovery app cli web)
+foreach(subsystem common platform settings codec parts sets recovery compress app cli web)
     # cli/ keeps its parts in folders; the others are flat (web/ holds node_modules too).
     set(glob GLOB)
     if(subsystem STREQUAL "cli")
@@ -58,6 +61,7 @@ if(failures)
     message(FATAL_ERROR "Includes against the layering "
         "(common < platform < codec, parts < app, cli; codec, parts < sets < settings, app, cli, web;"
         " sets < recovery < cli, web;"
+        " sets < compress < cli, web;"
         " platform < settings < app, cli;"
         " platform/sha256.hpp for cli only):${failures}")
 endif()

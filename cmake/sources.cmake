@@ -35,6 +35,7 @@ set(TEXTPARTS_PARTS_FILE_FREE_SOURCES
 set(TEXTPARTS_SETS_SOURCES
     sets/channel_text.cpp
     sets/checksum_line.cpp
+    sets/compressed_sets.cpp
     sets/core_streams.cpp
     sets/fault_words.cpp
     sets/file_names.cpp

@@ -6,7 +6,7 @@
 #
 # Usage: scripts/fuzz.sh [target...]     targets: settings joiner decoder round_trip size
 #                                          set_code part_name page_join checksum_line file_name
-#                                          recovery_part
+#                                          recovery_part gzip_reader
 #
 # The targets run the fastest code path the processor has, or the one TEXTPARTS_CODE_PATH
 # names (simple, sse2, avx2, avx512); a path the processor lacks is skipped.
@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 all_targets=(settings joiner decoder round_trip size set_code part_name page_join checksum_line
-    file_name recovery_part)
+    file_name recovery_part gzip_reader)
 targets=("$@")
 ((${#targets[@]} > 0)) || targets=("${all_targets[@]}")
 for target in "${targets[@]}"; do

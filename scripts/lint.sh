@@ -20,7 +20,7 @@ web/node_modules/.bin/eslint --max-warnings=0 --config web/eslint.config.js "${s
 
 # Every translation unit but the other platform's; the tests too, where mistakes in
 # fixtures hide well.
-files_regex='^.*/(app|cli|codec|common|parts|recovery|sets|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
+files_regex='^.*/(app|cli|codec|common|compress|parts|recovery|sets|settings|tests)/.*\.cpp$|^.*/platform/(file|native_posix|native_path_posix|text_mode_posix|text_scan|sha256_openssl|sha256_hex)\.cpp$'
 tidy() {
     local log=$1
     shift

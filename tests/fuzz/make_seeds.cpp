@@ -10,6 +10,7 @@
 
 #include "parts/header.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
+#include "tests/fuzz/gzip_reader_seeds.hpp"
 #include "tests/fuzz/recovery_part_seeds.hpp"
 #include "tests/support/cores.hpp"
 #include "tests/support/files.hpp"
@@ -375,5 +376,6 @@ int main(int argc, char** argv) {
     write_seeds(directory / "checksum_line", checksum_line_seeds());
     write_seeds(directory / "file_name", file_name_seeds());
     write_recovery_part_seeds(directory / "recovery_part");
+    write_gzip_reader_seeds(directory / "gzip_reader");
     return 0;
 }
