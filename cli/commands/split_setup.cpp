@@ -41,7 +41,7 @@ std::string size_help() {
 
 #ifdef TPARTS_RECOVERY
 constexpr const char* kRecoveryHelp =
-    "Write N recovery parts NAME.r00.txt, NAME.r01.txt, ... beside the parts (1-100), or P% of "
+    "Write N recovery parts NAME.r00.txt, NAME.r01.txt, ... beside the parts (1-100), or N% of "
     "the number of parts, rounded up and at least 2 (1%-1000%); each is text like the parts and "
     "no longer than the part size. R recovery parts of S characters carry P = floor(R * C / S) "
     "parity streams, C being the parity bytes one holds, about 3S/4 (so P is about 3R/4; split "
@@ -156,7 +156,7 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
     checksum->excludes(no_checksum);
 #ifdef TPARTS_RECOVERY
     split->add_option("--recovery", line->recovery_text, kRecoveryHelp)
-        ->check(CLI::Validator(validate_recovery, "N|P%"));
+        ->check(CLI::Validator(validate_recovery, "N|N%"));
 #endif
     add_verbosity(*split, verbosity);
     return {.app = split,
