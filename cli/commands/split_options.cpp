@@ -128,7 +128,7 @@ std::optional<std::string> decode_set_code(std::string_view argument, std::strin
 int RecoveryChoice::parts_for(int data_parts) const {
     if (percent == 0) return count;
     const std::int64_t wanted = (std::int64_t{data_parts} * percent + 99) / 100;
-    return static_cast<int>(std::clamp<std::int64_t>(wanted, 2, kMaxRecoveryParts + 1));
+    return static_cast<int>(std::max<std::int64_t>(wanted, 2));
 }
 
 std::optional<std::string> parse_recovery(std::string_view text, RecoveryChoice& choice) {

@@ -286,5 +286,181 @@ INSTANTIATE_TEST_SUITE_P(
         AskedCase{"AHundred", "100", [](int) { return 100; }}),
     [](const ::testing::TestParamInfo<AskedCase>& param) { return std::string(param.param.name); });
 
+// Standard input is counted as it is copied aside, and its recovery parts are those of the
+// same bytes split from a file.
+TEST_F(RecoverySplit, StandardInputGetsTheSameRecoveryParts) {
+    const std::string bytes = random_bytes(260000, 5);
+    write_file("set.dat", bytes);
+    const TpartsRun file = run_tparts({"split", "-s", "1", "--recovery", "4", "-o", "file", "set.dat"});
+    ASSERT_EQ(file.exit_code, 0) << file.err;
+    const TpartsRun piped = run_tparts(
+        {"split", "-s", "1", "--recovery", "4", "--name", "set.dat", "-o", "piped", "-"}, bytes);
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    const Files names = list_files("file");
+    ASSERT_EQ(list_files("piped"), names);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(read_file("file/" + name) == read_file("piped/" + name)) << name;
+    }
+    const int data = count_data_parts("piped", "set_dat");
+    const int guarantee = parity_streams_for(data, 4, kPartSize, 7, 7);
+    EXPECT_EQ(piped.err, guarantee_line("standard input", 4, guarantee));
+    fs::create_directories("plain");
+    ASSERT_EQ(run_tparts({"split", "-s", "1", "-o", "plain", "set.dat"}).exit_code, 0);
+    check_recovery_set("piped", "plain", "set_dat", "set.dat", bytes, 4);
+}
+
+// The back end never sees the recovery parts: it joins the data parts beside them as before,
+// and so do tparts' join and verify.
+TEST_F(RecoverySplit, TheDataPartsJoinAsBeforeBesideRecoveryParts) {
+    const std::string bytes = random_bytes(200000, 9);
+    write_file("set.dat", bytes);
+    ASSERT_EQ(run_tparts({"split", "-s", "1", "--recovery", "3", "-o", "out", "set.dat"}).exit_code,
+              0);
+    fs::create_directories("back");
+    write_file("file.ini", "0\n100\nABCD\nback\nout\\set_dat00.txt\n");
+    write_file("_123flag_", "9");
+    ASSERT_EQ(run_textparts(), 0);
+    EXPECT_EQ(read_file("_123flag_"), "0\r\n");
+    // The back end names the file from the set name.
+    EXPECT_EQ(list_files("back"), Files{"set_.dat"});
+    EXPECT_TRUE(read_file("back/set_.dat") == bytes);
+    const TpartsRun join = run_tparts({"join", "-o", "joined", "out"});
+    ASSERT_EQ(join.exit_code, 0) << join.err;
+    EXPECT_TRUE(read_file("joined/set.dat") == bytes);
+    const TpartsRun verify = run_tparts({"verify", "out/set_dat00.txt"});
+    EXPECT_EQ(verify.exit_code, 0) << verify.err;
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> options;  // before the file
+    int bytes;                         // of random input
+    int exit_code;
+    const char* message;  // what standard error holds
+};
+
+class RecoveryRefused : public RecoverySplit, public ::testing::WithParamInterface<Refusal> {};
+
+// Nothing is written, and the message says why.
+TEST_P(RecoveryRefused, WritesNothing) {
+    const Refusal& refusal = GetParam();
+    write_file("set.dat", random_bytes(static_cast<std::size_t>(refusal.bytes), 3));
+    std::vector<std::string> arguments{"split", "-o", "out"};
+    arguments.insert(arguments.end(), refusal.options.begin(), refusal.options.end());
+    arguments.push_back("set.dat");
+    const TpartsRun run = run_tparts(arguments);
+    EXPECT_EQ(run.exit_code, refusal.exit_code);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // No file anywhere; the directory named may have been made.
+    EXPECT_EQ(list_files("."), Files{"set.dat"});
+}
+
+constexpr const char* kNotACount =
+    "not a number of recovery parts 1-100 or a percentage of the parts 1%-1000%";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryRefused,
+    ::testing::Values(
+        Refusal{"None", {"--recovery", "0"}, 1000, 2, kNotACount},
+        Refusal{"PastTheLimit", {"--recovery", "101"}, 1000, 2, kNotACount},
+        Refusal{"NoPercent", {"--recovery", "0%"}, 1000, 2, kNotACount},
+        Refusal{"APercentPastTheLimit", {"--recovery", "1001%"}, 1000, 2, kNotACount},
+        Refusal{"AFraction", {"--recovery", "10.5%"}, 1000, 2, kNotACount},
+        Refusal{"APercentAlone", {"--recovery", "%"}, 1000, 2, kNotACount},
+        Refusal{"Negative", {"--recovery", "-3"}, 1000, 2, "--recovery"},
+        Refusal{"Words", {"--recovery", "ten"}, 1000, 2, kNotACount},
+        // 15 parts at 1000% would take 150 recovery parts.
+        Refusal{"MoreRecoveryPartsThanTheLimit",
+                {"-s", "0", "--recovery", "1000%"},
+                330000,
+                1,
+                "set.dat: --recovery 1000% would need 150 recovery parts for 15 parts, more than "
+                "the limit of 100"},
+        // One recovery part holds fewer parity bytes than a part has characters.
+        Refusal{"OneRecoveryPart",
+                {"-s", "1", "--recovery", "1"},
+                300000,
+                1,
+                "set.dat: --recovery 1 (1 recovery part of 50000 characters): the recovery parts "
+                "are too few to carry one part's worth of parity"},
+        // 100 parts of 3000 characters: the manifest alone (3,283 bytes) fills a recovery part.
+        Refusal{"NoRoomBesideTheManifest",
+                {"-s", "3000", "-n", "100", "--recovery", "5"},
+                220000,
+                1,
+                "a recovery part of this size has no room beside the set's manifest"},
+        // 74 parity streams of 5,000,000 bytes.
+        Refusal{"MoreMemoryThanTheBudget",
+                {"-s", "7", "--recovery", "100"},
+                1000,
+                1,
+                "set.dat: --recovery 100 would hold 74 parity streams of 5000000 bytes in "
+                "memory, 370 MB, more than the split's 42 MB; ask for fewer recovery parts or a "
+                "smaller --size"}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+// A set name with a space has a header whose space is no character; its recovery parts are
+// refused rather than made wrong.
+TEST_F(RecoverySplit, ASetNameWithASpaceIsRefused) {
+    write_file("my set.dat", random_bytes(1000, 3));
+    const TpartsRun run = run_tparts({"split", "--recovery", "2", "-o", "out", "my set.dat"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tparts: my set.dat: --recovery 2: the set name holds a space, which "
+                       "recovery parts can't code yet (--name gives another)\n");
+    EXPECT_EQ(list_files("."), Files{"my set.dat"});
+    const TpartsRun named =
+        run_tparts({"split", "--recovery", "2", "--name", "my_set.dat", "-o", "out", "my set.dat"});
+    EXPECT_EQ(named.exit_code, 0) << named.err;
+}
+
+// A recovery part's name taken is refused as a data part's is, before anything is written;
+// --force replaces it, but never a directory.
+TEST_F(RecoverySplit, TakenRecoveryPartNamesNeedForce) {
+    const std::string bytes = random_bytes(200000, 4);
+    write_file("set.dat", bytes);
+    fs::create_directories("out");
+    write_file("out/set_dat.r01.txt", "mine");
+    const TpartsRun run = run_tparts({"split", "-s", "1", "--recovery", "3", "-o", "out", "set.dat"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tparts: out/set_dat.r01.txt: exists already (use --force to replace it)\n");
+    EXPECT_EQ(list_files("out"), Files{"set_dat.r01.txt"});
+    EXPECT_EQ(read_file("out/set_dat.r01.txt"), "mine");
+
+    fs::create_directories("out/set_dat.r02.txt");
+    const TpartsRun into_directory =
+        run_tparts({"split", "-s", "1", "--recovery", "3", "-f", "-o", "out", "set.dat"});
+    EXPECT_EQ(into_directory.exit_code, 1);
+    EXPECT_EQ(into_directory.err, "tparts: out/set_dat.r02.txt: is a directory, which --force "
+                                  "does not replace\n");
+    EXPECT_EQ(list_files("out"), Files{"set_dat.r01.txt"});
+    EXPECT_EQ(read_file("out/set_dat.r01.txt"), "mine");
+
+    fs::remove("out/set_dat.r02.txt");
+    const TpartsRun forced =
+        run_tparts({"split", "-s", "1", "--recovery", "3", "-f", "-o", "out", "set.dat"});
+    ASSERT_EQ(forced.exit_code, 0) << forced.err;
+    ASSERT_EQ(run_tparts({"split", "-s", "1", "-o", "plain", "set.dat"}).exit_code, 0);
+    check_recovery_set("out", "plain", "set_dat", "set.dat", bytes, 3);
+}
+
+// A dry run names the recovery parts too, and refuses what the split refuses.
+TEST_F(RecoverySplit, ADryRunNamesTheRecoveryParts) {
+    write_file("set.dat", random_bytes(200000, 4));
+    const TpartsRun run =
+        run_tparts({"split", "--dry-run", "-s", "1", "--recovery", "2", "--no-checksum", "set.dat"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const int data = 6;
+    std::string expected;
+    for (int i = 0; i < data - 1; ++i) expected += "set_dat" + two_digits(i) + ".txt  50000\n";
+    expected += "set_dat05.txt  ";
+    ASSERT_EQ(run.out.substr(0, expected.size()), expected);
+    EXPECT_NE(run.out.find("\nset_dat.r00.txt\nset_dat.r01.txt\nset.dat: 6 parts of 50000 characters"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(list_files("."), Files{"set.dat"});
+}
+
 }  // namespace
 }  // namespace textparts::test
