@@ -462,5 +462,110 @@ TEST_F(RecoverySplit, ADryRunNamesTheRecoveryParts) {
     EXPECT_EQ(list_files("."), Files{"set.dat"});
 }
 
+// ---- info ---------------------------------------------------------------------------------
+
+std::string native(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
+class RecoveryInfo : public RecoverySplit {
+  protected:
+    void SetUp() override {
+        write_file("set.dat", random_bytes(200000, 8));
+        const TpartsRun split =
+            run_tparts({"split", "-s", "1", "--recovery", "3", "-o", "out", "set.dat"});
+        ASSERT_EQ(split.exit_code, 0) << split.err;
+        // What info says of the set without its recovery parts, as before them.
+        fs::create_directories("plain");
+        ASSERT_EQ(run_tparts({"split", "-s", "1", "-o", "plain", "set.dat"}).exit_code, 0);
+        const TpartsRun plain = run_tparts({"info", "plain"});
+        ASSERT_EQ(plain.exit_code, 0) << plain.err;
+        set_lines_ = plain.out;
+        const std::string from = native("plain/");
+        for (std::size_t at = 0; (at = set_lines_.find(from, at)) != std::string::npos;) {
+            set_lines_.replace(at, from.size(), native("out/"));
+        }
+    }
+    std::string set_lines_;
+};
+
+TEST_F(RecoveryInfo, ListsTheRecoveryPartsAndWhatTheyRebuild) {
+    const TpartsRun info = run_tparts({"info", "out"});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_EQ(info.err, "");
+    EXPECT_EQ(info.out, set_lines_ +
+                            "recovery parts: 3, 3 intact (2 parity streams)\n"
+                            "recovery part: " + native("out/set_dat.r00.txt") + ": intact\n"
+                            "recovery part: " + native("out/set_dat.r01.txt") + ": intact\n"
+                            "recovery part: " + native("out/set_dat.r02.txt") + ": intact\n"
+                            "rebuilds: any 2 lost or damaged parts\n");
+    // A recovery part named alone finds its set.
+    const TpartsRun named = run_tparts({"info", "out/set_dat.r02.txt"});
+    ASSERT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_EQ(named.out, info.out);
+}
+
+// Each recovery part is checked: a damaged one, one missing, one of another set under the
+// name; the guarantee counts only the intact ones.
+TEST_F(RecoveryInfo, ChecksEachRecoveryPart) {
+    std::string damaged = read_file("out/set_dat.r01.txt");
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    write_file("out/set_dat.r01.txt", damaged);
+    fs::remove("out/set_dat.r02.txt");
+    const TpartsRun info = run_tparts({"info", "out/set_dat00.txt"});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_EQ(info.out, set_lines_ +
+                            "recovery parts: 3, 1 intact (2 parity streams)\n"
+                            "recovery part: " + native("out/set_dat.r00.txt") + ": intact\n"
+                            "recovery part: " + native("out/set_dat.r01.txt") +
+                            ": damaged: its CRC-32 does not match\n"
+                            "recovery part: " + native("out/set_dat.r02.txt") + ": missing\n"
+                            "rebuilds: any 0 lost or damaged parts\n");
+
+    // A recovery part of the same name from another file's set: its manifest differs.
+    write_file("other.dat", random_bytes(200000, 99));
+    ASSERT_EQ(run_tparts({"split", "-s", "1", "--recovery", "3", "--name", "set.dat", "-o",
+                          "other", "other.dat"})
+                  .exit_code,
+              0);
+    fs::copy_file("other/set_dat.r02.txt", "out/set_dat.r02.txt");
+    fs::copy_file("out/set_dat.r00.txt", "out/set_dat.r01.txt",
+                  fs::copy_options::overwrite_existing);
+    const TpartsRun mixed = run_tparts({"info", "--json", "out"});
+    ASSERT_EQ(mixed.exit_code, 0) << mixed.err;
+    const auto json = nlohmann::json::parse(mixed.out);
+    const nlohmann::json& recovery = json.at("recovery");
+    EXPECT_EQ(recovery.at("recovery_parts"), 3);
+    EXPECT_EQ(recovery.at("parity_streams"), 2);
+    EXPECT_EQ(recovery.at("intact"), 1);
+    EXPECT_EQ(recovery.at("rebuilds"), 0);
+    const nlohmann::json expected_files = nlohmann::json::parse(
+        R"([{"file":")" + native("out/set_dat.r00.txt") + R"(","number":0,"state":"intact","reason":null},)" +
+        R"({"file":")" + native("out/set_dat.r01.txt") + R"(","number":1,"state":"misplaced","reason":"it holds recovery part 0"},)" +
+        R"({"file":")" + native("out/set_dat.r02.txt") + R"(","number":2,"state":"disagrees","reason":"its manifest differs from the other recovery parts'"}])");
+    EXPECT_EQ(recovery.at("files"), expected_files);
+}
+
+// Without recovery parts info says what it said before, in text and in JSON.
+TEST_F(RecoveryInfo, ASetWithoutRecoveryPartsIsShownAsBefore) {
+    const TpartsRun json = run_tparts({"info", "--json", "plain"});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    EXPECT_FALSE(nlohmann::json::parse(json.out).contains("recovery"));
+    const TpartsRun with = run_tparts({"info", "--json", "out"});
+    auto object = nlohmann::json::parse(with.out);
+    object.erase("recovery");
+    auto plain = nlohmann::json::parse(json.out);
+    for (const char* key : {"first_part", "checksum_file"}) {
+        EXPECT_EQ(object.at(key).get<std::string>().substr(3),
+                  plain.at(key).get<std::string>().substr(5));
+        object.erase(key);
+        plain.erase(key);
+    }
+    EXPECT_EQ(object, plain);
+}
+
 }  // namespace
 }  // namespace textparts::test
