@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli/report/messages.hpp"
-#include "recovery/characters.hpp"
+#include "cli/threads/background_hash.hpp"
 #include "recovery/manifest.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "recovery/recovery_layout.hpp"
@@ -56,11 +56,10 @@ struct RecoveryWriting::State {
     }
 
     void hash(const std::uint8_t* at, std::size_t length) {
-        part_hash->update(at, length);
+        part_hash->update(Bytes(at, length));
         characters += length;
     }
     void end_hash() {
-        gather.flush([this](const std::uint8_t* at, std::size_t length) { hash(at, length); });
         if (number < manifest.data_parts) {
             manifest.part_sha256[static_cast<std::size_t>(number)] = part_hash->finish();
         }
@@ -75,8 +74,8 @@ struct RecoveryWriting::State {
     recovery::Manifest manifest;
     std::vector<std::uint8_t> parity;
     RecoveryEncoder encoder;
-    recovery::CharacterGather gather;
-    std::optional<platform::Sha256> part_hash;
+    // On a thread of its own, so that the hashing overlaps the coding and the writing.
+    std::optional<BackgroundHash> part_hash;
     int number = 0;  // the data part being written
     std::size_t characters = 0;       // of the data part being written
     std::size_t last_characters = 0;  // of the one before
@@ -155,10 +154,9 @@ void RecoveryWriting::pass_on_to(PartSink& parts) {
 bool RecoveryWriting::write(Bytes bytes) {
     State& state = *state_;
     state.encoder.take(bytes.data(), bytes.data() + bytes.size());
-    state.gather.feed(bytes.data(), bytes.data() + bytes.size(),
-                      [&state](const std::uint8_t* at, std::size_t length) {
-                          state.hash(at, length);
-                      });
+    // A split's parts hold no CR, LF or space (plan() refuses a set name with one): their
+    // bytes are their characters.
+    state.hash(bytes.data(), bytes.size());
     return state.parts->write(bytes);
 }
 
