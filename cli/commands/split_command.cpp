@@ -434,10 +434,17 @@ int split_one(const std::string& argument, const SplitOptions& options) {
     }
     // With --force the set replaces an older one entirely: what of that one the new set
     // doesn't reach goes too, learnt while its part 00 still stands.
-    const std::vector<std::string> leftovers =
+    std::vector<std::string> leftovers =
         options.force ? older_set_leftovers(prefix, set_name, static_cast<int>(parts_written),
                                             options.checksum, identity)
                       : std::vector<std::string>{};
+#ifdef TPARTS_RECOVERY
+    if (options.force) {
+        const std::vector<std::string> older = older_recovery_parts(
+            prefix, set_name.view(), static_cast<int>(recovery_names.size()));
+        leftovers.insert(leftovers.end(), older.begin(), older.end());
+    }
+#endif
     if (interrupted()) {
         complain_about(shown, "interrupted; the parts written are removed");
         sink.remove_all();

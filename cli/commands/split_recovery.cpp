@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "cli/report/messages.hpp"
+#include "cli/system/file_calls.hpp"
+#include "cli/system/input_file.hpp"
 #include "cli/threads/background_hash.hpp"
 #include "recovery/manifest.hpp"
 #include "recovery/recovery_encoder.hpp"
@@ -248,6 +250,27 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
 
 std::string RecoveryWriting::summary() const {
     return guarantee_words(recovery_parts(), guarantee());
+}
+
+std::vector<std::string> older_recovery_parts(const std::string& prefix, std::string_view set_name,
+                                              int from) {
+    std::vector<std::string> older;
+    const auto chunk = std::make_unique<Chunk>();
+    for (int number = from; number < RecoveryLayout::kMaxRecoveryParts; ++number) {
+        const std::string path = recovery_part_file_name(prefix, number);
+        if (system::status_of_name(path).kind != system::FileKind::regular) continue;
+        InputFile file;
+        FileError error;
+        if (!file.open(path, error) || !file.is_regular()) continue;
+        const auto reader = std::make_unique<recovery::RecoveryPartReader>();
+        std::int64_t got = 0;
+        while ((got = file.read(*chunk, error)) > 0) reader->take(chunk->data(), chunk->data() + got);
+        if (got == 0 && reader->finish() == recovery::RecoveryPartReader::Fault::none &&
+            reader->index() == number && reader->manifest().set_name.view() == set_name) {
+            older.push_back(path);
+        }
+    }
+    return older;
 }
 
 }  // namespace textparts::cli

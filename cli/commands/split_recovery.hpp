@@ -68,6 +68,12 @@ class RecoveryWriting final : public PartSink {
     std::unique_ptr<State> state_;
 };
 
+// With --force: the recovery parts of an older set of this name from `from` on, which the new
+// set does not replace. Only files that read as intact recovery parts of a set of this name
+// are taken; anything else under such a name stays.
+std::vector<std::string> older_recovery_parts(const std::string& prefix, std::string_view set_name,
+                                              int from);
+
 // The guarantee in words, as split's summary, info and the help say it.
 std::string guarantee_words(int recovery_parts, int guarantee);
 

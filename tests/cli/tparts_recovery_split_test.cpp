@@ -445,6 +445,33 @@ TEST_F(RecoverySplit, TakenRecoveryPartNamesNeedForce) {
     check_recovery_set("out", "plain", "set_dat", "set.dat", bytes, 3);
 }
 
+// A forced split replaces an older set whole: its recovery parts that the new set has no
+// number for go too, while a file under such a name that is no recovery part of the set stays.
+TEST_F(RecoverySplit, AForcedSplitRemovesTheOlderSetsRecoveryParts) {
+    const std::string bytes = random_bytes(200000, 4);
+    write_file("set.dat", bytes);
+    ASSERT_EQ(run_tparts({"split", "-s", "1", "--recovery", "5", "-o", "out", "set.dat"}).exit_code,
+              0);
+    write_file("out/set_dat.r07.txt", "mine");
+    const TpartsRun fewer =
+        run_tparts({"split", "-s", "1", "--recovery", "2", "-f", "-o", "out", "set.dat"});
+    ASSERT_EQ(fewer.exit_code, 0) << fewer.err;
+    Files expected = data_parts("set_dat", count_data_parts("out", "set_dat"));
+    for (const char* name : {"set_dat.sha256", "set_dat.r00.txt", "set_dat.r01.txt", "set_dat.r07.txt"}) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(list_files("out"), sorted(expected));
+    EXPECT_EQ(read_file("out/set_dat.r07.txt"), "mine");
+    const TpartsRun none = run_tparts({"split", "-s", "1", "-f", "-o", "out", "set.dat"});
+    ASSERT_EQ(none.exit_code, 0) << none.err;
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const std::string& name) {
+                                      return name == "set_dat.r00.txt" || name == "set_dat.r01.txt";
+                                  }),
+                   expected.end());
+    EXPECT_EQ(list_files("out"), sorted(expected));
+}
+
 // A dry run names the recovery parts too, and refuses what the split refuses.
 TEST_F(RecoverySplit, ADryRunNamesTheRecoveryParts) {
     write_file("set.dat", random_bytes(200000, 4));
