@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"APercentPastTheLimit", {"--recovery", "1001%"}, 1000, 2, kNotACount},
         Refusal{"AFraction", {"--recovery", "10.5%"}, 1000, 2, kNotACount},
         Refusal{"APercentAlone", {"--recovery", "%"}, 1000, 2, kNotACount},
-        Refusal{"Negative", {"--recovery", "-3"}, 1000, 2, "--recovery"},
+        Refusal{"Negative", {"--recovery", "-3"}, 1000, 2, kNotACount},
         Refusal{"Words", {"--recovery", "ten"}, 1000, 2, kNotACount},
         // 15 parts at 1000% would take 150 recovery parts.
         Refusal{"MoreRecoveryPartsThanTheLimit",
