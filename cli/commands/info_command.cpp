@@ -103,8 +103,7 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
                  : std::string(output_name_for(stream.set_name().view()).view());
 #ifdef TPARTS_RECOVERY
     const std::optional<RecoveryReport> recovery = look_at_recovery_parts(
-        set.prefix,
-        {stream.set_name().view(), stream.set_code(), scan.last_part + 1}, chunk);
+        set.prefix, {stream.set_name().view(), stream.set_code(), scan.last_part + 1}, chunk);
 #endif
     if (options.quiet) return kExitOk;
     if (options.json) {

@@ -96,8 +96,7 @@ Found read_one(const std::string& path, int number, Chunk& chunk,
 }
 
 // Why a manifest is not the set's, or nothing.
-std::optional<std::string> not_the_sets(const recovery::Manifest& manifest,
-                                        const SetFacts& facts) {
+std::optional<std::string> not_the_sets(const recovery::Manifest& manifest, const SetFacts& facts) {
     if (manifest.set_name.view() != facts.set_name) {
         return "its manifest is of the set " + quoted_name(manifest.set_name.view());
     }
@@ -128,8 +127,9 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
     std::ptrdiff_t most = 0;
     for (const Found& one : found) {
         if (one.manifest.empty()) continue;
-        const std::ptrdiff_t carried = std::count_if(
-            found.begin(), found.end(), [&](const Found& other) { return other.manifest == one.manifest; });
+        const std::ptrdiff_t carried =
+            std::count_if(found.begin(), found.end(),
+                          [&](const Found& other) { return other.manifest == one.manifest; });
         if (carried > most) {
             most = carried;
             reference = &one.manifest;
@@ -171,9 +171,8 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
                 {{recovery_part_file_name(prefix, number), number, "missing", ""}, {}, -1});
         }
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.state.number < b.state.number;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.state.number < b.state.number; });
     for (Found& one : found) report.parts.push_back(std::move(one.state));
     if (manifest && !foreign) {
         const auto layout = recovery::RecoveryLayout::make(
@@ -191,8 +190,8 @@ std::string recovery_lines(const RecoveryReport& report) {
                  std::to_string(report.intact) + " intact (" +
                  counted(report.parity_streams, "parity stream") + ")\n";
     } else {
-        lines += "recovery parts: " + std::to_string(report.parts.size()) +
-                 " found, none readable\n";
+        lines +=
+            "recovery parts: " + std::to_string(report.parts.size()) + " found, none readable\n";
     }
     for (const RecoveryPartState& part : report.parts) {
         lines += "recovery part: " + escape_for_terminal(part.file) + ": " + part.state +

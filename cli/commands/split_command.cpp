@@ -344,9 +344,8 @@ int split_one(const std::string& argument, const SplitOptions& options) {
             tell(escape_for_terminal(shown) + ": the set name would be shortened to " +
                  quoted_name(set_name.view()));
         }
-        const int shown_code =
-            show_dry_run(input.file, shown, prefix, part_size, header_bytes, options,
-                         recovery_names);
+        const int shown_code = show_dry_run(input.file, shown, prefix, part_size, header_bytes,
+                                            options, recovery_names);
         return blocked ? kExitSetProblem : shown_code;
     }
     // The writing shows how far the encoding has got, which the writing follows closely;
@@ -440,8 +439,8 @@ int split_one(const std::string& argument, const SplitOptions& options) {
                       : std::vector<std::string>{};
 #ifdef TPARTS_RECOVERY
     if (options.force) {
-        const std::vector<std::string> older = older_recovery_parts(
-            prefix, set_name.view(), static_cast<int>(recovery_names.size()));
+        const std::vector<std::string> older =
+            older_recovery_parts(prefix, set_name.view(), static_cast<int>(recovery_names.size()));
         leftovers.insert(leftovers.end(), older.begin(), older.end());
     }
 #endif

@@ -78,7 +78,7 @@ struct RecoveryWriting::State {
     RecoveryEncoder encoder;
     // On a thread of its own, so that the hashing overlaps the coding and the writing.
     std::optional<BackgroundHash> part_hash;
-    int number = 0;  // the data part being written
+    int number = 0;                   // the data part being written
     std::size_t characters = 0;       // of the data part being written
     std::size_t last_characters = 0;  // of the one before
 };
@@ -90,9 +90,9 @@ std::unique_ptr<RecoveryWriting> RecoveryWriting::plan(const std::string& shown,
                                                        const RecoveryChoice& choice,
                                                        const RecoverySetFacts& facts) {
     const int wanted = choice.parts_for(facts.data_parts);
-    const std::string asked = "--recovery " + (choice.percent > 0
-                                                   ? std::to_string(choice.percent) + "%"
-                                                   : std::to_string(choice.count));
+    const std::string asked =
+        "--recovery " +
+        (choice.percent > 0 ? std::to_string(choice.percent) + "%" : std::to_string(choice.count));
     if (wanted > RecoveryLayout::kMaxRecoveryParts) {
         complain_about(shown, asked + " would need " + std::to_string(wanted) +
                                   " recovery parts for " + counted(facts.data_parts, "part") +
@@ -103,8 +103,9 @@ std::unique_ptr<RecoveryWriting> RecoveryWriting::plan(const std::string& shown,
     // The code takes each part's characters at their places; a space in the header is no
     // character, and would shift them.
     if (facts.set_name.find(' ') != std::string_view::npos) {
-        complain_about(shown, asked + ": the set name holds a space, which recovery parts "
-                                      "can't code yet (--name gives another)");
+        complain_about(shown, asked +
+                                  ": the set name holds a space, which recovery parts "
+                                  "can't code yet (--name gives another)");
         return nullptr;
     }
     recovery::Manifest manifest;
@@ -122,10 +123,10 @@ std::unique_ptr<RecoveryWriting> RecoveryWriting::plan(const std::string& shown,
                                   " bytes recovery parts carry");
         return nullptr;
     }
-    const auto length = static_cast<std::uint32_t>(recovery::manifest_length(
-        facts.set_name.size(), facts.file_name.size(), facts.data_parts));
-    const recovery::RecoveryShape shape{facts.data_parts, wanted, facts.part_size,
-                                        facts.part_size, length};
+    const auto length = static_cast<std::uint32_t>(
+        recovery::manifest_length(facts.set_name.size(), facts.file_name.size(), facts.data_parts));
+    const recovery::RecoveryShape shape{facts.data_parts, wanted, facts.part_size, facts.part_size,
+                                        length};
     const recovery::LayoutFault fault = RecoveryLayout::check(shape);
     if (fault != recovery::LayoutFault::none) {
         complain_about(shown, asked + " (" + counted(wanted, "recovery part") + " of " +
@@ -190,8 +191,8 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
     // The last part counts as padded with zero bytes up to the part size; zeros add nothing
     // to the parity, but the encoder was planned before the part's length was known.
     static constexpr std::array<std::uint8_t, 4096> kZeros{};
-    for (std::size_t left = state.layout.part_size() - std::min<std::size_t>(
-                                state.last_characters, state.layout.part_size());
+    for (std::size_t left = state.layout.part_size() -
+                            std::min<std::size_t>(state.last_characters, state.layout.part_size());
          left > 0;) {
         const std::size_t count = std::min(left, kZeros.size());
         state.encoder.take(kZeros.data(), kZeros.data() + count);
@@ -205,8 +206,9 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
         state.number != state.layout.data_parts() || !made ||
         made->parity_streams() != state.layout.parity_streams()) {
         // The count and the parts disagree: a fault of tparts itself, never a result.
-        complain_about(shown, "the parts are not those the recovery parts were planned for; "
-                              "the set is removed");
+        complain_about(shown,
+                       "the parts are not those the recovery parts were planned for; "
+                       "the set is removed");
         return false;
     }
     state.manifest.last_part_length = shape.last_part_length;
@@ -239,8 +241,9 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
             left -= count;
         }
         if (!writer.finish() || text.size() > layout.part_size()) {
-            complain_about(shown, "a recovery part came out longer than the part size; the set "
-                                  "is removed");
+            complain_about(shown,
+                           "a recovery part came out longer than the part size; the set "
+                           "is removed");
             return false;
         }
         if (!files.write_file_beside(recovery_part_file_name(prefix, r), text)) return false;
@@ -264,7 +267,8 @@ std::vector<std::string> older_recovery_parts(const std::string& prefix, std::st
         if (!file.open(path, error) || !file.is_regular()) continue;
         const auto reader = std::make_unique<recovery::RecoveryPartReader>();
         std::int64_t got = 0;
-        while ((got = file.read(*chunk, error)) > 0) reader->take(chunk->data(), chunk->data() + got);
+        while ((got = file.read(*chunk, error)) > 0)
+            reader->take(chunk->data(), chunk->data() + got);
         if (got == 0 && reader->finish() == recovery::RecoveryPartReader::Fault::none &&
             reader->index() == number && reader->manifest().set_name.view() == set_name) {
             older.push_back(path);

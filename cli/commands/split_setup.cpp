@@ -72,7 +72,7 @@ struct SplitLine {
     SplitOptions options;
     std::string size_text = "auto";
     std::string recovery_text;  // --recovery as given, empty when not
-    int aimed_parts = 0;  // --parts, 0 when not given
+    int aimed_parts = 0;        // --parts, 0 when not given
 };
 
 // What only the whole line shows: standard input needs its name, and a name must be one.

@@ -118,12 +118,13 @@ class ToRebuilder : public recovery::ParitySink {
 std::vector<std::string> rebuild(const std::string& dir, const std::string& prefix,
                                  const Manifest& manifest, std::size_t manifest_length,
                                  const std::vector<int>& lost) {
-    const auto layout = RecoveryLayout::make(
-        {manifest.data_parts, manifest.recovery_parts, manifest.part_size,
-         manifest.last_part_length, static_cast<std::uint32_t>(manifest_length)});
+    const auto layout = RecoveryLayout::make({manifest.data_parts, manifest.recovery_parts,
+                                              manifest.part_size, manifest.last_part_length,
+                                              static_cast<std::uint32_t>(manifest_length)});
     if (!layout) return {};
     std::vector<std::uint8_t> memory(recovery::Rebuilder::memory_for(*layout, lost.size()));
-    const auto intact = std::make_unique<bool[]>(static_cast<std::size_t>(layout->recovery_parts()));
+    const auto intact =
+        std::make_unique<bool[]>(static_cast<std::size_t>(layout->recovery_parts()));
     std::fill_n(intact.get(), layout->recovery_parts(), true);
     auto rebuilder = std::make_unique<recovery::Rebuilder>(
         *layout, lost,
@@ -175,7 +176,8 @@ int check_recovery_set(const std::string& dir, const std::string& plain_dir,
     for (const std::string& name : data_parts(prefix, data)) {
         EXPECT_TRUE(read_file(dir + "/" + name) == read_file(plain_dir + "/" + name)) << name;
     }
-    EXPECT_EQ(read_file(dir + "/" + prefix + ".sha256"), read_file(plain_dir + "/" + prefix + ".sha256"));
+    EXPECT_EQ(read_file(dir + "/" + prefix + ".sha256"),
+              read_file(plain_dir + "/" + prefix + ".sha256"));
 
     std::vector<std::uint8_t> first_manifest;
     Manifest manifest;
@@ -184,9 +186,9 @@ int check_recovery_set(const std::string& dir, const std::string& plain_dir,
         const std::string text = read_file(dir + "/" + name);
         EXPECT_LE(text.size(), kPartSize) << name;
         EXPECT_EQ(text.substr(0, 4), "ZQWR") << name;
-        EXPECT_TRUE(std::all_of(text.begin(), text.end(),
-                                [](char c) { return c >= 0x21 && c <= 0x7E; }))
-            << name;
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= 0x21 && c <= 0x7E;
+        })) << name;
         const ReadPart read = read_recovery_part(text);
         EXPECT_EQ(read.fault, RecoveryPartReader::Fault::none) << name;
         EXPECT_EQ(read.index, r) << name;
@@ -210,7 +212,8 @@ int check_recovery_set(const std::string& dir, const std::string& plain_dir,
                   sha256_of(read_file(dir + "/" + prefix + two_digits(i) + ".txt")))
             << "part " << i;
     }
-    const int streams = parity_streams_for(data, recovery, kPartSize, prefix.size(), file_name.size());
+    const int streams =
+        parity_streams_for(data, recovery, kPartSize, prefix.size(), file_name.size());
     EXPECT_EQ(manifest.parity_streams, streams);
 
     // Lost parts up to the guarantee come back byte for byte: the first ones, and the last
@@ -236,7 +239,8 @@ int check_recovery_set(const std::string& dir, const std::string& plain_dir,
 
 std::string guarantee_line(const std::string& shown, int recovery, int guarantee) {
     return "tparts: " + shown + ": " + std::to_string(recovery) + " recovery parts: any " +
-           std::to_string(guarantee) + (guarantee == 1 ? " lost or damaged part" : " lost or damaged parts") +
+           std::to_string(guarantee) +
+           (guarantee == 1 ? " lost or damaged part" : " lost or damaged parts") +
            " can be rebuilt\n";
 }
 
@@ -278,12 +282,12 @@ TEST_P(RecoveryAsked, WritesRecoveryPartsThatRebuildLostParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, RecoveryAsked,
-    ::testing::Values(
-        AskedCase{"Three", "3", [](int) { return 3; }},
-        // Rounded up, and never one, which could rebuild nothing.
-        AskedCase{"TenPercent", "10%", [](int data) { return std::max(2, (data + 9) / 10); }},
-        AskedCase{"HalfThePercent", "50%", [](int data) { return (data + 1) / 2; }},
-        AskedCase{"AHundred", "100", [](int) { return 100; }}),
+    ::testing::Values(AskedCase{"Three", "3", [](int) { return 3; }},
+                      // Rounded up, and never one, which could rebuild nothing.
+                      AskedCase{"TenPercent", "10%",
+                                [](int data) { return std::max(2, (data + 9) / 10); }},
+                      AskedCase{"HalfThePercent", "50%", [](int data) { return (data + 1) / 2; }},
+                      AskedCase{"AHundred", "100", [](int) { return 100; }}),
     [](const ::testing::TestParamInfo<AskedCase>& param) { return std::string(param.param.name); });
 
 // Standard input is counted as it is copied aside, and its recovery parts are those of the
@@ -291,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecoverySplit, StandardInputGetsTheSameRecoveryParts) {
     const std::string bytes = random_bytes(260000, 5);
     write_file("set.dat", bytes);
-    const TpartsRun file = run_tparts({"split", "-s", "1", "--recovery", "4", "-o", "file", "set.dat"});
+    const TpartsRun file =
+        run_tparts({"split", "-s", "1", "--recovery", "4", "-o", "file", "set.dat"});
     ASSERT_EQ(file.exit_code, 0) << file.err;
     const TpartsRun piped = run_tparts(
         {"split", "-s", "1", "--recovery", "4", "--name", "set.dat", "-o", "piped", "-"}, bytes);
@@ -407,8 +412,9 @@ TEST_F(RecoverySplit, ASetNameWithASpaceIsRefused) {
     write_file("my set.dat", random_bytes(1000, 3));
     const TpartsRun run = run_tparts({"split", "--recovery", "2", "-o", "out", "my set.dat"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "tparts: my set.dat: --recovery 2: the set name holds a space, which "
-                       "recovery parts can't code yet (--name gives another)\n");
+    EXPECT_EQ(run.err,
+              "tparts: my set.dat: --recovery 2: the set name holds a space, which "
+              "recovery parts can't code yet (--name gives another)\n");
     EXPECT_EQ(list_files("."), Files{"my set.dat"});
     const TpartsRun named =
         run_tparts({"split", "--recovery", "2", "--name", "my_set.dat", "-o", "out", "my set.dat"});
@@ -422,7 +428,8 @@ TEST_F(RecoverySplit, TakenRecoveryPartNamesNeedForce) {
     write_file("set.dat", bytes);
     fs::create_directories("out");
     write_file("out/set_dat.r01.txt", "mine");
-    const TpartsRun run = run_tparts({"split", "-s", "1", "--recovery", "3", "-o", "out", "set.dat"});
+    const TpartsRun run =
+        run_tparts({"split", "-s", "1", "--recovery", "3", "-o", "out", "set.dat"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "tparts: out/set_dat.r01.txt: exists already (use --force to replace it)\n");
     EXPECT_EQ(list_files("out"), Files{"set_dat.r01.txt"});
@@ -432,8 +439,9 @@ TEST_F(RecoverySplit, TakenRecoveryPartNamesNeedForce) {
     const TpartsRun into_directory =
         run_tparts({"split", "-s", "1", "--recovery", "3", "-f", "-o", "out", "set.dat"});
     EXPECT_EQ(into_directory.exit_code, 1);
-    EXPECT_EQ(into_directory.err, "tparts: out/set_dat.r02.txt: is a directory, which --force "
-                                  "does not replace\n");
+    EXPECT_EQ(into_directory.err,
+              "tparts: out/set_dat.r02.txt: is a directory, which --force "
+              "does not replace\n");
     EXPECT_EQ(list_files("out"), Files{"set_dat.r01.txt"});
     EXPECT_EQ(read_file("out/set_dat.r01.txt"), "mine");
 
@@ -457,7 +465,8 @@ TEST_F(RecoverySplit, AForcedSplitRemovesTheOlderSetsRecoveryParts) {
         run_tparts({"split", "-s", "1", "--recovery", "2", "-f", "-o", "out", "set.dat"});
     ASSERT_EQ(fewer.exit_code, 0) << fewer.err;
     Files expected = data_parts("set_dat", count_data_parts("out", "set_dat"));
-    for (const char* name : {"set_dat.sha256", "set_dat.r00.txt", "set_dat.r01.txt", "set_dat.r07.txt"}) {
+    for (const char* name :
+         {"set_dat.sha256", "set_dat.r00.txt", "set_dat.r01.txt", "set_dat.r07.txt"}) {
         expected.push_back(name);
     }
     EXPECT_EQ(list_files("out"), sorted(expected));
@@ -475,16 +484,17 @@ TEST_F(RecoverySplit, AForcedSplitRemovesTheOlderSetsRecoveryParts) {
 // A dry run names the recovery parts too, and refuses what the split refuses.
 TEST_F(RecoverySplit, ADryRunNamesTheRecoveryParts) {
     write_file("set.dat", random_bytes(200000, 4));
-    const TpartsRun run =
-        run_tparts({"split", "--dry-run", "-s", "1", "--recovery", "2", "--no-checksum", "set.dat"});
+    const TpartsRun run = run_tparts(
+        {"split", "--dry-run", "-s", "1", "--recovery", "2", "--no-checksum", "set.dat"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const int data = 6;
     std::string expected;
     for (int i = 0; i < data - 1; ++i) expected += "set_dat" + two_digits(i) + ".txt  50000\n";
     expected += "set_dat05.txt  ";
     ASSERT_EQ(run.out.substr(0, expected.size()), expected);
-    EXPECT_NE(run.out.find("\nset_dat.r00.txt\nset_dat.r01.txt\nset.dat: 6 parts of 50000 characters"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("\nset_dat.r00.txt\nset_dat.r01.txt\nset.dat: 6 parts of 50000 characters"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(list_files("."), Files{"set.dat"});
 }
@@ -525,9 +535,15 @@ TEST_F(RecoveryInfo, ListsTheRecoveryPartsAndWhatTheyRebuild) {
     EXPECT_EQ(info.err, "");
     EXPECT_EQ(info.out, set_lines_ +
                             "recovery parts: 3, 3 intact (2 parity streams)\n"
-                            "recovery part: " + native("out/set_dat.r00.txt") + ": intact\n"
-                            "recovery part: " + native("out/set_dat.r01.txt") + ": intact\n"
-                            "recovery part: " + native("out/set_dat.r02.txt") + ": intact\n"
+                            "recovery part: " +
+                            native("out/set_dat.r00.txt") +
+                            ": intact\n"
+                            "recovery part: " +
+                            native("out/set_dat.r01.txt") +
+                            ": intact\n"
+                            "recovery part: " +
+                            native("out/set_dat.r02.txt") +
+                            ": intact\n"
                             "rebuilds: any 2 lost or damaged parts\n");
     // A recovery part named alone finds its set.
     const TpartsRun named = run_tparts({"info", "out/set_dat.r02.txt"});
@@ -546,16 +562,21 @@ TEST_F(RecoveryInfo, ChecksEachRecoveryPart) {
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(info.out, set_lines_ +
                             "recovery parts: 3, 1 intact (2 parity streams)\n"
-                            "recovery part: " + native("out/set_dat.r00.txt") + ": intact\n"
-                            "recovery part: " + native("out/set_dat.r01.txt") +
+                            "recovery part: " +
+                            native("out/set_dat.r00.txt") +
+                            ": intact\n"
+                            "recovery part: " +
+                            native("out/set_dat.r01.txt") +
                             ": damaged: its CRC-32 does not match\n"
-                            "recovery part: " + native("out/set_dat.r02.txt") + ": missing\n"
+                            "recovery part: " +
+                            native("out/set_dat.r02.txt") +
+                            ": missing\n"
                             "rebuilds: any 0 lost or damaged parts\n");
 
     // A recovery part of the same name from another file's set: its manifest differs.
     write_file("other.dat", random_bytes(200000, 99));
-    ASSERT_EQ(run_tparts({"split", "-s", "1", "--recovery", "3", "--name", "set.dat", "-o",
-                          "other", "other.dat"})
+    ASSERT_EQ(run_tparts({"split", "-s", "1", "--recovery", "3", "--name", "set.dat", "-o", "other",
+                          "other.dat"})
                   .exit_code,
               0);
     fs::copy_file("other/set_dat.r02.txt", "out/set_dat.r02.txt");
@@ -570,9 +591,12 @@ TEST_F(RecoveryInfo, ChecksEachRecoveryPart) {
     EXPECT_EQ(recovery.at("intact"), 1);
     EXPECT_EQ(recovery.at("rebuilds"), 0);
     const nlohmann::json expected_files = nlohmann::json::parse(
-        R"([{"file":")" + native("out/set_dat.r00.txt") + R"(","number":0,"state":"intact","reason":null},)" +
-        R"({"file":")" + native("out/set_dat.r01.txt") + R"(","number":1,"state":"misplaced","reason":"it holds recovery part 0"},)" +
-        R"({"file":")" + native("out/set_dat.r02.txt") + R"(","number":2,"state":"disagrees","reason":"its manifest differs from the other recovery parts'"}])");
+        R"([{"file":")" + native("out/set_dat.r00.txt") +
+        R"(","number":0,"state":"intact","reason":null},)" + R"({"file":")" +
+        native("out/set_dat.r01.txt") +
+        R"(","number":1,"state":"misplaced","reason":"it holds recovery part 0"},)" +
+        R"({"file":")" + native("out/set_dat.r02.txt") +
+        R"(","number":2,"state":"disagrees","reason":"its manifest differs from the other recovery parts'"}])");
     EXPECT_EQ(recovery.at("files"), expected_files);
 }
 
