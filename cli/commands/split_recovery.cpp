@@ -49,9 +49,9 @@ std::string guarantee_words(int recovery_parts, int guarantee) {
 }
 
 struct RecoveryWriting::State {
-    State(const RecoveryLayout& made, recovery::Manifest&& facts)
+    State(const RecoveryLayout& made, const recovery::Manifest& facts)
         : layout(made),
-          manifest(std::move(facts)),
+          manifest(facts),
           parity(RecoveryEncoder::memory_for(made, made.parity_streams())),
           encoder(made, 0, made.parity_streams(), parity) {
         part_hash.emplace();
@@ -147,7 +147,7 @@ std::unique_ptr<RecoveryWriting> RecoveryWriting::plan(const std::string& shown,
     }
     manifest.parity_streams = layout.parity_streams();
     return std::unique_ptr<RecoveryWriting>(
-        new RecoveryWriting(std::make_unique<State>(layout, std::move(manifest))));
+        new RecoveryWriting(std::make_unique<State>(layout, manifest)));
 }
 
 void RecoveryWriting::pass_on_to(PartSink& parts) {
@@ -179,6 +179,7 @@ int RecoveryWriting::guarantee() const {
 
 std::vector<std::string> RecoveryWriting::names(const std::string& prefix) const {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(recovery_parts()));
     for (int r = 0; r < recovery_parts(); ++r) names.push_back(recovery_part_file_name(prefix, r));
     return names;
 }

@@ -182,7 +182,7 @@ int check_recovery_set(const std::string& dir, const std::string& plain_dir,
     std::vector<std::uint8_t> first_manifest;
     Manifest manifest;
     for (int r = 0; r < recovery; ++r) {
-        const std::string name = recovery_names[static_cast<std::size_t>(r)];
+        const std::string& name = recovery_names[static_cast<std::size_t>(r)];
         const std::string text = read_file(dir + "/" + name);
         EXPECT_LE(text.size(), kPartSize) << name;
         EXPECT_EQ(text.substr(0, 4), "ZQWR") << name;
@@ -219,6 +219,7 @@ int check_recovery_set(const std::string& dir, const std::string& plain_dir,
     // Lost parts up to the guarantee come back byte for byte: the first ones, and the last
     // (the shorter one) with them.
     std::vector<int> lost;
+    lost.reserve(static_cast<std::size_t>(std::min(streams, data)));
     for (int i = 0; i < std::min(streams, data) - 1; ++i) lost.push_back(i);
     lost.push_back(data - 1);
     const std::vector<std::string> rebuilt =
