@@ -2,7 +2,8 @@
 # End to end: the split and join jobs of textparts against base64 with split/cat, and against
 # an I/O floor that moves the same bytes as each job without computing anything; and tparts
 # split and join (with and without --checksum) against a floor of their own, which has no
-# work file to move. Runs all alternately in one session and prints the medians and ratios.
+# work file to move; split --recovery 10% beside the plain split and par2 create -r10 over the
+# same parts. Runs all alternately in one session and prints the medians and ratios.
 #
 #   bench/compare.sh [--size 256M] [--exe PATH] [--tparts PATH] [--before PATH] [--dir DIR]
 #                    [--rounds 3] [--runs 3] [--warmup 1] [--json-out DIR]
@@ -36,7 +37,7 @@ while (($#)); do
     esac
     shift 2
 done
-require_tools hyperfine jq numfmt base64 split cmp taskset
+require_tools hyperfine jq numfmt base64 split cmp taskset par2
 # The script works in its scratch directory: paths given relative to here go in whole.
 [[ -z $json_out ]] || json_out=$(realpath -m "$json_out")
 bytes=$(parse_size "$size")
@@ -52,7 +53,7 @@ scratch=$(make_scratch "$parent" textparts-compare)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts \
-    tone/parts tcount/parts tauto/parts tbefore/parts
+    tone/parts tcount/parts tauto/parts tbefore/parts trecovery/parts tpar2/parts
 echo "generating $size ($bytes bytes) of random input in $scratch" >&2
 head -c "$bytes" /dev/urandom >input.bin
 
@@ -118,6 +119,14 @@ done
 (cd tjoin && "$tparts" join -q ../split/parts/input_bin00.txt) || die "tparts join failed"
 cmp -s input.bin tjoin/input_.bin || die "tparts join did not rebuild the input"
 (cd tsumjoin && "$tparts" join -q ../tsum/parts) || die "tparts join with a checksum failed"
+# Recovery parts: split --recovery 10% (level 7, so 71 parts and 8 recovery parts here)
+# against the plain split, and par2 create -r10 (10% redundancy) over the same data parts.
+(cd trecovery && "$tparts" split -q --no-checksum -s 7 --recovery 10% -c BNCH -o parts ../input.bin) ||
+    die "tparts split --recovery failed"
+for part in tsplit/parts/*; do
+    cmp -s "$part" "trecovery/parts/${part##*/}" || die "split --recovery changed the data parts"
+done
+cp tsplit/parts/*.txt tpar2/parts/
 tfloor_split="$(copy ../input.bin) >/dev/null && $(copy /dev/zero count="$parts_bytes") >parts/all"
 tfloor_count_split="$(copy ../input.bin) >/dev/null && $tfloor_split"
 tfloor_join="cat ../split/parts/* >/dev/null && $(copy /dev/zero count="$input_bytes") >out"
@@ -136,7 +145,7 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
 # shellcheck disable=SC2034 # run_round reads these through namerefs
 {
     names_split=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core
-        tparts_count_floor tparts_auto)
+        tparts_count_floor tparts_auto tparts_recovery par2)
     prepare_split=(
         "cd $q_scratch/split && rm -rf parts _temp_ && mkdir parts && printf 8 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -rf parts tmp && mkdir parts && sync"
@@ -147,6 +156,8 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tone && rm -rf parts && mkdir parts && sync"
         "cd $q_scratch/tcount && rm -rf parts && mkdir parts && sync"
         "cd $q_scratch/tauto && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/trecovery && rm -rf parts && mkdir parts && sync"
+        "cd $q_scratch/tpar2/parts && rm -f ./*.par2 && sync"
     )
     commands_split=(
         "cd $q_scratch/split && $q_exe"
@@ -158,6 +169,8 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tone && taskset -c $one_core $q_tparts split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tcount && $tfloor_count_split"
         "cd $q_scratch/tauto && $q_tparts split -q --no-checksum -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/trecovery && $q_tparts split -q --no-checksum -s 7 --recovery 10% -c BNCH -o parts ../input.bin"
+        "cd $q_scratch/tpar2/parts && par2 create -qq -r10 set.par2 ./*.txt"
     )
     names_join=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core)
     prepare_join=(
@@ -249,6 +262,10 @@ f=$(median split tparts_count_floor) a=$(median split tparts_auto) s=$(median sp
 awk -v a="$a" -v f="$f" -v s="$s" 'BEGIN {
     printf "split with the size left to tparts: %.3f s, against -s 7 %.2f; against a floor\n", a, a / s
     printf "reading the input twice, as a count first does: %.3f s, tparts/floor %.2f\n", f, a / f }'
+r=$(median split tparts_recovery) n=$(median split tparts) p=$(median split par2)
+awk -v r="$r" -v n="$n" -v p="$p" 'BEGIN {
+    printf "split --recovery 10%%: %.3f s, %.2f x the split without it (%.3f s); par2 create -r10\n", r, r / n, n
+    printf "over the same parts: %.3f s, %.1f x split --recovery\n", p, p / r }'
 if [[ -n $before ]]; then
     printf '\n%-6s %10s %10s %13s\n' job before tparts before/tparts
     for job in split join; do

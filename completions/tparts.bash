@@ -29,10 +29,10 @@ _tparts() {
             mapfile -t COMPREPLY < <(compgen -W "auto 0 1 2 3 4 5 6 7" -- "$cur")
             return
             ;;
-        -n | --max-parts | --parts | -c | --code | --name) return ;;
+        -n | --max-parts | --parts | -c | --code | --name | --recovery) return ;;
         esac
         options="$common --name -o --output-dir -v --verbose -s --size -n --max-parts --parts -c --code -f --force
-            --checksum --no-checksum --dry-run"
+            --checksum --no-checksum --dry-run --recovery"
         ;;
     join)
         case $prev in

@@ -29,6 +29,7 @@ complete -c tparts -n "__fish_seen_subcommand_from split" -s f -l force -d 'Repl
 complete -c tparts -n "__fish_seen_subcommand_from split" -l checksum -d 'Write NAME.sha256 beside the parts (the default)'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l no-checksum -d 'Write no NAME.sha256'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l dry-run -d 'Show the parts it would write, and write nothing'
+complete -c tparts -n "__fish_seen_subcommand_from split" -l recovery -x -d 'Write N recovery parts (or N% of the parts) beside them'
 
 complete -c tparts -n "__fish_seen_subcommand_from join" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the rebuilt file'
 complete -c tparts -n "__fish_seen_subcommand_from join" -l output -r -F -d 'Write the file here instead'

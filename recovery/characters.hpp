@@ -14,6 +14,25 @@ constexpr bool is_skipped(std::uint8_t b) {
     return b == '\r' || b == '\n' || b == ' ';
 }
 
+// The first skipped byte in [begin, end), or end: eight bytes at a time, since a part's
+// characters hold none but where a channel broke its lines.
+inline const std::uint8_t* first_skipped(const std::uint8_t* begin, const std::uint8_t* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHighs = 0x8080808080808080U;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (end - begin >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, begin, sizeof word);
+        if ((has_zero(word ^ (kOnes * '\r')) | has_zero(word ^ (kOnes * '\n')) |
+             has_zero(word ^ (kOnes * ' '))) != 0) {
+            break;
+        }
+        begin += 8;
+    }
+    while (begin != end && !is_skipped(*begin)) ++begin;
+    return begin;
+}
+
 // Hands on a piece's characters in order, without the skipped bytes, in stretches: long
 // stretches as they stand, short ones gathered first, so that a part broken into short lines
 // is still coded in blocks.
@@ -23,7 +42,7 @@ class CharacterGather {
     void feed(const std::uint8_t* begin, const std::uint8_t* end, Consume&& consume) {
         while (begin != end) {
             const std::uint8_t* stretch = begin;
-            while (begin != end && !is_skipped(*begin)) ++begin;
+            begin = first_skipped(begin, end);
             const auto length = static_cast<std::size_t>(begin - stretch);
             if (length >= kDirect) {
                 flush(consume);

@@ -22,6 +22,7 @@ struct SplitOptions {
     bool dry_run = false;  // shows the parts and whether they fit; writes nothing  // -v: says what
                            // it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
+    RecoveryChoice recovery;  // NAME.r00.txt, ... beside the parts
 };
 
 struct JoinOptions {

@@ -5,6 +5,9 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#ifdef TPARTS_RECOVERY
+#include "cli/commands/info_recovery.hpp"
+#endif
 #include "cli/report/json_lines.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
@@ -98,9 +101,13 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
     const std::string joins_to =
         checksum ? checksum->file_name
                  : std::string(output_name_for(stream.set_name().view()).view());
+#ifdef TPARTS_RECOVERY
+    const std::optional<RecoveryReport> recovery = look_at_recovery_parts(
+        set.prefix, {stream.set_name().view(), stream.set_code(), scan.last_part + 1}, chunk);
+#endif
     if (options.quiet) return kExitOk;
     if (options.json) {
-        print_json_line(
+        nlohmann::ordered_json object(
             {{"first_part", set.part(0)},
              {"set_name", std::string(stream.set_name().view())},
              {"set_code", shown_set_code(stream.set_code())},
@@ -110,6 +117,10 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
              {"joins_to", joins_to},
              {"checksum_file", checksum ? nlohmann::ordered_json(checksum_name) : nullptr},
              {"rebuilt_size", stream.decoded_length()}});
+#ifdef TPARTS_RECOVERY
+        if (recovery) object["recovery"] = recovery_json(*recovery);
+#endif
+        print_json_line(object);
         return kExitOk;
     }
     print_line("first part", set.part(0));
@@ -122,12 +133,20 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
     print_line("joins to", escape_for_terminal(joins_to));
     print_line("checksum file", checksum ? checksum_name : "none");
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
+#ifdef TPARTS_RECOVERY
+    if (recovery) print(recovery_lines(*recovery));
+#endif
     return kExitOk;
 }
 
 }  // namespace
 
-int run_info(const ReadingOptions& options) {
+int run_info(const ReadingOptions& given) {
+    ReadingOptions options = given;
+#ifdef TPARTS_RECOVERY
+    // A recovery part named alone stands for its set.
+    for (std::string& argument : options.arguments) argument = set_of_recovery_part(argument);
+#endif
     bool first = true;
     // A blank line between the descriptions of two sets.
     const auto between = [&] {

@@ -6,6 +6,9 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#ifdef TPARTS_RECOVERY
+#include "cli/commands/split_recovery.hpp"
+#endif
 #include "cli/report/file_name_words.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/report/progress.hpp"
@@ -189,7 +192,8 @@ class PartLengths final : public PartSink {
 // in characters, the checksum file, and the count against the limit. A name found taken is
 // said apart, and the run fails as the split would.
 int show_dry_run(InputFile& file, const std::string& shown, const std::string& prefix,
-                 std::int64_t part_size, Bytes header, const SplitOptions& options) {
+                 std::int64_t part_size, Bytes header, const SplitOptions& options,
+                 const std::vector<std::string>& recovery_names) {
     PartLengths lengths;
     SplitPipeline split(
         static_cast<std::int32_t>(part_size), static_cast<std::int32_t>(options.max_parts), header,
@@ -206,6 +210,7 @@ int show_dry_run(InputFile& file, const std::string& shown, const std::string& p
               "\n");
     }
     if (options.checksum) print(checksum_path(prefix) + "\n");
+    for (const std::string& name : recovery_names) print(name + "\n");
     const std::size_t count = parts.size();
     print(escape_for_terminal(shown) + ": " + std::to_string(count) +
           (count == 1 ? " part" : " parts") + " of " + std::to_string(part_size) +
@@ -299,11 +304,13 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     const auto header_length = static_cast<std::int64_t>(header_bytes.size());
     // Standard input is counted as it is copied aside.
     // A dry run counts, to show the very parts.
-    std::int64_t part_size =
-        input.spool || options.dry_run ? 0 : size_that_surely_fits(size, header_length, options);
+    // Recovery parts are coded for the set's exact number of parts, which only the count
+    // knows before the first part is written.
+    const bool count_first = input.spool || options.dry_run || options.recovery.asked();
+    std::int64_t part_size = count_first ? 0 : size_that_surely_fits(size, header_length, options);
     bool guessed = false;  // a size that only the parts made can confirm
-    if (part_size == 0 && guess && !input.spool && !options.dry_run && size >= 0 &&
-        options.size.automatic && !options.fewest_characters) {
+    if (part_size == 0 && guess && !count_first && size >= 0 && options.size.automatic &&
+        !options.fewest_characters) {
         // A level only: a size past the levels follows the count to the character.
         const Fit longest =
             fit(longest_count_for(header_length, size), options.max_parts, options.size);
@@ -322,6 +329,10 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     }
     const bool counting = part_size == 0;
     bool blocked = false;  // a dry run's set whose names are taken
+#ifdef TPARTS_RECOVERY
+    std::unique_ptr<RecoveryWriting> recovery;
+#endif
+    std::vector<std::string> recovery_names;
     std::optional<Progress> progress;
     progress.emplace(shown, size, counting ? 2 : 1);
     if (counting) {
@@ -342,8 +353,19 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         part_size = choose_part_size(shown, options, count);
         if (part_size == 0) return kExitSetProblem;
         parts = count.parts_for(part_size);
-        if (const auto taken =
-                name_taken(names_of(prefix, parts, options.checksum), identity, options.force)) {
+#ifdef TPARTS_RECOVERY
+        if (options.recovery.asked()) {
+            const RecoverySetFacts facts{static_cast<int>(parts),
+                                         static_cast<std::uint32_t>(part_size), set_name.view(),
+                                         options.set_code, input.base_name};
+            recovery = RecoveryWriting::plan(escape_for_terminal(shown), options.recovery, facts);
+            if (!recovery) return kExitSetProblem;
+            recovery_names = recovery->names(prefix);
+        }
+#endif
+        std::vector<std::string> names = names_of(prefix, parts, options.checksum);
+        names.insert(names.end(), recovery_names.begin(), recovery_names.end());
+        if (const auto taken = name_taken(names, identity, options.force)) {
             if (!options.dry_run) {
                 complain_about(taken->path, taken->reason);
                 return kExitSetProblem;
@@ -365,8 +387,8 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
             tell(escape_for_terminal(shown) + ": the set name would be shortened to " +
                  quoted_name(set_name.view()));
         }
-        const int shown_code =
-            show_dry_run(input.file, shown, prefix, part_size, header_bytes, options);
+        const int shown_code = show_dry_run(input.file, shown, prefix, part_size, header_bytes,
+                                            options, recovery_names);
         return blocked ? kExitSetProblem : shown_code;
     }
     // The writing shows how far the encoding has got, which the writing follows closely;
@@ -378,10 +400,18 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     }
 
     // The checksum is of the very bytes split, taken on a thread of its own as they go by.
+    // Recovery parts carry the file's SHA-256 as well.
     std::optional<BackgroundHash> hash;
-    if (options.checksum) hash.emplace();
+    if (options.checksum || !recovery_names.empty()) hash.emplace();
 
     PartFiles sink(prefix, options.force);
+    PartSink* parts_sink = &sink;
+#ifdef TPARTS_RECOVERY
+    if (recovery) {
+        recovery->pass_on_to(sink);
+        parts_sink = recovery.get();
+    }
+#endif
     bool written = sink.open_first();
     bool guessed_wrong = false;
     std::int64_t taken = 0;
@@ -391,7 +421,7 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
             // grows meanwhile; its last part would take the rest, and the set is refused.
             const auto part_limit = static_cast<std::int32_t>(counting ? options.max_parts : parts);
             SplitPipeline split(
-                static_cast<std::int32_t>(part_size), part_limit, header_bytes, sink,
+                static_cast<std::int32_t>(part_size), part_limit, header_bytes, *parts_sink,
                 SplitPipeline::with_threads_if_they_pay(SplitPipeline::Writing::on_own_thread));
             const ProgressTicker ticker(*progress, [&] { return first_pass + split.taken(); });
             written = stream_input(input.file, split, [&](Bytes bytes) {
@@ -418,13 +448,20 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         return kSplitAgain;
     }
     written = written && sink.close();
-    if (written && hash) {
-        const std::string line =
-            format_checksum_line({platform::to_hex(hash->finish()), input.base_name});
+    platform::Sha256::Digest digest{};
+    if (written && hash) digest = hash->finish();
+    if (written && options.checksum) {
+        const std::string line = format_checksum_line({platform::to_hex(digest), input.base_name});
         written = sink.write_file_beside(
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     }
+#ifdef TPARTS_RECOVERY
+    if (written && recovery && !interrupted()) {
+        written = recovery->write_beside(escape_for_terminal(shown), sink, prefix,
+                                         static_cast<std::uint64_t>(taken), digest);
+    }
+#endif
     const std::int64_t parts_written = sink.parts_written();
     const std::optional<std::string> changed =
         input.spool ? std::nullopt
@@ -451,10 +488,17 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     }
     // With --force the set replaces an older one entirely: what of that one the new set
     // doesn't reach goes too, learnt while its part 00 still stands.
-    const std::vector<std::string> leftovers =
+    std::vector<std::string> leftovers =
         options.force ? older_set_leftovers(prefix, set_name, static_cast<int>(parts_written),
                                             options.checksum, identity)
                       : std::vector<std::string>{};
+#ifdef TPARTS_RECOVERY
+    if (options.force) {
+        const std::vector<std::string> older =
+            older_recovery_parts(prefix, set_name.view(), static_cast<int>(recovery_names.size()));
+        leftovers.insert(leftovers.end(), older.begin(), older.end());
+    }
+#endif
     if (interrupted()) {
         complain_about(shown, "interrupted; the parts written are removed");
         sink.remove_all();
@@ -465,6 +509,9 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         return kExitSetProblem;
     }
     for (const std::string& path : leftovers) (void)system::remove_file(path);
+#ifdef TPARTS_RECOVERY
+    if (recovery) tell(escape_for_terminal(shown) + ": " + recovery->summary());
+#endif
     if (cut.shortened) {
         tell(escape_for_terminal(shown) + ": the set name was shortened to " +
              quoted_name(set_name.view()));

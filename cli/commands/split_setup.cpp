@@ -39,6 +39,22 @@ std::string size_help() {
            std::to_string(kSmallestPartSize) + ", one more than the longest header.";
 }
 
+#ifdef TPARTS_RECOVERY
+constexpr const char* kRecoveryHelp =
+    "Write N recovery parts NAME.r00.txt, NAME.r01.txt, ... beside the parts (1-100), or N% of "
+    "the number of parts, rounded up and at least 2 (1%-1000%); each is text like the parts and "
+    "no longer than the part size. R recovery parts of S characters carry P = floor(R * C / S) "
+    "parity streams, C being the parity bytes one holds, about 3S/4 (so P is about 3R/4; split "
+    "says it): with I of the R intact, any L lost or damaged parts are rebuilt whenever "
+    "L <= max(0, P - (R - I)). A set name with a space takes none.";
+
+std::string validate_recovery(std::string& text) {
+    RecoveryChoice choice;
+    const auto refused = parse_recovery(text, choice);
+    return refused ? *refused : std::string();
+}
+#endif
+
 std::string validate_size(std::string& text) {
     SizeChoice choice;
     const auto refused = parse_size(text, choice);
@@ -55,7 +71,8 @@ std::string decode_code(std::string& text) {
 struct SplitLine {
     SplitOptions options;
     std::string size_text = "auto";
-    int aimed_parts = 0;  // --parts, 0 when not given
+    std::string recovery_text;  // --recovery as given, empty when not
+    int aimed_parts = 0;        // --parts, 0 when not given
 };
 
 // What only the whole line shows: standard input needs its name, and a name must be one.
@@ -77,6 +94,7 @@ int check_split_usage(SplitLine& line) {
         return kExitUsage;
     }
     (void)parse_size(line.size_text, options.size);
+    if (!line.recovery_text.empty()) (void)parse_recovery(line.recovery_text, options.recovery);
     if (line.aimed_parts > 0) {
         options.max_parts = line.aimed_parts;
         options.fewest_characters = true;
@@ -136,6 +154,10 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
         "Write no NAME.sha256: join and verify can then confirm only that the set is sound, "
         "not that its parts are the file's, in their order");
     checksum->excludes(no_checksum);
+#ifdef TPARTS_RECOVERY
+    split->add_option("--recovery", line->recovery_text, kRecoveryHelp)
+        ->check(CLI::Validator(validate_recovery, "N|N%"));
+#endif
     add_verbosity(*split, verbosity);
     return {.app = split,
             .check_usage = [line] { return check_split_usage(*line); },
