@@ -28,10 +28,7 @@ int run(const std::vector<std::string>& arguments) {
     Verbosity verbosity;
     const Command commands[] = {
         set_up_split(app, verbosity),  set_up_join(app, verbosity), set_up_info(app, verbosity),
-        set_up_verify(app, verbosity), set_up_list(app, verbosity),
-#ifdef TPARTS_RECOVERY
-        set_up_repair(app, verbosity),
-#endif
+        set_up_verify(app, verbosity), set_up_list(app, verbosity), set_up_repair(app, verbosity),
     };
     // CLI11 would say only that a command is required.
     if (arguments.size() > 1 && !arguments[1].empty() && arguments[1].front() != '-' &&

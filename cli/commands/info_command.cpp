@@ -5,9 +5,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
-#ifdef TPARTS_RECOVERY
 #include "cli/commands/info_recovery.hpp"
-#endif
 #include "cli/report/json_lines.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
@@ -101,10 +99,8 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
     const std::string joins_to =
         checksum ? checksum->file_name
                  : std::string(output_name_for(stream.set_name().view()).view());
-#ifdef TPARTS_RECOVERY
     const std::optional<RecoveryReport> recovery = look_at_recovery_parts(
         set.prefix, {stream.set_name().view(), stream.set_code(), scan.last_part + 1}, chunk);
-#endif
     if (options.quiet) return kExitOk;
     if (options.json) {
         nlohmann::ordered_json object(
@@ -117,9 +113,7 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
              {"joins_to", joins_to},
              {"checksum_file", checksum ? nlohmann::ordered_json(checksum_name) : nullptr},
              {"rebuilt_size", stream.decoded_length()}});
-#ifdef TPARTS_RECOVERY
         if (recovery) object["recovery"] = recovery_json(*recovery);
-#endif
         print_json_line(object);
         return kExitOk;
     }
@@ -133,9 +127,7 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
     print_line("joins to", escape_for_terminal(joins_to));
     print_line("checksum file", checksum ? checksum_name : "none");
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
-#ifdef TPARTS_RECOVERY
     if (recovery) print(recovery_lines(*recovery));
-#endif
     return kExitOk;
 }
 
@@ -143,10 +135,8 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
 
 int run_info(const ReadingOptions& given) {
     ReadingOptions options = given;
-#ifdef TPARTS_RECOVERY
     // A recovery part named alone stands for its set.
     for (std::string& argument : options.arguments) argument = set_of_recovery_part(argument);
-#endif
     bool first = true;
     // A blank line between the descriptions of two sets.
     const auto between = [&] {

@@ -25,7 +25,6 @@
 #include "parts/part_format.hpp"
 #include "sets/file_names.hpp"
 
-#ifdef TPARTS_RECOVERY
 #include <stdlib.h>
 
 #include <algorithm>
@@ -36,15 +35,12 @@
 #include "cli/set_access/recovery_files.hpp"
 #include "platform/sha256.hpp"
 #include "sets/part_names.hpp"
-#endif
 
 namespace textparts::cli {
 
 namespace {
 
-#ifdef TPARTS_RECOVERY
 namespace fs = std::filesystem;
-#endif
 
 // The set check of the join: as verify's, with the packed text decoded and matched on a
 // thread of its own where the output allows (BackgroundCheckedText).
@@ -284,7 +280,6 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
     return kExitSetProblem;
 }
 
-#ifdef TPARTS_RECOVERY
 // A private directory for the rebuilt parts a join reads, removed with what was put in it.
 class RebuiltPartsDirectory {
   public:
@@ -398,13 +393,10 @@ int join_with_recovery(const SetLocation& set, const JoinOptions& options, Chunk
     extras.named_set = &set;
     return join_set(rebuilt, options, chunk, rebuilding, extras);
 }
-#endif
 
 int join_named_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
                    Rebuilding& rebuilding) {
-#ifdef TPARTS_RECOVERY
     if (recovery_parts_beside(set)) return join_with_recovery(set, options, chunk, rebuilding);
-#endif
     return join_set(set, options, chunk, rebuilding, {});
 }
 

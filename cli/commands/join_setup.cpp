@@ -61,7 +61,6 @@ Command set_up_join(CLI::App& app, Verbosity& verbosity) {
                              "labels, quote marks ('> ') and blank lines between them are left "
                              "out, and the result says how many parts the text showed.\n") +
                  kExitCodes);
-#ifdef TPARTS_RECOVERY
     join->footer(
         "With recovery parts beside a set (NAME.r00.txt, ...), lost, damaged and swapped parts "
         "are found by their SHA-256 and rebuilt as the set is joined, in the order the hashes "
@@ -69,7 +68,6 @@ Command set_up_join(CLI::App& app, Verbosity& verbosity) {
         "file name where there is no NAME.sha256); a set they can't rebuild gives no file, "
         "and the message names what is lost.\n" +
         join->get_footer());
-#endif
     join->add_option("PART", options->parts, "A part of each set, a directory, or -")->required();
     auto* directory = join->add_option(
         "-o,--output-dir", options->output_directory,

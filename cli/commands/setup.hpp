@@ -35,9 +35,7 @@ Command set_up_join(CLI::App& app, Verbosity& verbosity);
 Command set_up_info(CLI::App& app, Verbosity& verbosity);
 Command set_up_verify(CLI::App& app, Verbosity& verbosity);
 Command set_up_list(CLI::App& app, Verbosity& verbosity);
-#ifdef TPARTS_RECOVERY
 Command set_up_repair(CLI::App& app, Verbosity& verbosity);
-#endif
 
 // The options every command ends with.
 void add_verbosity(CLI::App& command, Verbosity& verbosity);

@@ -6,9 +6,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
-#ifdef TPARTS_RECOVERY
 #include "cli/commands/split_recovery.hpp"
-#endif
 #include "cli/report/file_name_words.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/report/progress.hpp"
@@ -329,9 +327,7 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     }
     const bool counting = part_size == 0;
     bool blocked = false;  // a dry run's set whose names are taken
-#ifdef TPARTS_RECOVERY
     std::unique_ptr<RecoveryWriting> recovery;
-#endif
     std::vector<std::string> recovery_names;
     std::optional<Progress> progress;
     progress.emplace(shown, size, counting ? 2 : 1);
@@ -353,7 +349,6 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         part_size = choose_part_size(shown, options, count);
         if (part_size == 0) return kExitSetProblem;
         parts = count.parts_for(part_size);
-#ifdef TPARTS_RECOVERY
         if (options.recovery.asked()) {
             const RecoverySetFacts facts{static_cast<int>(parts),
                                          static_cast<std::uint32_t>(part_size), set_name.view(),
@@ -362,7 +357,6 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
             if (!recovery) return kExitSetProblem;
             recovery_names = recovery->names(prefix);
         }
-#endif
         std::vector<std::string> names = names_of(prefix, parts, options.checksum);
         names.insert(names.end(), recovery_names.begin(), recovery_names.end());
         if (const auto taken = name_taken(names, identity, options.force)) {
@@ -406,12 +400,10 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
 
     PartFiles sink(prefix, options.force);
     PartSink* parts_sink = &sink;
-#ifdef TPARTS_RECOVERY
     if (recovery) {
         recovery->pass_on_to(sink);
         parts_sink = recovery.get();
     }
-#endif
     bool written = sink.open_first();
     bool guessed_wrong = false;
     std::int64_t taken = 0;
@@ -456,12 +448,10 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
             checksum_path(prefix),
             Bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     }
-#ifdef TPARTS_RECOVERY
     if (written && recovery && !interrupted()) {
         written = recovery->write_beside(escape_for_terminal(shown), sink, prefix,
                                          static_cast<std::uint64_t>(taken), digest);
     }
-#endif
     const std::int64_t parts_written = sink.parts_written();
     const std::optional<std::string> changed =
         input.spool ? std::nullopt
@@ -492,13 +482,11 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         options.force ? older_set_leftovers(prefix, set_name, static_cast<int>(parts_written),
                                             options.checksum, identity)
                       : std::vector<std::string>{};
-#ifdef TPARTS_RECOVERY
     if (options.force) {
         const std::vector<std::string> older =
             older_recovery_parts(prefix, set_name.view(), static_cast<int>(recovery_names.size()));
         leftovers.insert(leftovers.end(), older.begin(), older.end());
     }
-#endif
     if (interrupted()) {
         complain_about(shown, "interrupted; the parts written are removed");
         sink.remove_all();
@@ -509,9 +497,7 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         return kExitSetProblem;
     }
     for (const std::string& path : leftovers) (void)system::remove_file(path);
-#ifdef TPARTS_RECOVERY
     if (recovery) tell(escape_for_terminal(shown) + ": " + recovery->summary());
-#endif
     if (cut.shortened) {
         tell(escape_for_terminal(shown) + ": the set name was shortened to " +
              quoted_name(set_name.view()));

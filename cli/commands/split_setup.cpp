@@ -39,7 +39,6 @@ std::string size_help() {
            std::to_string(kSmallestPartSize) + ", one more than the longest header.";
 }
 
-#ifdef TPARTS_RECOVERY
 constexpr const char* kRecoveryHelp =
     "Write N recovery parts NAME.r00.txt, NAME.r01.txt, ... beside the parts (1-100), or N% of "
     "the number of parts, rounded up and at least 2 (1%-1000%); each is text like the parts and "
@@ -53,7 +52,6 @@ std::string validate_recovery(std::string& text) {
     const auto refused = parse_recovery(text, choice);
     return refused ? *refused : std::string();
 }
-#endif
 
 std::string validate_size(std::string& text) {
     SizeChoice choice;
@@ -154,10 +152,8 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
         "Write no NAME.sha256: join and verify can then confirm only that the set is sound, "
         "not that its parts are the file's, in their order");
     checksum->excludes(no_checksum);
-#ifdef TPARTS_RECOVERY
     split->add_option("--recovery", line->recovery_text, kRecoveryHelp)
         ->check(CLI::Validator(validate_recovery, "N|N%"));
-#endif
     add_verbosity(*split, verbosity);
     return {.app = split,
             .check_usage = [line] { return check_split_usage(*line); },

@@ -16,11 +16,9 @@
 #include "cli/system/standard_output.hpp"
 #include "cli/threads/hashing_sink.hpp"
 
-#ifdef TPARTS_RECOVERY
 #include "cli/commands/recovery_words.hpp"
 #include "cli/set_access/recovery_files.hpp"
 #include "sets/file_names.hpp"
-#endif
 
 namespace textparts::cli {
 
@@ -130,7 +128,6 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
     return sound ? kExitOk : kExitSetProblem;
 }
 
-#ifdef TPARTS_RECOVERY
 // A set with recovery parts: each file is judged by its hash against their manifest. A set
 // whose data parts all stand under their own names is checked as any other as well.
 int verify_with_recovery(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
@@ -180,12 +177,9 @@ int verify_with_recovery(const SetLocation& set, const ReadingOptions& options, 
     flush_results();
     return kExitSetProblem;
 }
-#endif
 
 int verify_set(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
-#ifdef TPARTS_RECOVERY
     if (recovery_parts_beside(set)) return verify_with_recovery(set, options, chunk);
-#endif
     return verify_one(set, options, chunk);
 }
 

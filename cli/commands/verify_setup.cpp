@@ -16,7 +16,6 @@ Command set_up_verify(CLI::App& app, Verbosity& verbosity) {
         "with NAME.sha256 beside the parts, the rebuilt file's SHA-256 (the result says when "
         "there is none); writes nothing",
         *options);
-#ifdef TPARTS_RECOVERY
     verify->footer(
         "With recovery parts beside a set (NAME.r00.txt, ...), every data part is judged by "
         "its SHA-256 against the manifest they carry: each one missing, damaged, cut short, "
@@ -25,7 +24,6 @@ Command set_up_verify(CLI::App& app, Verbosity& verbosity) {
         "P parity streams, I of them intact: any P - (R - I)) and whether tparts repair can "
         "mend the set; the exit code is 1 whenever anything is wrong, even where it can.\n" +
         verify->get_footer());
-#endif
     verify->add_flag("--status", options->status,
                      "Show nothing, errors included: the exit code alone says whether every "
                      "set is sound");

@@ -1,7 +1,6 @@
 #pragma once
 // A set's recovery parts on disk (NAME.r00.txt, ...): read, held to the manifest they carry
-// with the set's data part files, and used to rebuild what is lost. Built where the recovery
-// library is (TPARTS_RECOVERY).
+// with the set's data part files, and used to rebuild what is lost.
 
 #include <cstdint>
 #include <functional>
