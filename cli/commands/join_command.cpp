@@ -25,8 +25,6 @@
 #include "parts/part_format.hpp"
 #include "sets/file_names.hpp"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <span>
@@ -284,10 +282,8 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
 class RebuiltPartsDirectory {
   public:
     RebuiltPartsDirectory() {
-        std::error_code error;
-        std::string pattern = from_path(fs::temp_directory_path(error) / "tparts-XXXXXX");
-        if (error) pattern = "/tmp/tparts-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        std::string made;
+        if (system::create_private_directory(made)) path_ = made;
     }
     ~RebuiltPartsDirectory() {
         for (const std::string& file : files_) system::remove_file(file);

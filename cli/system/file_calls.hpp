@@ -56,6 +56,9 @@ int create_temporary(const std::string& directory, const char* stem, std::string
 // A temporary file that no name leads to and that goes when it is closed; `path` tells where
 // it was made.
 int create_unnamed_temporary(std::string& path);
+// A new directory of a made-up name in the system's temporary directory that only this user
+// may enter, its path left in `path` (even on failure, for the message).
+bool create_private_directory(std::string& path);
 // The temporary file as any new file would be: the permissions the user's mask leaves.
 bool finish_temporary(int fd);
 // Puts `temporary` under `target`; without `replace` a target that exists fails with EEXIST.

@@ -145,6 +145,13 @@ int create_unnamed_temporary(std::string& path) {
     return fd;
 }
 
+bool create_private_directory(std::string& path) {
+    const char* directory = std::getenv("TMPDIR");
+    path = directory != nullptr && *directory != '\0' ? directory : "/tmp";
+    path += "/tparts-XXXXXX";
+    return ::mkdtemp(path.data()) != nullptr;  // mode 0700
+}
+
 bool finish_temporary(int fd) {
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -1,3 +1,4 @@
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -205,6 +206,29 @@ int create_unnamed_temporary(std::string& path) {
     if (!utf8.empty() && (utf8.back() == '\\' || utf8.back() == '/')) utf8.pop_back();
     // Windows removes it when the last descriptor closes, whatever ends the process.
     return create_named(utf8, "tparts-input-", path, _O_TEMPORARY | _O_SHORT_LIVED);
+}
+
+bool create_private_directory(std::string& path) {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) {
+        path = "the temporary directory";
+        errno = ENOENT;
+        return false;
+    }
+    std::string parent = to_utf8({directory, length});
+    if (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    // The user's own temporary directory: what is made in it is the user's alone.
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        (void)std::snprintf(suffix, sizeof suffix, "%08lx%02x",
+                            static_cast<unsigned long>(GetTickCount() ^ GetCurrentProcessId()),
+                            attempt);
+        path = parent + "\\tparts-" + suffix;
+        if (_wmkdir(to_wide(path).c_str()) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 bool finish_temporary(int /*fd*/) {

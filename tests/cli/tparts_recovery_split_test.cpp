@@ -23,6 +23,14 @@
 namespace textparts::test {
 namespace {
 
+// A path tparts puts together from a directory and a name, as the system writes it.
+std::string native(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
 namespace fs = std::filesystem;
 using Files = std::vector<std::string>;
 using recovery::Manifest;
@@ -432,7 +440,8 @@ TEST_F(RecoverySplit, TakenRecoveryPartNamesNeedForce) {
     const TpartsRun run =
         run_tparts({"split", "-s", "1", "--recovery", "3", "-o", "out", "set.dat"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "tparts: out/set_dat.r01.txt: exists already (use --force to replace it)\n");
+    EXPECT_EQ(run.err, "tparts: " + native("out/set_dat.r01.txt") +
+                           ": exists already (use --force to replace it)\n");
     EXPECT_EQ(list_files("out"), Files{"set_dat.r01.txt"});
     EXPECT_EQ(read_file("out/set_dat.r01.txt"), "mine");
 
@@ -440,9 +449,8 @@ TEST_F(RecoverySplit, TakenRecoveryPartNamesNeedForce) {
     const TpartsRun into_directory =
         run_tparts({"split", "-s", "1", "--recovery", "3", "-f", "-o", "out", "set.dat"});
     EXPECT_EQ(into_directory.exit_code, 1);
-    EXPECT_EQ(into_directory.err,
-              "tparts: out/set_dat.r02.txt: is a directory, which --force "
-              "does not replace\n");
+    EXPECT_EQ(into_directory.err, "tparts: " + native("out/set_dat.r02.txt") +
+                                      ": is a directory, which --force does not replace\n");
     EXPECT_EQ(list_files("out"), Files{"set_dat.r01.txt"});
     EXPECT_EQ(read_file("out/set_dat.r01.txt"), "mine");
 
@@ -502,13 +510,6 @@ TEST_F(RecoverySplit, ADryRunNamesTheRecoveryParts) {
 
 // ---- info ---------------------------------------------------------------------------------
 
-std::string native(std::string path) {
-#ifdef _WIN32
-    std::replace(path.begin(), path.end(), '/', '\\');
-#endif
-    return path;
-}
-
 class RecoveryInfo : public RecoverySplit {
   protected:
     void SetUp() override {
@@ -559,7 +560,7 @@ TEST_F(RecoveryInfo, ChecksEachRecoveryPart) {
     damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
     write_file("out/set_dat.r01.txt", damaged);
     fs::remove("out/set_dat.r02.txt");
-    const TpartsRun info = run_tparts({"info", "out/set_dat00.txt"});
+    const TpartsRun info = run_tparts({"info", native("out/set_dat00.txt")});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(info.out, set_lines_ +
                             "recovery parts: 3, 1 intact (2 parity streams)\n"
@@ -581,8 +582,7 @@ TEST_F(RecoveryInfo, ChecksEachRecoveryPart) {
                   .exit_code,
               0);
     fs::copy_file("other/set_dat.r02.txt", "out/set_dat.r02.txt");
-    fs::copy_file("out/set_dat.r00.txt", "out/set_dat.r01.txt",
-                  fs::copy_options::overwrite_existing);
+    write_file("out/set_dat.r01.txt", read_file("out/set_dat.r00.txt"));
     const TpartsRun mixed = run_tparts({"info", "--json", "out"});
     ASSERT_EQ(mixed.exit_code, 0) << mixed.err;
     const auto json = nlohmann::json::parse(mixed.out);
@@ -591,13 +591,20 @@ TEST_F(RecoveryInfo, ChecksEachRecoveryPart) {
     EXPECT_EQ(recovery.at("parity_streams"), 2);
     EXPECT_EQ(recovery.at("intact"), 1);
     EXPECT_EQ(recovery.at("rebuilds"), 0);
-    const nlohmann::json expected_files = nlohmann::json::parse(
-        R"([{"file":")" + native("out/set_dat.r00.txt") +
-        R"(","number":0,"state":"intact","reason":null},)" + R"({"file":")" +
-        native("out/set_dat.r01.txt") +
-        R"(","number":1,"state":"misplaced","reason":"it holds recovery part 0"},)" +
-        R"({"file":")" + native("out/set_dat.r02.txt") +
-        R"(","number":2,"state":"disagrees","reason":"its manifest differs from the other recovery parts'"}])");
+    const nlohmann::json expected_files = nlohmann::json::array({
+        {{"file", native("out/set_dat.r00.txt")},
+         {"number", 0},
+         {"state", "intact"},
+         {"reason", nullptr}},
+        {{"file", native("out/set_dat.r01.txt")},
+         {"number", 1},
+         {"state", "misplaced"},
+         {"reason", "it holds recovery part 0"}},
+        {{"file", native("out/set_dat.r02.txt")},
+         {"number", 2},
+         {"state", "disagrees"},
+         {"reason", "its manifest differs from the other recovery parts'"}},
+    });
     EXPECT_EQ(recovery.at("files"), expected_files);
 }
 
