@@ -25,6 +25,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/reencoded.hpp"
 #include "tests/support/sample_files.hpp"
+#include "tests/support/string_sink.hpp"
 
 namespace textparts::test {
 namespace {
@@ -54,20 +55,6 @@ std::string damaged(std::string bytes, std::size_t at) {
     bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
     return bytes;
 }
-
-class StringSink {
-  public:
-    explicit StringSink(std::string& text) : text_(text) {}
-    bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-
-  private:
-    std::string& text_;
-};
 
 // The recovery parts of the data parts `parts` (part files as tparts wrote them, S
 // characters each but the last), for a file `original` named f.bin.

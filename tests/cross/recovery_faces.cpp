@@ -24,6 +24,7 @@
 #include "recovery/recovery_layout.hpp"
 #include "recovery/recovery_part_text.hpp"
 #include "testdata/split_mix.hpp"
+#include "tests/support/string_sink.hpp"
 
 namespace {
 
@@ -116,20 +117,7 @@ std::unique_ptr<FixedSet> make_set(std::size_t index) {
     return set;
 }
 
-class StringSink {
-  public:
-    explicit StringSink(std::string& text) : text_(text) {}
-    bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-
-  private:
-    std::string& text_;
-};
-
+using test::StringSink;
 // This face's recovery parts of the set, its data parts taken in pieces of 1000 bytes.
 std::vector<std::string> recovery_parts(const FixedSet& set) {
     constexpr std::size_t kPiece = 1000;

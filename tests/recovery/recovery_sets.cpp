@@ -8,6 +8,7 @@
 #include "recovery/rebuilder.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "recovery/recovery_part_text.hpp"
+#include "tests/support/string_sink.hpp"
 
 namespace textparts::recovery::testing {
 
@@ -27,20 +28,7 @@ std::string random_characters(std::size_t count, std::mt19937& random) {
     return text;
 }
 
-class StringSink {
-  public:
-    explicit StringSink(std::string& text) : text_(text) {}
-    bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-
-  private:
-    std::string& text_;
-};
-
+using test::StringSink;
 const std::uint8_t* bytes_of(const std::string& text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
