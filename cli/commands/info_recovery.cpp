@@ -122,8 +122,9 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
     }
     if (found.empty()) return std::nullopt;
 
-    // The manifest most of them carry (the first such, on a tie) stands for the set's.
-    const std::vector<std::uint8_t>* reference = nullptr;
+    // The manifest most of them carry (the first such, on a tie) stands for the set's; a copy,
+    // since `found` grows below.
+    const std::vector<std::uint8_t>* most_carried = nullptr;
     std::ptrdiff_t most = 0;
     for (const Found& one : found) {
         if (one.manifest.empty()) continue;
@@ -132,13 +133,15 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
                           [&](const Found& other) { return other.manifest == one.manifest; });
         if (carried > most) {
             most = carried;
-            reference = &one.manifest;
+            most_carried = &one.manifest;
         }
     }
+    const std::optional<std::vector<std::uint8_t>> reference =
+        most_carried != nullptr ? std::optional(*most_carried) : std::nullopt;
     RecoveryReport report;
     std::optional<recovery::Manifest> manifest;
     std::optional<std::string> foreign;
-    if (reference != nullptr) {
+    if (reference) {
         manifest.emplace();
         (void)recovery::read_manifest(*reference, *manifest);
         foreign = not_the_sets(*manifest, facts);
