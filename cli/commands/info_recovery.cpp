@@ -136,14 +136,15 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
             most_carried = &one.manifest;
         }
     }
-    const std::optional<std::vector<std::uint8_t>> reference =
-        most_carried != nullptr ? std::optional(*most_carried) : std::nullopt;
+    const bool has_reference = most_carried != nullptr;
+    const std::vector<std::uint8_t> reference =
+        has_reference ? *most_carried : std::vector<std::uint8_t>{};
     RecoveryReport report;
     std::optional<recovery::Manifest> manifest;
     std::optional<std::string> foreign;
-    if (reference) {
+    if (has_reference) {
         manifest.emplace();
-        (void)recovery::read_manifest(*reference, *manifest);
+        (void)recovery::read_manifest(reference, *manifest);
         foreign = not_the_sets(*manifest, facts);
         report.recovery_parts = manifest->recovery_parts;
         report.parity_streams = manifest->parity_streams;
@@ -154,7 +155,7 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
         if (one.index != state.number) {
             state.state = "misplaced";
             state.reason = "it holds recovery part " + std::to_string(one.index);
-        } else if (one.manifest != *reference) {
+        } else if (one.manifest != reference) {
             state.state = "disagrees";
             state.reason = "its manifest differs from the other recovery parts'";
         } else if (foreign) {
@@ -180,7 +181,7 @@ std::optional<RecoveryReport> look_at_recovery_parts(const std::string& prefix,
     if (manifest && !foreign) {
         const auto layout = recovery::RecoveryLayout::make(
             {manifest->data_parts, manifest->recovery_parts, manifest->part_size,
-             manifest->last_part_length, static_cast<std::uint32_t>(reference->size())});
+             manifest->last_part_length, static_cast<std::uint32_t>(reference.size())});
         if (layout) report.rebuilds = layout->guarantee(report.intact);
     }
     return report;
