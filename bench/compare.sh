@@ -3,7 +3,9 @@
 # an I/O floor that moves the same bytes as each job without computing anything; and tparts
 # split and join (with and without --checksum) against a floor of their own, which has no
 # work file to move; split --recovery 10% beside the plain split and par2 create -r10 over the
-# same parts. Runs all alternately in one session and prints the medians and ratios.
+# same parts, and the join, verify and repair of that set whole and with one data part lost,
+# with the peak resident memory of split --recovery at levels 5, 6 and 7 and of the join with
+# a lost part. Runs all alternately in one session and prints the medians and ratios.
 #
 #   bench/compare.sh [--size 256M] [--exe PATH] [--tparts PATH] [--before PATH] [--dir DIR]
 #                    [--rounds 3] [--runs 3] [--warmup 1] [--json-out DIR]
@@ -37,7 +39,7 @@ while (($#)); do
     esac
     shift 2
 done
-require_tools hyperfine jq numfmt base64 split cmp taskset par2
+require_tools hyperfine jq numfmt base64 split cmp taskset par2 /usr/bin/time
 # The script works in its scratch directory: paths given relative to here go in whole.
 [[ -z $json_out ]] || json_out=$(realpath -m "$json_out")
 bytes=$(parse_size "$size")
@@ -53,7 +55,8 @@ scratch=$(make_scratch "$parent" textparts-compare)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir -p split/parts join peer floor results tsplit/parts tsum/parts tjoin tsumjoin tfloor/parts \
-    tone/parts tcount/parts tauto/parts tbefore/parts trecovery/parts tpar2/parts
+    tone/parts tcount/parts tauto/parts tbefore/parts trecovery/parts tpar2/parts \
+    rintact rlost rjoin rjoinlost rrepair rpeak
 echo "generating $size ($bytes bytes) of random input in $scratch" >&2
 head -c "$bytes" /dev/urandom >input.bin
 
@@ -127,6 +130,43 @@ for part in tsplit/parts/*; do
     cmp -s "$part" "trecovery/parts/${part##*/}" || die "split --recovery changed the data parts"
 done
 cp tsplit/parts/*.txt tpar2/parts/
+# The set with its recovery parts, whole and with one data part from the middle gone, for the
+# join, verify and repair rows; the repair writes that part back into a directory of its own.
+lost_part=input_bin35.txt
+cp trecovery/parts/*.txt rintact/
+cp trecovery/parts/*.txt rlost/
+rm rlost/"$lost_part"
+(cd rjoin && "$tparts" join -q ../rintact) || die "tparts join of the set with recovery parts failed"
+cmp -s input.bin rjoin/input.bin || die "tparts join of the set with recovery parts did not rebuild the input"
+(cd rjoinlost && "$tparts" join -q ../rlost) || die "tparts join with a lost part failed"
+cmp -s input.bin rjoinlost/input.bin || die "tparts join with a lost part did not rebuild the input"
+"$tparts" verify -q rintact || die "tparts verify called the set with recovery parts unsound"
+status=0
+"$tparts" verify -q rlost || status=$?
+((status == 1)) || die "tparts verify with a lost part ended with $status, not 1"
+(cd rrepair && mkdir out && "$tparts" repair -q -o out ../rlost) || die "tparts repair failed"
+if [[ $(ls rrepair/out) != "$lost_part" ]] || ! cmp -s rrepair/out/"$lost_part" tsplit/parts/"$lost_part"; then
+    die "tparts repair did not write exactly the lost part"
+fi
+# Peak resident memory (GNU time, as peak_memory.sh takes it) of split --recovery 10% at
+# levels 5, 6 and 7 (1400000, 3000000 and 5000000 characters a part), each over as much of
+# the input as 72 parts hold at that level (the whole input at level 7: 71 parts), and of the
+# join with a lost part.
+recovery_peaks=()
+for level in 5:1400000 6:3000000 7:5000000; do
+    characters=${level#*:} level=${level%:*}
+    take=$((characters * 3 * 72 / 4))
+    ((take < bytes)) || take=$bytes
+    rm -rf rpeak/parts && mkdir rpeak/parts
+    head -c "$take" input.bin >rpeak/input.bin
+    (cd rpeak && /usr/bin/time -f %M -o peak "$tparts" split -q --no-checksum -s "$level" \
+        --recovery 10% -c BNCH -o parts input.bin) || die "tparts split -s $level --recovery failed"
+    recovery_peaks+=("level $level ($take bytes, $(find rpeak/parts -name 'input_bin[0-9][0-9].txt' | wc -l) parts, $(find rpeak/parts -name '*.r[0-9]*' | wc -l) recovery parts): $(cat rpeak/peak)")
+done
+rm -rf rpeak/parts rpeak/input.bin
+(cd rjoinlost && rm -f input.bin && /usr/bin/time -f %M -o peak "$tparts" join -q ../rlost) ||
+    die "tparts join with a lost part failed"
+recovery_peaks+=("level 7, the join with a lost part: $(cat rjoinlost/peak)")
 tfloor_split="$(copy ../input.bin) >/dev/null && $(copy /dev/zero count="$parts_bytes") >parts/all"
 tfloor_count_split="$(copy ../input.bin) >/dev/null && $tfloor_split"
 tfloor_join="cat ../split/parts/* >/dev/null && $(copy /dev/zero count="$input_bytes") >out"
@@ -172,7 +212,8 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/trecovery && $q_tparts split -q --no-checksum -s 7 --recovery 10% -c BNCH -o parts ../input.bin"
         "cd $q_scratch/tpar2/parts && par2 create -qq -r10 set.par2 ./*.txt"
     )
-    names_join=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core)
+    names_join=(textparts peer floor tparts tparts_checksum tparts_floor tparts_one_core
+        recovery_join recovery_join_lost recovery_verify recovery_verify_lost recovery_repair)
     prepare_join=(
         "cd $q_scratch/join && rm -rf rebuilt _temp_ && mkdir rebuilt && printf 9 >_123flag_ && sync"
         "cd $q_scratch/peer && rm -f joined out && sync"
@@ -181,6 +222,11 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tsumjoin && rm -f input.bin && sync"
         "cd $q_scratch/tfloor && rm -f out && sync"
         "cd $q_scratch/tone && rm -f input_.bin && sync"
+        "cd $q_scratch/rjoin && rm -f input.bin && sync"
+        "cd $q_scratch/rjoinlost && rm -f input.bin && sync"
+        "sync"
+        "sync"
+        "cd $q_scratch/rrepair && rm -rf out && mkdir out && sync"
     )
     commands_join=(
         "cd $q_scratch/join && $q_exe"
@@ -190,6 +236,11 @@ q_scratch=$(printf '%q' "$scratch") q_exe=$(printf '%q' "$exe") q_tparts=$(print
         "cd $q_scratch/tsumjoin && $q_tparts join -q ../tsum/parts"
         "cd $q_scratch/tfloor && $tfloor_join"
         "cd $q_scratch/tone && taskset -c $one_core $q_tparts join -q ../split/parts/input_bin00.txt"
+        "cd $q_scratch/rjoin && $q_tparts join -q ../rintact"
+        "cd $q_scratch/rjoinlost && $q_tparts join -q ../rlost"
+        "$q_tparts verify -q $q_scratch/rintact"
+        "$q_tparts verify -q $q_scratch/rlost; test \$? = 1"
+        "cd $q_scratch/rrepair && $q_tparts repair -q -o out ../rlost"
     )
 }
 
@@ -266,6 +317,12 @@ r=$(median split tparts_recovery) n=$(median split tparts) p=$(median split par2
 awk -v r="$r" -v n="$n" -v p="$p" 'BEGIN {
     printf "split --recovery 10%%: %.3f s, %.2f x the split without it (%.3f s); par2 create -r10\n", r, r / n, n
     printf "over the same parts: %.3f s, %.1f x split --recovery\n", p, p / r }'
+j=$(median join recovery_join) l=$(median join recovery_join_lost) v=$(median join recovery_verify)
+w=$(median join recovery_verify_lost) e=$(median join recovery_repair)
+awk -v j="$j" -v l="$l" -v v="$v" -v w="$w" -v e="$e" 'BEGIN {
+    printf "the set with recovery parts: join %.3f s, with one data part lost %.3f s (%.2f x);\n", j, l, l / j
+    printf "verify %.3f s, with one lost %.3f s; repair of the lost part %.3f s\n", v, w, e }'
+printf 'peak resident memory (KiB), split --recovery 10%% at %s\n' "${recovery_peaks[@]}"
 if [[ -n $before ]]; then
     printf '\n%-6s %10s %10s %13s\n' job before tparts before/tparts
     for job in split join; do
