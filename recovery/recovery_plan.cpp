@@ -68,8 +68,7 @@ RecoveryPlan plan_recovery(const RecoveryChoice& choice, const RecoverySetFacts&
 }
 
 std::optional<RecoveryLayout> finish_recovery_coding(RecoveryEncoder& encoder,
-                                                     const RecoveryLayout& planned,
-                                                     int parts_seen,
+                                                     const RecoveryLayout& planned, int parts_seen,
                                                      std::size_t last_characters) {
     static constexpr std::array<std::uint8_t, 4096> kZeros{};
     for (std::size_t left =

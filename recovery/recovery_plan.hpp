@@ -58,9 +58,9 @@ enum class PlanFault : std::uint8_t {
 struct RecoveryPlan {
     PlanFault fault = PlanFault::none;
     LayoutFault layout_fault = LayoutFault::none;
-    int wanted = 0;           // the recovery parts the choice asks for
-    int parity_streams = 0;   // once the layout is made
-    std::size_t memory = 0;   // the parity the split holds: parity_streams * S bytes
+    int wanted = 0;                        // the recovery parts the choice asks for
+    int parity_streams = 0;                // once the layout is made
+    std::size_t memory = 0;                // the parity the split holds: parity_streams * S bytes
     std::optional<RecoveryLayout> layout;  // with fault none
     // Every field but the last part's length (counted whole until it is written), the
     // file's size and its SHA-256, and the part SHA-256 values.
@@ -76,8 +76,7 @@ RecoveryPlan plan_recovery(const RecoveryChoice& choice, const RecoverySetFacts&
 // the parts were not those planned for (`parts_seen` data parts, the last of
 // `last_characters`).
 std::optional<RecoveryLayout> finish_recovery_coding(RecoveryEncoder& encoder,
-                                                     const RecoveryLayout& planned,
-                                                     int parts_seen,
+                                                     const RecoveryLayout& planned, int parts_seen,
                                                      std::size_t last_characters);
 
 // Hands recovery part `index`'s stretch of the parity streams, laid end to end, to `writer`

@@ -87,37 +87,39 @@ std::unique_ptr<RecoveryWriting> RecoveryWriting::plan(const std::string& shown,
         recovery::plan_recovery(choice, facts, kRecoveryParityBudget);
     const std::string asked = "--recovery " + choice.text();
     switch (planned.fault) {
-    case recovery::PlanFault::none:
-        break;
-    case recovery::PlanFault::too_many_parts:
-        complain_about(shown, asked + " would need " + std::to_string(planned.wanted) +
-                                  " recovery parts for " + counted(facts.data_parts, "part") +
-                                  ", more than the limit of " +
-                                  std::to_string(RecoveryLayout::kMaxRecoveryParts));
-        return nullptr;
-    case recovery::PlanFault::space_in_set_name:
-        complain_about(shown, asked +
-                                  ": the set name holds a space, which recovery parts "
-                                  "can't code yet (--name gives another)");
-        return nullptr;
-    case recovery::PlanFault::file_name_too_long:
-        complain_about(shown, asked + ": the file name is longer than the " +
-                                  std::to_string(recovery::Manifest::kMaxFileName) +
-                                  " bytes recovery parts carry");
-        return nullptr;
-    case recovery::PlanFault::layout:
-        complain_about(shown, asked + " (" + counted(planned.wanted, "recovery part") + " of " +
-                                  std::to_string(facts.part_size) + " characters): " +
-                                  std::string(recovery::layout_fault_words(planned.layout_fault)) +
-                                  "; ask for more recovery parts or a larger --size");
-        return nullptr;
-    case recovery::PlanFault::memory:
-        complain_about(shown, asked + " would hold " + std::to_string(planned.parity_streams) +
-                                  " parity streams of " + std::to_string(facts.part_size) +
-                                  " bytes in memory, " + megabytes(planned.memory) +
-                                  ", more than the split's " + megabytes(kRecoveryParityBudget) +
-                                  "; ask for fewer recovery parts or a smaller --size");
-        return nullptr;
+        case recovery::PlanFault::none:
+            break;
+        case recovery::PlanFault::too_many_parts:
+            complain_about(shown, asked + " would need " + std::to_string(planned.wanted) +
+                                      " recovery parts for " + counted(facts.data_parts, "part") +
+                                      ", more than the limit of " +
+                                      std::to_string(RecoveryLayout::kMaxRecoveryParts));
+            return nullptr;
+        case recovery::PlanFault::space_in_set_name:
+            complain_about(shown, asked +
+                                      ": the set name holds a space, which recovery parts "
+                                      "can't code yet (--name gives another)");
+            return nullptr;
+        case recovery::PlanFault::file_name_too_long:
+            complain_about(shown, asked + ": the file name is longer than the " +
+                                      std::to_string(recovery::Manifest::kMaxFileName) +
+                                      " bytes recovery parts carry");
+            return nullptr;
+        case recovery::PlanFault::layout:
+            complain_about(shown,
+                           asked + " (" + counted(planned.wanted, "recovery part") + " of " +
+                               std::to_string(facts.part_size) + " characters): " +
+                               std::string(recovery::layout_fault_words(planned.layout_fault)) +
+                               "; ask for more recovery parts or a larger --size");
+            return nullptr;
+        case recovery::PlanFault::memory:
+            complain_about(shown, asked + " would hold " + std::to_string(planned.parity_streams) +
+                                      " parity streams of " + std::to_string(facts.part_size) +
+                                      " bytes in memory, " + megabytes(planned.memory) +
+                                      ", more than the split's " +
+                                      megabytes(kRecoveryParityBudget) +
+                                      "; ask for fewer recovery parts or a smaller --size");
+            return nullptr;
     }
     const RecoveryLayout& layout = *planned.layout;
     const recovery::Manifest& manifest = planned.manifest;
