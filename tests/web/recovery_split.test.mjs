@@ -40,13 +40,9 @@ after(async () => {
 function tpartsFiles(name, bytes, size, recovery, code) {
   const work = fs.mkdtempSync(path.join(dir, 'tparts-'));
   fs.writeFileSync(path.join(work, name), bytes);
-  execFileSync(
-    tparts,
-    ['split', '-q', '-s', String(size), '-c', code, '--recovery', recovery, name],
-    {
-      cwd: work,
-    },
-  );
+  execFileSync(tparts, ['split', '-q', '-s', size, '-c', code, '--recovery', recovery, name], {
+    cwd: work,
+  });
   const names = fs.readdirSync(work).filter((n) => n !== name);
   const rank = (n) => (n.endsWith('.sha256') ? 2 : /\.r\d\d\.txt$/.test(n) ? 1 : 0);
   names.sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
@@ -60,8 +56,12 @@ async function splitInPage(page, name, bytes, size, recovery, code) {
     buffer: Buffer.from(bytes),
   });
   await openOptions(page);
-  await page.check('#size-chars-choice');
-  await page.fill('#size-chars', String(size));
+  if (size === 'auto') {
+    await page.check('#size-auto');
+  } else {
+    await page.check('#size-chars-choice');
+    await page.fill('#size-chars', size);
+  }
   await page.fill('#set-code', code);
   await page.setChecked('#recovery', true);
   await page.fill('#recovery-parts', recovery);
@@ -77,7 +77,7 @@ describe('recovery parts made by the page', () => {
   const cases = [
     {
       what: 'a number of them',
-      size: 20000,
+      size: '20000',
       recovery: '3',
       code: '0000',
       bytes: 100000,
@@ -85,7 +85,7 @@ describe('recovery parts made by the page', () => {
     },
     {
       what: 'a percentage',
-      size: 5000,
+      size: '5000',
       recovery: '25%',
       code: 'Qz!9',
       bytes: 60000,
@@ -93,11 +93,19 @@ describe('recovery parts made by the page', () => {
     },
     {
       what: 'the fewest, 2',
-      size: 3000,
+      size: '3000',
       recovery: '1%',
       code: '0000',
       bytes: 20000,
       seed: 5,
+    },
+    {
+      what: 'the automatic size',
+      size: 'auto',
+      recovery: '10%',
+      code: '0000',
+      bytes: 200000,
+      seed: 11,
     },
   ];
   for (const { what, size, recovery, code, bytes: length, seed } of cases) {
@@ -147,7 +155,7 @@ describe('recovery parts made by the page', () => {
   test('a Recovery parts field the split cannot take is named with the field', async () => {
     const { context, page, errors } = await openPage(browser);
     try {
-      await splitInPage(page, 'few.bin', sampleBytes(20000, 2), 3000, 'ten', '0000');
+      await splitInPage(page, 'few.bin', sampleBytes(20000, 2), '3000', 'ten', '0000');
       assert.match(
         await page.textContent('#split-status.error'),
         /recovery parts must be a number from 1 to 100, or a percentage/,
