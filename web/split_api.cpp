@@ -26,6 +26,7 @@
 #include "web/page_answer.hpp"
 #include "web/page_io.hpp"
 #include "web/page_names.hpp"
+#include "web/page_recovery.hpp"
 #include "web/set_messages.hpp"
 
 namespace textparts::web {
@@ -47,17 +48,20 @@ class PageParts {
         : set_name_(set_name), only_(only), index_(from) {}
 
     bool write(OutBuffer& out) {
+        if (only_ == kAllParts) recovery_take(out.data.data(), static_cast<std::size_t>(out.held));
         if (wanted()) return sink_write(out);
         out.held = 0;
         return true;
     }
     bool next_part(std::int64_t index) {
+        if (only_ == kAllParts) recovery_next_part();
         index_ = static_cast<std::int32_t>(index);
         if (only_ != kAllParts && index_ > only_) return false;
         if (wanted()) sink_open(index_, part_name(set_name_, index_));
         return true;
     }
     bool write_bytes(const std::uint8_t* data, std::size_t count) {
+        if (only_ == kAllParts) recovery_take(data, count);
         if (wanted()) sink_write(data, count);
         return true;
     }
@@ -232,6 +236,7 @@ class SetWriter {
         if (parts_.wanted()) {
             sink_open(0, part_name(set_name_, 0));
             sink_write(header_.bytes.data(), header_.length);
+            if (only == kAllParts) recovery_take(header_.bytes.data(), header_.length);
         }
     }
     SetWriter(const char* base_name, const std::uint8_t* code, std::int32_t only,
@@ -317,7 +322,7 @@ std::int32_t tp_split_plan(const char* base_name, std::int32_t part_size, std::i
 
 // Writes the set: each part through tp_sink_open and tp_sink_write, the same bytes and
 // names as a split job with this part size, part limit and set code. Takes the resume points
-// of tp_resume_point.
+// of tp_resume_point, and codes the parts into the recovery parts tp_recovery_plan planned.
 std::int32_t tp_split(const char* base_name, std::int32_t part_size, std::int32_t part_limit,
                       const std::uint8_t* code) {
     g_resume_points.clear();

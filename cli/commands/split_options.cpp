@@ -125,29 +125,12 @@ std::optional<std::string> decode_set_code(std::string_view argument, std::strin
     return std::nullopt;
 }
 
-int RecoveryChoice::parts_for(int data_parts) const {
-    if (percent == 0) return count;
-    const std::int64_t wanted = (std::int64_t{data_parts} * percent + 99) / 100;
-    return static_cast<int>(std::max<std::int64_t>(wanted, 2));
-}
-
 std::optional<std::string> parse_recovery(std::string_view text, RecoveryChoice& choice) {
-    const bool percent = !text.empty() && text.back() == '%';
-    const std::string_view digits = percent ? text.substr(0, text.size() - 1) : text;
-    const int most = percent ? kMaxRecoveryPercent : kMaxRecoveryParts;
-    int value = 0;
-    const bool digits_only =
-        !digits.empty() && digits.size() <= 4 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits_only) {
-        for (const char c : digits) value = value * 10 + (c - '0');
-    }
-    if (!digits_only || value < 1 || value > most) {
+    if (!recovery::read_recovery_choice(text, choice)) {
         return "recovery '" + std::string(text) + "' is not a number of recovery parts 1-" +
                std::to_string(kMaxRecoveryParts) + " or a percentage of the parts 1%-" +
                std::to_string(kMaxRecoveryPercent) + "% (like 3 or 10%)";
     }
-    choice = percent ? RecoveryChoice{0, value} : RecoveryChoice{value, 0};
     return std::nullopt;
 }
 

@@ -5,25 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "recovery/recovery_plan.hpp"
 #include "sets/fit.hpp"
 
 namespace textparts::cli {
 
 inline constexpr std::string_view kDefaultSetCode = "0000";
 
-// --recovery: a number of recovery parts, or a percentage of the data parts (rounded up).
-struct RecoveryChoice {
-    int count = 0;    // 0: no recovery parts, unless a percentage is given
-    int percent = 0;  // 0: `count` is the number
+// --recovery: a number of recovery parts, or a percentage of the data parts, as every face
+// reads it.
+using recovery::RecoveryChoice;
 
-    [[nodiscard]] bool asked() const { return count > 0 || percent > 0; }
-    // The recovery parts for a set of `data_parts`: the percentage rounded up, and never
-    // fewer than two, since one recovery part can never rebuild a whole part.
-    [[nodiscard]] int parts_for(int data_parts) const;
-};
-
-inline constexpr int kMaxRecoveryParts = 100;
-inline constexpr int kMaxRecoveryPercent = 1000;
+inline constexpr int kMaxRecoveryParts = RecoveryChoice::kMaxCount;
+inline constexpr int kMaxRecoveryPercent = RecoveryChoice::kMaxPercent;
 
 // A --recovery argument: N (1-100) or P% (1-1000); the reason it is refused, or nothing.
 std::optional<std::string> parse_recovery(std::string_view text, RecoveryChoice& choice);

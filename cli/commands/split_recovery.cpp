@@ -42,12 +42,6 @@ std::string megabytes(std::size_t bytes) {
 
 }  // namespace
 
-std::string guarantee_words(int recovery_parts, int guarantee) {
-    return counted(recovery_parts, "recovery part") + ": any " + std::to_string(guarantee) +
-           (guarantee == 1 ? " lost or damaged part" : " lost or damaged parts") +
-           " can be rebuilt";
-}
-
 struct RecoveryWriting::State {
     State(const RecoveryLayout& made, const recovery::Manifest& facts)
         : layout(made),
@@ -89,63 +83,46 @@ RecoveryWriting::~RecoveryWriting() = default;
 std::unique_ptr<RecoveryWriting> RecoveryWriting::plan(const std::string& shown,
                                                        const RecoveryChoice& choice,
                                                        const RecoverySetFacts& facts) {
-    const int wanted = choice.parts_for(facts.data_parts);
-    const std::string asked =
-        "--recovery " +
-        (choice.percent > 0 ? std::to_string(choice.percent) + "%" : std::to_string(choice.count));
-    if (wanted > RecoveryLayout::kMaxRecoveryParts) {
-        complain_about(shown, asked + " would need " + std::to_string(wanted) +
-                                  " recovery parts for " + counted(facts.data_parts, "part") +
-                                  ", more than the limit of " +
-                                  std::to_string(RecoveryLayout::kMaxRecoveryParts));
-        return nullptr;
+    const recovery::RecoveryPlan planned =
+        recovery::plan_recovery(choice, facts, kRecoveryParityBudget);
+    const std::string asked = "--recovery " + choice.text();
+    switch (planned.fault) {
+        case recovery::PlanFault::none:
+            break;
+        case recovery::PlanFault::too_many_parts:
+            complain_about(shown, asked + " would need " + std::to_string(planned.wanted) +
+                                      " recovery parts for " + counted(facts.data_parts, "part") +
+                                      ", more than the limit of " +
+                                      std::to_string(RecoveryLayout::kMaxRecoveryParts));
+            return nullptr;
+        case recovery::PlanFault::space_in_set_name:
+            complain_about(shown, asked +
+                                      ": the set name holds a space, which recovery parts "
+                                      "can't code yet (--name gives another)");
+            return nullptr;
+        case recovery::PlanFault::file_name_too_long:
+            complain_about(shown, asked + ": the file name is longer than the " +
+                                      std::to_string(recovery::Manifest::kMaxFileName) +
+                                      " bytes recovery parts carry");
+            return nullptr;
+        case recovery::PlanFault::layout:
+            complain_about(shown,
+                           asked + " (" + counted(planned.wanted, "recovery part") + " of " +
+                               std::to_string(facts.part_size) + " characters): " +
+                               std::string(recovery::layout_fault_words(planned.layout_fault)) +
+                               "; ask for more recovery parts or a larger --size");
+            return nullptr;
+        case recovery::PlanFault::memory:
+            complain_about(shown, asked + " would hold " + std::to_string(planned.parity_streams) +
+                                      " parity streams of " + std::to_string(facts.part_size) +
+                                      " bytes in memory, " + megabytes(planned.memory) +
+                                      ", more than the split's " +
+                                      megabytes(kRecoveryParityBudget) +
+                                      "; ask for fewer recovery parts or a smaller --size");
+            return nullptr;
     }
-    // The code takes each part's characters at their places; a space in the header is no
-    // character, and would shift them.
-    if (facts.set_name.find(' ') != std::string_view::npos) {
-        complain_about(shown, asked +
-                                  ": the set name holds a space, which recovery parts "
-                                  "can't code yet (--name gives another)");
-        return nullptr;
-    }
-    recovery::Manifest manifest;
-    manifest.data_parts = facts.data_parts;
-    manifest.recovery_parts = wanted;
-    manifest.part_size = facts.part_size;
-    // The last part's length is known once it is written; until then it counts as whole.
-    manifest.last_part_length = facts.part_size;
-    manifest.set_code = SetCode(facts.set_code);
-    manifest.set_name = FixedString<recovery::Manifest::kMaxSetName>(facts.set_name);
-    manifest.file_name = FixedString<recovery::Manifest::kMaxFileName>(facts.file_name);
-    if (facts.file_name.size() > recovery::Manifest::kMaxFileName) {
-        complain_about(shown, asked + ": the file name is longer than the " +
-                                  std::to_string(recovery::Manifest::kMaxFileName) +
-                                  " bytes recovery parts carry");
-        return nullptr;
-    }
-    const auto length = static_cast<std::uint32_t>(
-        recovery::manifest_length(facts.set_name.size(), facts.file_name.size(), facts.data_parts));
-    const recovery::RecoveryShape shape{facts.data_parts, wanted, facts.part_size, facts.part_size,
-                                        length};
-    const recovery::LayoutFault fault = RecoveryLayout::check(shape);
-    if (fault != recovery::LayoutFault::none) {
-        complain_about(shown, asked + " (" + counted(wanted, "recovery part") + " of " +
-                                  std::to_string(facts.part_size) + " characters): " +
-                                  std::string(recovery::layout_fault_words(fault)) +
-                                  "; ask for more recovery parts or a larger --size");
-        return nullptr;
-    }
-    const RecoveryLayout layout = *RecoveryLayout::make(shape);
-    const std::size_t memory = RecoveryEncoder::memory_for(layout, layout.parity_streams());
-    if (memory > kRecoveryParityBudget) {
-        complain_about(shown, asked + " would hold " + std::to_string(layout.parity_streams()) +
-                                  " parity streams of " + std::to_string(facts.part_size) +
-                                  " bytes in memory, " + megabytes(memory) +
-                                  ", more than the split's " + megabytes(kRecoveryParityBudget) +
-                                  "; ask for fewer recovery parts or a smaller --size");
-        return nullptr;
-    }
-    manifest.parity_streams = layout.parity_streams();
+    const RecoveryLayout& layout = *planned.layout;
+    const recovery::Manifest& manifest = planned.manifest;
     return std::unique_ptr<RecoveryWriting>(
         new RecoveryWriting(std::make_unique<State>(layout, manifest)));
 }
@@ -189,30 +166,16 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
                                    const platform::Sha256::Digest& file_sha256) {
     State& state = *state_;
     state.end_hash();
-    // The last part counts as padded with zero bytes up to the part size; zeros add nothing
-    // to the parity, but the encoder was planned before the part's length was known.
-    static constexpr std::array<std::uint8_t, 4096> kZeros{};
-    for (std::size_t left = state.layout.part_size() -
-                            std::min<std::size_t>(state.last_characters, state.layout.part_size());
-         left > 0;) {
-        const std::size_t count = std::min(left, kZeros.size());
-        state.encoder.take(kZeros.data(), kZeros.data() + count);
-        left -= count;
-    }
-    state.encoder.end_part();
-    recovery::RecoveryShape shape = state.layout.shape();
-    shape.last_part_length = static_cast<std::uint32_t>(state.last_characters);
-    const std::optional<RecoveryLayout> made = RecoveryLayout::make(shape);
-    if (state.encoder.finish() != RecoveryEncoder::Fault::none ||
-        state.number != state.layout.data_parts() || !made ||
-        made->parity_streams() != state.layout.parity_streams()) {
+    const std::optional<RecoveryLayout> made = recovery::finish_recovery_coding(
+        state.encoder, state.layout, state.number, state.last_characters);
+    if (!made) {
         // The count and the parts disagree: a fault of tparts itself, never a result.
         complain_about(shown,
                        "the parts are not those the recovery parts were planned for; "
                        "the set is removed");
         return false;
     }
-    state.manifest.last_part_length = shape.last_part_length;
+    state.manifest.last_part_length = made->shape().last_part_length;
     state.manifest.file_size = file_size;
     state.manifest.file_sha256 = file_sha256;
     std::vector<std::uint8_t> manifest(recovery::kMaxManifestLength);
@@ -229,18 +192,7 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
         text.clear();
         TextSink sink(text);
         recovery::RecoveryPartWriter<TextSink> writer(*out, sink, layout, r, manifest);
-        // The part's stretch of the parity streams laid end to end.
-        std::uint64_t at = layout.parity_offset(r);
-        std::uint64_t left = layout.parity_length(r);
-        while (left > 0) {
-            const auto stream = static_cast<int>(at / layout.part_size());
-            const auto within = static_cast<std::size_t>(at % layout.part_size());
-            const std::size_t count =
-                std::min<std::size_t>(static_cast<std::size_t>(left), layout.part_size() - within);
-            writer.take_parity(state.encoder.stream(stream).data() + within, count);
-            at += count;
-            left -= count;
-        }
+        recovery::take_recovery_parity(writer, layout, state.encoder, r);
         if (!writer.finish() || text.size() > layout.part_size()) {
             complain_about(shown,
                            "a recovery part came out longer than the part size; the set "

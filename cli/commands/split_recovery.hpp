@@ -12,18 +12,12 @@
 #include "cli/commands/split_options.hpp"
 #include "cli/set_access/part_files.hpp"
 #include "platform/sha256.hpp"
+#include "recovery/recovery_plan.hpp"
 #include "sets/core_streams.hpp"
 
 namespace textparts::cli {
 
-// What the split knows of its set before the first part is written.
-struct RecoverySetFacts {
-    int data_parts = 0;
-    std::uint32_t part_size = 0;
-    std::string_view set_name;
-    std::string_view set_code;
-    std::string_view file_name;
-};
+using recovery::RecoverySetFacts;
 
 // The parity a split keeps in memory at most: the parity streams, S bytes each, are made in
 // the one pass of the split, so that a split with recovery parts reads its input no more
@@ -74,7 +68,6 @@ class RecoveryWriting final : public PartSink {
 std::vector<std::string> older_recovery_parts(const std::string& prefix, std::string_view set_name,
                                               int from);
 
-// The guarantee in words, as split's summary, info and the help say it.
-std::string guarantee_words(int recovery_parts, int guarantee);
+using recovery::guarantee_words;
 
 }  // namespace textparts::cli

@@ -108,6 +108,21 @@ export async function loadEngine(createTextparts) {
         message: message(),
       };
     },
+    recoveryCheck: (text) =>
+      withStrings([text], (p) => (m._tp_recovery_check(p) === 0 ? '' : message())),
+    // Plans the recovery parts beside the next split; { parts, words } or { message }.
+    async recoveryPlan(text, baseName, codeBytes, partSize, dataParts) {
+      const args = [text, baseName, codeBytes, partSize, dataParts];
+      const code = await call('tp_recovery_plan', null, null, args);
+      return code === 0
+        ? { parts: m._tp_answer_parts(), words: message() }
+        : { message: message() };
+    },
+    async recoveryWrite(sink, baseName, partDigests, fileDigest, fileSize) {
+      const args = [baseName, partDigests, fileDigest, fileSize];
+      const code = await call('tp_recovery_write', null, sink, args);
+      return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };
+    },
     async split(source, sink, baseName, partSize, maxParts, codeBytes) {
       const code = await call('tp_split', source, sink, [baseName, partSize, maxParts, codeBytes]);
       return { ok: code === 0, parts: m._tp_answer_parts(), message: message() };

@@ -228,16 +228,32 @@ function optionsChanged() {
   const most = $('most-parts').value.trim();
   $('auto-parts').textContent = most;
   $('options-now').textContent =
-    `${size}, at most ${most} parts, set code ${$('set-code').value}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
+    `${size}, at most ${most} parts, set code ${$('set-code').value}, ${recoveryWords()}, ${$('checksum').checked ? 'with' : 'without'} a checksum`;
   if (parts.length > 0 && job === null) {
     clearParts();
     say('split-status', 'The options changed: press Split again to make the parts with them.', '');
   }
 }
-for (const id of ['size-auto', 'size-level-choice', 'size-chars-choice', 'size-level', 'checksum'])
+for (const id of [
+  'size-auto',
+  'size-level-choice',
+  'size-chars-choice',
+  'size-level',
+  'checksum',
+  'recovery',
+])
   $(id).addEventListener('change', optionsChanged);
-for (const id of ['size-chars', 'most-parts', 'set-code'])
+for (const id of ['size-chars', 'most-parts', 'set-code', 'recovery-parts'])
   $(id).addEventListener('input', optionsChanged);
+
+// The Recovery parts field as the split takes it: null when none are asked for.
+function recoveryChoice() {
+  return $('recovery').checked ? $('recovery-parts').value.trim() : null;
+}
+function recoveryWords() {
+  const choice = recoveryChoice();
+  return choice === null ? 'no recovery parts' : `recovery parts ${choice}`;
+}
 
 function takeSplitFile(files) {
   if (files.length === 0) return;
@@ -470,14 +486,14 @@ function markField(id) {
   $(id).setAttribute('aria-describedby', `${id}-help split-status`);
   $(id).focus();
 }
-const fieldIds = { code: 'set-code', most: 'most-parts' };
+const fieldIds = { code: 'set-code', most: 'most-parts', recovery: 'recovery-parts' };
 
 $('split-start').addEventListener('click', () => {
   // What the last job said goes at once, not when the fields have been read.
   say('split-status', '', '');
   say('join-status', '', '');
   const chosen = chosenPartSize();
-  for (const id of ['size-chars', 'most-parts', 'set-code']) {
+  for (const id of ['size-chars', 'most-parts', 'set-code', 'recovery-parts']) {
     $(id).removeAttribute('aria-invalid');
     $(id).setAttribute('aria-describedby', `${id}-help`);
   }
@@ -516,6 +532,7 @@ function splitAt(partSize, maxParts, code) {
     maxParts,
     code,
     checksum: $('checksum').checked,
+    recovery: recoveryChoice(),
   };
   const began = performance.now();
   start('split', message, (data) => {
@@ -543,7 +560,8 @@ function splitAt(partSize, maxParts, code) {
     const took = seconds < 0.05 ? 'at once' : `in ${seconds.toFixed(1)} s`;
     say(
       'split-status',
-      `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made ${took}.`,
+      `${data.parts} part${data.parts === 1 ? '' : 's'} of up to ${numbers.format(data.partSize)} characters, made ${took}.` +
+        (data.recovery ? ` ${data.recovery}.` : ''),
       'ok',
     );
     updateCopyFlow();

@@ -6,6 +6,7 @@
 
 import createTextparts from 'textparts-wasm';
 import { Zip, ZipPassThrough } from 'fflate';
+import { createSHA256 } from 'hash-wasm';
 import { newSha256 } from './sha256.js';
 import { bytesToHex } from '@noble/hashes/utils.js';
 import { loadEngine, nameOf } from './engine.js';
@@ -377,6 +378,36 @@ class PartCounter {
   }
 }
 
+// The split's sink with recovery parts: counts each part's characters as PartCounter does,
+// and hashes them for the recovery parts' manifest (the module has no SHA-256). A split's
+// parts hold no CR, LF or space, so their bytes are the characters the manifest hashes.
+class HashingCounter extends PartCounter {
+  constructor(hasher) {
+    super();
+    this.hasher = hasher;
+    this.digests = [];
+  }
+  open(index, nameBytes) {
+    this.close();
+    super.open(index, nameBytes);
+    this.hasher.init();
+  }
+  write(view) {
+    super.write(view);
+    this.hasher.update(view);
+  }
+  close() {
+    if (this.parts.length > this.digests.length) this.digests.push(this.hasher.digest('binary'));
+  }
+  // Every part's SHA-256, 32 bytes each, in part order.
+  allDigests() {
+    this.close();
+    const all = new Uint8Array(32 * this.digests.length);
+    this.digests.forEach((digest, i) => all.set(digest, 32 * i));
+    return all;
+  }
+}
+
 function codeBytes(code) {
   const bytes = new Uint8Array(code.length * 4 + 4);
   const [, put] = textToBytes(code, 0, bytes);
@@ -399,15 +430,19 @@ async function checkFields({ sizeText, mostText, code }) {
   postMessage({ type: 'done', ok: true, partSize: read.size, maxParts: most.parts });
 }
 
-async function split({ file, partSize, maxParts, code, checksum }) {
+async function split({ file, partSize, maxParts, code, checksum, recovery }) {
   const engine = await engineReady;
-  const codeProblem = engine.checkCode(code);
-  if (codeProblem)
-    return postMessage({ type: 'done', ok: false, message: codeProblem, field: 'code' });
+  const asked = typeof recovery === 'string';
+  const codeProblem = engine.checkCode(code) || (asked && engine.recoveryCheck(recovery));
+  if (codeProblem) {
+    const field = engine.checkCode(code) ? 'code' : 'recovery';
+    return postMessage({ type: 'done', ok: false, message: codeProblem, field });
+  }
   const files = new Map([['', file]]);
   startPhase('check', file.size);
   // The parts counted alongside the fit check are the set's when the check chose their size.
-  let hash = checksum ? await newSha256() : null;
+  const hashed = checksum || asked;
+  let hash = hashed ? await newSha256() : null;
   let counter = new PartCounter();
   const checking = blobSource(files, hash && ((b) => hash.update(b)));
   const plan = await engine.planAndSplit(
@@ -423,11 +458,25 @@ async function split({ file, partSize, maxParts, code, checksum }) {
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
   }
+  // Recovery parts are planned for the set's number of parts, which only the fit check
+  // knows: their split is the pass after it.
+  let planned = null;
+  if (asked) {
+    planned = await engine.recoveryPlan(
+      recovery,
+      file.name,
+      codeBytes(code),
+      plan.partSize,
+      plan.parts,
+    );
+    if (planned.message)
+      return postMessage({ type: 'done', ok: false, message: planned.message, field: 'recovery' });
+  }
   let result = { ok: true, parts: plan.parts, message: plan.message };
-  if (!plan.written) {
+  if (!plan.written || planned) {
     startPhase('split', file.size);
-    hash = checksum ? await newSha256() : null;
-    counter = new PartCounter();
+    hash = hashed ? await newSha256() : null;
+    counter = planned ? new HashingCounter(await createSHA256()) : new PartCounter();
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
     result = await engine.split(
       reading,
@@ -444,12 +493,28 @@ async function split({ file, partSize, maxParts, code, checksum }) {
     postMessage({ type: 'part', ...part, resume: engine.resumePoint(part.index) });
   }
   const setName = engine.setName(file.name);
-  if (hash) {
-    const line = engine.checksumLine(bytesToHex(await hash.digest()), file.name);
+  const digest = hash ? await hash.digest() : null;
+  let index = result.parts;
+  if (planned) {
+    const made = [];
+    const collector = new FileCollector((part) => made.push(part));
+    const written = await engine.recoveryWrite(
+      collector,
+      file.name,
+      counter.allDigests(),
+      digest,
+      file.size,
+    );
+    collector.close();
+    if (!written.ok) return postMessage({ type: 'done', ok: false, message: written.message });
+    for (const part of made) postMessage({ type: 'part', ...part, index: index++, recovery: true });
+  }
+  if (checksum) {
+    const line = engine.checksumLine(bytesToHex(digest), file.name);
     const blob = new Blob([line]);
     postMessage({
       type: 'part',
-      index: result.parts,
+      index,
       name: `${setName}.sha256`,
       size: blob.size,
       blob,
@@ -457,7 +522,14 @@ async function split({ file, partSize, maxParts, code, checksum }) {
     });
   }
   report(true);
-  postMessage({ type: 'done', ok: true, parts: result.parts, partSize: plan.partSize, setName });
+  postMessage({
+    type: 'done',
+    ok: true,
+    parts: result.parts,
+    partSize: plan.partSize,
+    setName,
+    recovery: planned && planned.words,
+  });
 }
 
 function changedSince(file) {
