@@ -8,24 +8,13 @@
 #include "recovery/recovery_encoder.hpp"
 #include "recovery/recovery_part_text.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/string_sink.hpp"
 
 namespace textparts::fuzz {
 
 namespace {
 
-class TextSink {
-  public:
-    explicit TextSink(std::string& text) : text_(text) {}
-    bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-
-  private:
-    std::string& text_;
-};
+using TextSink = test::StringSink;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "recovery/checksum32.hpp"
 #include "recovery/recovery_part_text.hpp"
 #include "recovery_sets.hpp"
+#include "tests/support/string_sink.hpp"
 
 namespace textparts::recovery::testing {
 namespace {
@@ -35,19 +36,7 @@ Reading read(const std::string& text, std::size_t piece = 4096) {
     return {fault, reader->manifest_fault(), collect.bytes_};
 }
 
-class TextSink {
-  public:
-    explicit TextSink(std::string& text) : text_(text) {}
-    bool write(OutBuffer& out) {
-        text_.append(reinterpret_cast<const char*>(out.data.data()),
-                     static_cast<std::size_t>(out.held));
-        out.held = 0;
-        return true;
-    }
-
-  private:
-    std::string& text_;
-};
+using TextSink = test::StringSink;
 
 // "ZQWR" and the packed text of any payload, for payloads no writer would make.
 std::string text_of(const std::vector<std::uint8_t>& payload) {
