@@ -187,7 +187,10 @@ void PastedText::classify(bool complete) {
         const std::uint8_t* words = p;
         const std::uint8_t* words_end = e;
         trim_blanks(words, words_end);
-        if (!in_header &&
+        // The line that completes the magic holds the header, never a label: a set with an
+        // empty name has a space as its length character.
+        const bool header_line = !header_started && completes_magic(p, e);
+        if (!in_header && !header_line &&
             (is_label(words, words_end) || (header_started && names_a_part(words, words_end)))) {
             if (header_started) separated_ = true;
             end_line();
@@ -216,17 +219,28 @@ PastedPiece PastedText::give_held() {
     return more();
 }
 
+// Whether the magic, as far as it is matched, is completed within [begin, end).
+bool PastedText::completes_magic(const std::uint8_t* begin, const std::uint8_t* end) const {
+    std::size_t matched = magic_matched_;
+    for (const std::uint8_t* p = begin; p < end; ++p) {
+        matched = match_magic(matched, *p);
+        if (matched == kMagicLength) return true;
+    }
+    return false;
+}
+
+std::size_t PastedText::match_magic(std::size_t matched, std::uint8_t c) {
+    if (c == kMagicBytes[matched]) return matched + 1;
+    return c == kMagicBytes[0] ? 1 : 0;
+}
+
 // A line of part text from `begin` on: what goes out of [begin, end) first, and in
 // `consumed` how far that takes it. Bytes before the magic are dropped.
 PastedPiece PastedText::part_text(const std::uint8_t* begin, const std::uint8_t* end,
                                   const std::uint8_t*& consumed) {
     if (!header_found()) {
         for (const std::uint8_t* p = begin; p < end; ++p) {
-            if (*p == kMagicBytes[magic_matched_]) {
-                ++magic_matched_;
-            } else {
-                magic_matched_ = *p == kMagicBytes[0] ? 1 : 0;
-            }
+            magic_matched_ = match_magic(magic_matched_, *p);
             if (header_found()) {
                 consumed = p + 1;
                 line_gave_text_ = true;

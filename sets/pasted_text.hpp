@@ -19,7 +19,8 @@
 //   them, so a part's last short line with one behind it ("...~ \xA0") is no label.
 //   Parts hold no spaces, and a part but the last is never shorter than the shortest part,
 //   so a label never takes a whole part; a long line with words in it is kept, and the set
-//   check then refuses its spaces.
+//   check then refuses its spaces. The one space a part may hold is the length character of
+//   an empty name, so the line on which the magic is completed is never a label.
 // - Before the header, everything up to the magic is dropped. Line breaks inside the header
 //   are taken as the reader takes them.
 // - After the end mark's line, the rest of the text is left out: the set has ended.
@@ -93,6 +94,8 @@ class PastedText {
     void end_line();
     [[nodiscard]] bool gives_spaces() const;
     [[nodiscard]] bool header_complete() const;
+    [[nodiscard]] bool completes_magic(const std::uint8_t* begin, const std::uint8_t* end) const;
+    static std::size_t match_magic(std::size_t matched, std::uint8_t c);
     static bool is_label(const std::uint8_t* begin, const std::uint8_t* end);
     [[nodiscard]] bool names_a_part(const std::uint8_t* begin, const std::uint8_t* end) const;
     void count_part_ended();

@@ -180,6 +180,14 @@ std::vector<PastedCase> cases() {
          "ZQWKab\n\ncd'set_txt0~",
          {kHeader + "0~"},
          1},
+        {"the header of a set with an empty name, on a short line",
+         "Part 1 of 1:\nZQWKabcd 0~\n",
+         {"ZQWKabcd 0~"},
+         1},
+        {"an empty name's header after a label on its line",
+         "Part 1 of 1: ZQWKabcd 0~\nThanks",
+         {"ZQWKabcd 0~"},
+         1},
         {"no header", "hello world\nfoo\n", {}, 0},
     };
 }
