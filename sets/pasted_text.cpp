@@ -152,6 +152,51 @@ void PastedText::take_line_end(Bytes& input) {
 void PastedText::classify(bool complete) {
     const std::uint8_t* p = held_.data();
     const std::uint8_t* e = p + held_count_;
+    // Inside the header a line stands as it is: a blank or a '>' at its ends may be the
+    // name's own, and the channel's reading skips what it must there. Quote marks are
+    // dropped only where quoting goes on.
+    const bool in_header = header_found() && !header_complete();
+    const int marks = in_header && !last_line_quoted_ ? 0 : drop_quote_marks(p, e, complete);
+    this_line_quoted_ = marks > 0;
+    // The line that completes the magic holds the header: never a label, and no blank of
+    // the header trimmed off its end, since a set with an empty name has a space as its
+    // length character.
+    const std::uint8_t* const magic_end = header_found() ? nullptr : after_magic(p, e);
+    const bool header_line = magic_end != nullptr;
+    if (complete) {
+        const std::uint8_t* kept = p;
+        if (header_line) kept = header_end(magic_end, e, 0, 0);
+        if (in_header) kept = header_end(p, e, header_taken_, header_length_);
+        while (e > kept && is_space(e[-1])) --e;
+    }
+    if (complete) {
+        const bool header_started = header_found();
+        if (p == e) {
+            if (header_started) separated_ = true;
+            end_line();
+            return;
+        }
+        // A label or a name is told by its words alone: a non-breaking space at the line's
+        // ends, which the channel skips as it does a space, is no word.
+        const std::uint8_t* words = p;
+        const std::uint8_t* words_end = e;
+        trim_blanks(words, words_end);
+        if (!in_header && !header_line &&
+            (is_label(words, words_end) || (header_started && names_a_part(words, words_end)))) {
+            if (header_started) separated_ = true;
+            end_line();
+            return;
+        }
+    }
+    give_from_ = p;
+    give_to_ = e;
+    held_complete_ = complete;
+    line_ = Line::giving;
+}
+
+// Leading blanks and quote marks off the line's start, which `p` moves past; the marks.
+int PastedText::drop_quote_marks(const std::uint8_t*& p, const std::uint8_t* e,
+                                 bool complete) const {
     while (p < e && is_space(*p)) ++p;
     int marks = 0;
     while (p < e && *p == '>') {
@@ -170,37 +215,7 @@ void PastedText::classify(bool complete) {
         }
         break;
     }
-    this_line_quoted_ = marks > 0;
-    if (complete) {
-        while (e > p && is_space(e[-1])) --e;
-    }
-    if (complete) {
-        const bool header_started = header_found();
-        const bool in_header = header_started && !header_complete();
-        if (p == e) {
-            if (header_started) separated_ = true;
-            end_line();
-            return;
-        }
-        // A label or a name is told by its words alone: a non-breaking space at the line's
-        // ends, which the channel skips as it does a space, is no word.
-        const std::uint8_t* words = p;
-        const std::uint8_t* words_end = e;
-        trim_blanks(words, words_end);
-        // The line that completes the magic holds the header, never a label: a set with an
-        // empty name has a space as its length character.
-        const bool header_line = !header_started && completes_magic(p, e);
-        if (!in_header && !header_line &&
-            (is_label(words, words_end) || (header_started && names_a_part(words, words_end)))) {
-            if (header_started) separated_ = true;
-            end_line();
-            return;
-        }
-    }
-    give_from_ = p;
-    give_to_ = e;
-    held_complete_ = complete;
-    line_ = Line::giving;
+    return marks;
 }
 
 PastedPiece PastedText::give_held() {
@@ -219,14 +234,39 @@ PastedPiece PastedText::give_held() {
     return more();
 }
 
-// Whether the magic, as far as it is matched, is completed within [begin, end).
-bool PastedText::completes_magic(const std::uint8_t* begin, const std::uint8_t* end) const {
+// Where in [begin, end) the magic, as far as it is matched, is completed: just after it, or
+// nullptr.
+const std::uint8_t* PastedText::after_magic(const std::uint8_t* begin,
+                                            const std::uint8_t* end) const {
     std::size_t matched = magic_matched_;
     for (const std::uint8_t* p = begin; p < end; ++p) {
         matched = match_magic(matched, *p);
-        if (matched == kMagicLength) return true;
+        if (matched == kMagicLength) return p + 1;
     }
-    return false;
+    return nullptr;
+}
+
+// Where the header ends in [from, end), counted as part_text counts it from `taken`
+// characters after the magic and the `length` they give (0 when not yet known); `end` when
+// it goes on past the line.
+const std::uint8_t* PastedText::header_end(const std::uint8_t* from, const std::uint8_t* end,
+                                           std::size_t taken, std::size_t length) {
+    for (; from < end; ++from) {
+        if (length > 0 && taken >= length) return from;
+        if (skipped_in_header(taken, *from)) continue;
+        if (taken == kFixedAfterMagic - 1) {
+            length = kFixedAfterMagic + static_cast<std::size_t>(std::max(*from - ' ', 0));
+        }
+        ++taken;
+    }
+    return length > 0 && taken >= length ? from : end;
+}
+
+// What the channel's reading skips at `taken` characters after the magic: blanks in the set
+// code, a space in the name, nothing in the length character.
+bool PastedText::skipped_in_header(std::size_t taken, std::uint8_t c) {
+    if (taken < kFixedAfterMagic - 1) return is_space(c) || c == 0xA0;
+    return taken >= kFixedAfterMagic && c == ' ';
 }
 
 std::size_t PastedText::match_magic(std::size_t matched, std::uint8_t c) {
@@ -266,6 +306,10 @@ PastedPiece PastedText::part_text(const std::uint8_t* begin, const std::uint8_t*
     }
     const std::uint8_t* body = begin;
     while (body < end && !header_complete()) {
+        if (skipped_in_header(header_taken_, *body)) {
+            ++body;
+            continue;
+        }
         if (header_taken_ == kFixedAfterMagic - 1) {
             const int length = *body - ' ';
             header_length_ = kFixedAfterMagic + static_cast<std::size_t>(std::max(length, 0));

@@ -21,8 +21,10 @@
 //   so a label never takes a whole part; a long line with words in it is kept, and the set
 //   check then refuses its spaces. The one space a part may hold is the length character of
 //   an empty name, so the line on which the magic is completed is never a label.
-// - Before the header, everything up to the magic is dropped. Line breaks inside the header
-//   are taken as the reader takes them.
+// - Before the header, everything up to the magic is dropped. Inside the header a line
+//   stands as it is (no blank of the header trimmed, no quote marks dropped unless the line
+//   before was quoted): its blanks and a '>' may be the name's own. Line breaks inside the
+//   header are taken as the reader takes them.
 // - After the end mark's line, the rest of the text is left out: the set has ended.
 //
 // Where one part ends and the next begins: at a blank line or a label between part text, and
@@ -94,7 +96,12 @@ class PastedText {
     void end_line();
     [[nodiscard]] bool gives_spaces() const;
     [[nodiscard]] bool header_complete() const;
-    [[nodiscard]] bool completes_magic(const std::uint8_t* begin, const std::uint8_t* end) const;
+    int drop_quote_marks(const std::uint8_t*& p, const std::uint8_t* e, bool complete) const;
+    [[nodiscard]] const std::uint8_t* after_magic(const std::uint8_t* begin,
+                                                  const std::uint8_t* end) const;
+    static bool skipped_in_header(std::size_t taken, std::uint8_t c);
+    static const std::uint8_t* header_end(const std::uint8_t* from, const std::uint8_t* end,
+                                          std::size_t taken, std::size_t length);
     static std::size_t match_magic(std::size_t matched, std::uint8_t c);
     static bool is_label(const std::uint8_t* begin, const std::uint8_t* end);
     [[nodiscard]] bool names_a_part(const std::uint8_t* begin, const std::uint8_t* end) const;
