@@ -152,11 +152,16 @@ void PastedText::take_line_end(Bytes& input) {
 void PastedText::classify(bool complete) {
     const std::uint8_t* p = held_.data();
     const std::uint8_t* e = p + held_count_;
-    // Inside the header a line stands as it is: a blank or a '>' at its ends may be the
-    // name's own, and the channel's reading skips what it must there. Quote marks are
-    // dropped only where quoting goes on.
+    // Quote marks are dropped before the header, and after it only in a quoted reply (one
+    // whose header's line was quoted): elsewhere a '>' is a part byte. Inside the header of
+    // a text that is not quoted a line stands as it is: a blank or a '>' at its ends may be
+    // the name's own, and the channel's reading skips what it must there.
     const bool in_header = header_found() && !header_complete();
-    const int marks = in_header && !last_line_quoted_ ? 0 : drop_quote_marks(p, e, complete);
+    int marks = 0;
+    if (!in_header || quoted_text_) {
+        while (p < e && is_space(*p)) ++p;
+        if (!header_found() || quoted_text_) marks = drop_quote_marks(p, e, complete);
+    }
     this_line_quoted_ = marks > 0;
     // The line that completes the magic holds the header: never a label, and no blank of
     // the header trimmed off its end, since a set with an empty name has a space as its
@@ -194,10 +199,9 @@ void PastedText::classify(bool complete) {
     line_ = Line::giving;
 }
 
-// Leading blanks and quote marks off the line's start, which `p` moves past; the marks.
+// Quote marks off the line's start, which `p` moves past; the marks.
 int PastedText::drop_quote_marks(const std::uint8_t*& p, const std::uint8_t* e,
                                  bool complete) const {
-    while (p < e && is_space(*p)) ++p;
     int marks = 0;
     while (p < e && *p == '>') {
         const std::uint8_t* q = p;
@@ -285,6 +289,7 @@ PastedPiece PastedText::part_text(const std::uint8_t* begin, const std::uint8_t*
                 consumed = p + 1;
                 line_gave_text_ = true;
                 magic_line_ = true;
+                quoted_text_ = this_line_quoted_;
                 return give_text(kMagicBytes, kMagicBytes + kMagicLength);
             }
         }

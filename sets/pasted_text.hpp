@@ -11,7 +11,8 @@
 // - Quote marks at the start of a line are dropped: a run of '>' followed by a space or a
 //   tab, as often as it comes ("> ", ">> ", "> > "). A line of '>' alone is a quoted blank
 //   line when the line before it was quoted or the run is one of several marks. Any other
-//   '>' is a part byte.
+//   '>' is a part byte. After the header, marks are dropped only in a quoted reply (a text
+//   whose header's line was quoted); elsewhere a '>' there is a part byte.
 // - A line that is empty then is blank. A line that holds a space or a tab between two other
 //   characters, none of whose words is as long as the shortest part, is a label ("Part 3 of
 //   55:"); so is a line that names a part of the set ("data_bin03.txt", "data_bin03.txt:").
@@ -136,6 +137,7 @@ class PastedText {
     bool line_gave_text_ = false;
     bool last_line_quoted_ = false;
     bool this_line_quoted_ = false;
+    bool quoted_text_ = false;  // the header's line was quoted: a quoted reply
     bool ended_ = false;
     bool end_line_over_ = false;
     bool finished_ = false;

@@ -131,6 +131,28 @@ ReferenceJoin join_reference(const Job& job) {
     return join;
 }
 
+// Whether the paste may leave out text that a plain reading takes: a line of words (a label
+// to the paste) or one that begins with '>' (quote marks in a quoted reply), whose
+// characters are part bytes to a plain reading.
+bool paste_may_leave_out(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t");
+        const std::size_t last = line.find_last_not_of(" \t");
+        if (first != std::string_view::npos) {
+            line = line.substr(first, last - first + 1);
+            if (line.front() == '>' || line.find_first_of(" \t") != std::string_view::npos) {
+                return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 }  // namespace textparts::fuzz
@@ -156,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // what follows the end mark's line left out), where the plain reading is strict: a text
     // only the paste reads is the set check's to judge, and it re-encodes what it decodes.
     if (job.pasted && !expected.sound) return 0;
+    // Where the paste leaves out labels and quote marks, the plain reading is no reference:
+    // both may decode, to different bytes. The set check holds the paste to what it read.
+    if (job.pasted && paste_may_leave_out(job.files[0].bytes)) return 0;
     TEXTPARTS_REQUIRE(expected.sound, "a set called sound that does not read or decode");
     TEXTPARTS_REQUIRE(files.outputs.size() == 1 && files.outputs[0].index == 0,
                       "a sound set not given as one output file");

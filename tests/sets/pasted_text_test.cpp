@@ -204,6 +204,10 @@ std::vector<PastedCase> cases() {
          "ZQWKab\n  cd'set_txt\n0~\nmore",
          {"ZQWKab  cd'set_txt0~"},
          1},
+        {"a '>' and a blank on a line of a text that is not quoted",
+         kHeader + "12\n>\t\n3~\n",
+         {kHeader + "12>3~"},
+         1},
         {"no header", "hello world\nfoo\n", {}, 0},
     };
 }
