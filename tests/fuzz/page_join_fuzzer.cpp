@@ -131,9 +131,9 @@ ReferenceJoin join_reference(const Job& job) {
     return join;
 }
 
-// Whether the paste may leave out text that a plain reading takes: a line of words (a label
-// to the paste) or one that begins with '>' (quote marks in a quoted reply), whose
-// characters are part bytes to a plain reading.
+// Whether the paste may leave out text that a plain reading takes: a line of words or one
+// that names a part (labels to the paste), or one that begins with '>' (quote marks in a
+// quoted reply), whose characters are part bytes to a plain reading.
 bool paste_may_leave_out(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -144,7 +144,12 @@ bool paste_may_leave_out(std::string_view text) {
         const std::size_t last = line.find_last_not_of(" \t");
         if (first != std::string_view::npos) {
             line = line.substr(first, last - first + 1);
-            if (line.front() == '>' || line.find_first_of(" \t") != std::string_view::npos) {
+            std::string lower(line);
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            if (line.front() == '>' || line.find_first_of(" \t") != std::string_view::npos ||
+                lower.find(".txt") != std::string::npos) {
                 return true;
             }
         }
