@@ -57,6 +57,8 @@ const phases = {
   split: 'Making the parts',
   parts: 'Packing the parts into one zip',
   join: 'Checking and joining the parts',
+  survey: 'Checking every part against the recovery parts',
+  rebuild: 'Rebuilding the lost parts from the recovery parts',
   save: 'Joining the parts into the chosen file',
 };
 // Where each kind of job answers: a zip of the parts under the split, a save under the join.
@@ -680,6 +682,31 @@ $('download-all').addEventListener('click', () => {
 function clearJoined() {
   joined = null;
   $('join-result').hidden = true;
+  $('join-rebuilt').hidden = true;
+  $('join-rebuilt-list').replaceChildren();
+}
+
+// The data parts a join rebuilt from the recovery parts, each offered for download.
+function showRebuiltParts(parts) {
+  const list = $('join-rebuilt-list');
+  list.replaceChildren();
+  for (const part of parts) {
+    const item = document.createElement('li');
+    const name = document.createElement('span');
+    name.className = 'name';
+    name.textContent = part.name;
+    const size = document.createElement('span');
+    size.className = 'size';
+    size.textContent = sizeText(part.size);
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Download';
+    button.setAttribute('aria-label', `Download ${part.name}`);
+    button.addEventListener('click', () => offer(part, part.name));
+    item.append(name, size, button);
+    list.append(item);
+  }
+  $('join-rebuilt').hidden = parts.length === 0;
 }
 
 function numberRanges(values, width) {
@@ -864,12 +891,15 @@ function partsWords(data) {
 }
 
 function joinVerdict(data) {
-  const sound = `The set is sound: ${partsWords(data)} joined into ${data.name}.`;
+  const recovered = data.recovery ? `${data.recovery.note} ` : '';
+  const sound = `${recovered}The set is sound: ${partsWords(data)} joined into ${data.name}.`;
   const unconfirmed = 'so its content could not be confirmed';
   const c = data.checksum;
   let text;
   let kind = 'ok';
-  if (c === null) text = `${sound} No checksum file came with it, ${unconfirmed}.`;
+  if (c === null && data.recovery && data.recovery.matched)
+    text = `${sound} It matches the SHA-256 the recovery parts give it.`;
+  else if (c === null) text = `${sound} No checksum file came with it, ${unconfirmed}.`;
   else if (c.verdict === 'match') text = `${sound} It matches ${c.file}.`;
   else if (c.verdict === 'unreadable') text = `${sound} ${c.file} ${c.reason}, ${unconfirmed}.`;
   else if (c.verdict === 'conflict') {
@@ -920,13 +950,16 @@ $('join-start').addEventListener('click', () => {
       return;
     }
     // Without the set's checksum file the name is the parts' own: offered to be changed.
-    const named = data.checksum !== null && data.checksum.verdict === 'match';
+    const named =
+      (data.checksum !== null && data.checksum.verdict === 'match') ||
+      (data.checksum === null && Boolean(data.recovery && data.recovery.matched));
     $('join-rename-field').hidden = named;
     $('join-rename').value = data.name;
     joined = { ...data, fromText: !fromFiles, request: message, action };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
     showJoinAction();
+    showRebuiltParts(data.rebuiltParts || []);
     $('join-result').hidden = false;
     $('join-download').focus();
   });
