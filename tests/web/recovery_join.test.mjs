@@ -200,6 +200,12 @@ describe('the page joins a set with recovery parts', () => {
       page,
       filesOf(() => {}),
     );
+    // The recovery parts are listed with their set, not as a set of their own.
+    const last = String(set.data.length - 1).padStart(2, '0');
+    assert.deepEqual(
+      await page.$$eval('#join-summary li', (els) => els.map((e) => e.textContent)),
+      [`data_bin: parts 00–${last}, no gaps; recovery parts 00–03`],
+    );
     assert.ok(ok, status);
     assert.ok(
       status.startsWith(

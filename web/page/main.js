@@ -295,6 +295,13 @@ dropZone($('split-drop'), $('split-file'), takeSplitFile);
 // The part number a file's name carries ("report_pdf07.txt" is 07: always the last two
 // digits, so "libcrypto.so_300.txt" is part 00 of libcrypto.so_3), only to show the list
 // and to notice a part dropped on Split: the join itself reads each part's header.
+// A recovery part's name, NAME.rNN.txt, as tparts and the page's split name them; shown
+// beside its set's parts (the module reads the names again for the join).
+function recoveryNumber(name) {
+  const match = /^(.+)\.r(\d\d)\.txt$/.exec(name);
+  return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
+}
+
 function partNumber(name) {
   const match = /^(.+)(\d\d)\.txt$/.exec(name);
   return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
@@ -727,10 +734,15 @@ function summarize(files) {
   const lines = [];
   const others = [];
   const sums = [];
+  const recovery = new Map();
   for (const file of files) {
     const number = partNumber(file.name);
+    const spare = recoveryNumber(file.name);
     if (file.name.endsWith('.sha256')) sums.push(file.name);
-    else if (number === null) others.push(file.name);
+    else if (spare !== null) {
+      if (!recovery.has(spare.set)) recovery.set(spare.set, []);
+      recovery.get(spare.set).push(spare.value);
+    } else if (number === null) others.push(file.name);
     else {
       if (!sets.has(number.set)) sets.set(number.set, { width: number.digits.length, values: [] });
       sets.get(number.set).values.push(number.value);
@@ -743,9 +755,24 @@ function summarize(files) {
     for (let n = 0; n < values.at(-1); n++) if (!held.has(n)) missing.push(n);
     const what = values.length === 1 ? 'part' : 'parts';
     const gaps = missing.length === 0 ? 'no gaps' : `${numberRanges(missing, width)} missing`;
+    const spares = recovery.has(name)
+      ? `; recovery parts ${numberRanges(
+          recovery.get(name).sort((a, b) => a - b),
+          2,
+        )}`
+      : '';
     lines.push({
-      text: `${name}: ${what} ${numberRanges(values, width)}, ${gaps}`,
-      kind: missing.length ? 'gap' : '',
+      text: `${name}: ${what} ${numberRanges(values, width)}, ${gaps}${spares}`,
+      kind: missing.length && !spares ? 'gap' : '',
+    });
+  }
+  // Recovery parts whose set has no data part among the files.
+  for (const [name, values] of recovery) {
+    if (sets.has(name)) continue;
+    values.sort((a, b) => a - b);
+    lines.push({
+      text: `${name}: recovery parts ${numberRanges(values, 2)}, no data part`,
+      kind: 'gap',
     });
   }
   if (sets.size > 1)
