@@ -26,8 +26,8 @@ class DataPartHead {
     // Sets `seen`'s header, set code and name when the characters begin as a first part's.
     void read_into(DataFileSeen& seen) const {
         const std::size_t fixed = part_format::kFixedHeaderLength;
-        if (held_ < fixed ||
-            std::memcmp(head_.data(), part_format::kMagic.data(), part_format::kMagic.size()) != 0) {
+        if (held_ < fixed || std::memcmp(head_.data(), part_format::kMagic.data(),
+                                         part_format::kMagic.size()) != 0) {
             return;
         }
         const int name_length = head_[fixed - 1] - part_format::kNameLengthBase;

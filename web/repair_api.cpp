@@ -337,8 +337,8 @@ std::int32_t rebuild(Survey& survey, const std::uint8_t* digests) {
     std::vector<std::string> rebuilt;
     for (const int part : judged.lost) rebuilt.push_back(part_name(survey, part));
     answer_set(survey);
-    return answer(kOk, "Rebuilt " + listed(rebuilt) + " from the recovery parts." +
-                           other_findings(survey));
+    return answer(
+        kOk, "Rebuilt " + listed(rebuilt) + " from the recovery parts." + other_findings(survey));
 }
 
 // Reads the recovery parts among `names`, and hands each data part file of their set to the
