@@ -148,6 +148,48 @@ describe('the page joins a set with recovery parts', () => {
     });
   }
 
+  test('a damaged recovery part is named and left out; the others rebuild', async () => {
+    const { page } = await openPage(browser);
+    const { ok, status } = await joinInPage(
+      page,
+      filesOf((files) => {
+        files.delete(set.data[1]);
+        files.set('data_bin.r02.txt', damaged(files.get('data_bin.r02.txt')));
+      }),
+    );
+    assert.ok(ok, status);
+    assert.ok(
+      status.startsWith(
+        `${rebuiltWords([set.data[1]])} The recovery part data_bin.r02.txt is damaged, and was not used.`,
+      ),
+      status,
+    );
+    const joined = await download(page, () => page.click('#join-download'));
+    assert.ok(Buffer.from(joined.bytes).equals(Buffer.from(set.original)));
+    await page.context().close();
+  });
+
+  test('with no recovery part readable, an intact set joins without them and says so', async () => {
+    const { page } = await openPage(browser);
+    const spares = [...set.files.keys()].filter((n) => n.includes('.r'));
+    const { ok, status } = await joinInPage(
+      page,
+      filesOf((files) => {
+        for (const name of spares) files.set(name, damaged(files.get(name)));
+      }),
+    );
+    assert.ok(ok, status);
+    assert.ok(
+      status.startsWith(
+        `No recovery part could be read (${spares.map((n) => `${n} is damaged`).join(', ')}), so none was used. The set is sound:`,
+      ),
+      status,
+    );
+    const joined = await download(page, () => page.click('#join-download'));
+    assert.ok(Buffer.from(joined.bytes).equals(Buffer.from(set.original)));
+    await page.context().close();
+  });
+
   test('two data parts swapped are taken by their hash, and nothing rebuilt', async () => {
     const { page } = await openPage(browser);
     const [a, b] = [set.data[1], set.data[4]];
