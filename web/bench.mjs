@@ -1,5 +1,6 @@
 // The module's speed in Node (the same V8 as Chromium), in memory: the fit check, the split
-// and the join of random bytes, on each code path the module has.
+// (also with 10% recovery parts coded beside it, their SHA-256 values left out) and the join
+// of random bytes, on each code path the module has.
 //   node web/bench.mjs build/web/web/textparts_node.js [MiB]
 
 import { createRequire } from 'node:module';
@@ -83,6 +84,26 @@ for (const codePath of ['simple', 'sse2']) {
   );
   const splitMs = performance.now() - t;
 
+  const codeBytes = new TextEncoder().encode('0000');
+  await engine.recoveryPlan('10%', 'bench.bin', codeBytes, plan.partSize, plan.parts);
+  t = performance.now();
+  await engine.split(
+    source,
+    { open() {}, write() {} },
+    'bench.bin',
+    plan.partSize,
+    engine.maxParts(),
+    codeBytes,
+  );
+  const written = await engine.recoveryWrite(
+    { open() {}, write() {} },
+    'bench.bin',
+    new Uint8Array(32 * plan.parts),
+    new Uint8Array(32),
+    size,
+  );
+  const recoveryMs = performance.now() - t;
+
   const parts = new Map([...sink.files].map(([name, f]) => [name, joined(f.pieces)]));
   const out = collect();
   t = performance.now();
@@ -91,6 +112,6 @@ for (const codePath of ['simple', 'sse2']) {
   const same =
     result.ok && joined(out.files.values().next().value.pieces).every((b, i) => b === input[i]);
   console.log(
-    `${codePath.padEnd(6)} ${mib} MiB: fit check ${rate(planMs)}, split ${rate(splitMs)}, join ${rate(joinMs)}${same ? '' : '  (JOIN DIFFERS)'}`,
+    `${codePath.padEnd(6)} ${mib} MiB: fit check ${rate(planMs)}, split ${rate(splitMs)}, with ${written.parts} recovery parts ${rate(recoveryMs)}, join ${rate(joinMs)}${same ? '' : '  (JOIN DIFFERS)'}`,
   );
 }

@@ -158,6 +158,36 @@ export async function loadEngine(createTextparts) {
           : { ok: false, reason: message() },
       );
     },
+    // The recovery parts among `names` read, and each data part file of their set written
+    // to `sink` as its characters, to be hashed: { found: false } without recovery parts,
+    // { found: true, files } with how many were written, or { ok: false, message }.
+    async recoverySurvey(source, sink, names) {
+      const code = await call('tp_recovery_survey', source, sink, [names.join('\n')]);
+      if (code === 5) return { found: false };
+      if (code !== 0) return { found: true, ok: false, message: message() };
+      return { found: true, ok: true, files: m._tp_answer_parts() };
+    },
+    // Given those files' SHA-256 (32 bytes each, in their order): the set judged, and its
+    // lost or damaged data parts rebuilt into `sink`. { ok, message, rebuilt, holders,
+    // digest, size, name } (holders: per part, its name, a tab and the file that holds it,
+    // nothing for a rebuilt one); { usable: false, message, files } when no recovery part could be used (files:
+    // the set's data part files).
+    async recoveryRebuild(source, sink, digests) {
+      const code = await call('tp_recovery_rebuild', source, sink, [digests]);
+      const files = () => m.UTF8ToString(m._tp_answer_name()).split('\n').slice(0, -1);
+      if (code === 5) return { usable: false, message: message(), files: files() };
+      if (code !== 0) return { usable: true, ok: false, message: message() };
+      return {
+        usable: true,
+        ok: true,
+        message: message(),
+        rebuilt: m._tp_answer_parts(),
+        holders: files(),
+        digest: m.UTF8ToString(m._tp_answer_digest()),
+        size: m._tp_answer_size(),
+        name: m.UTF8ToString(m._tp_answer_set_name()),
+      };
+    },
     // `names`: the part files' names; none for one pasted text.
     async join(source, sink, names) {
       const code = await call('tp_join', source, sink, [names.join('\n')]);

@@ -57,6 +57,8 @@ const phases = {
   split: 'Making the parts',
   parts: 'Packing the parts into one zip',
   join: 'Checking and joining the parts',
+  survey: 'Checking every part against the recovery parts',
+  rebuild: 'Rebuilding the lost parts from the recovery parts',
   save: 'Joining the parts into the chosen file',
 };
 // Where each kind of job answers: a zip of the parts under the split, a save under the join.
@@ -293,6 +295,13 @@ dropZone($('split-drop'), $('split-file'), takeSplitFile);
 // The part number a file's name carries ("report_pdf07.txt" is 07: always the last two
 // digits, so "libcrypto.so_300.txt" is part 00 of libcrypto.so_3), only to show the list
 // and to notice a part dropped on Split: the join itself reads each part's header.
+// A recovery part's name, NAME.rNN.txt, as tparts and the page's split name them; shown
+// beside its set's parts (the module reads the names again for the join).
+function recoveryNumber(name) {
+  const match = /^(.+)\.r(\d\d)\.txt$/.exec(name);
+  return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
+}
+
 function partNumber(name) {
   const match = /^(.+)(\d\d)\.txt$/.exec(name);
   return match ? { set: match[1], digits: match[2], value: Number(match[2]) } : null;
@@ -680,6 +689,31 @@ $('download-all').addEventListener('click', () => {
 function clearJoined() {
   joined = null;
   $('join-result').hidden = true;
+  $('join-rebuilt').hidden = true;
+  $('join-rebuilt-list').replaceChildren();
+}
+
+// The data parts a join rebuilt from the recovery parts, each offered for download.
+function showRebuiltParts(parts) {
+  const list = $('join-rebuilt-list');
+  list.replaceChildren();
+  for (const part of parts) {
+    const item = document.createElement('li');
+    const name = document.createElement('span');
+    name.className = 'name';
+    name.textContent = part.name;
+    const size = document.createElement('span');
+    size.className = 'size';
+    size.textContent = sizeText(part.size);
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Download';
+    button.setAttribute('aria-label', `Download ${part.name}`);
+    button.addEventListener('click', () => offer(part, part.name));
+    item.append(name, size, button);
+    list.append(item);
+  }
+  $('join-rebuilt').hidden = parts.length === 0;
 }
 
 function numberRanges(values, width) {
@@ -700,10 +734,15 @@ function summarize(files) {
   const lines = [];
   const others = [];
   const sums = [];
+  const recovery = new Map();
   for (const file of files) {
     const number = partNumber(file.name);
+    const spare = recoveryNumber(file.name);
     if (file.name.endsWith('.sha256')) sums.push(file.name);
-    else if (number === null) others.push(file.name);
+    else if (spare !== null) {
+      if (!recovery.has(spare.set)) recovery.set(spare.set, []);
+      recovery.get(spare.set).push(spare.value);
+    } else if (number === null) others.push(file.name);
     else {
       if (!sets.has(number.set)) sets.set(number.set, { width: number.digits.length, values: [] });
       sets.get(number.set).values.push(number.value);
@@ -716,9 +755,24 @@ function summarize(files) {
     for (let n = 0; n < values.at(-1); n++) if (!held.has(n)) missing.push(n);
     const what = values.length === 1 ? 'part' : 'parts';
     const gaps = missing.length === 0 ? 'no gaps' : `${numberRanges(missing, width)} missing`;
+    const spares = recovery.has(name)
+      ? `; recovery parts ${numberRanges(
+          recovery.get(name).sort((a, b) => a - b),
+          2,
+        )}`
+      : '';
     lines.push({
-      text: `${name}: ${what} ${numberRanges(values, width)}, ${gaps}`,
-      kind: missing.length ? 'gap' : '',
+      text: `${name}: ${what} ${numberRanges(values, width)}, ${gaps}${spares}`,
+      kind: missing.length && !spares ? 'gap' : '',
+    });
+  }
+  // Recovery parts whose set has no data part among the files.
+  for (const [name, values] of recovery) {
+    if (sets.has(name)) continue;
+    values.sort((a, b) => a - b);
+    lines.push({
+      text: `${name}: recovery parts ${numberRanges(values, 2)}, no data part`,
+      kind: 'gap',
     });
   }
   if (sets.size > 1)
@@ -864,12 +918,15 @@ function partsWords(data) {
 }
 
 function joinVerdict(data) {
-  const sound = `The set is sound: ${partsWords(data)} joined into ${data.name}.`;
+  const recovered = data.recovery ? `${data.recovery.note} ` : '';
+  const sound = `${recovered}The set is sound: ${partsWords(data)} joined into ${data.name}.`;
   const unconfirmed = 'so its content could not be confirmed';
   const c = data.checksum;
   let text;
   let kind = 'ok';
-  if (c === null) text = `${sound} No checksum file came with it, ${unconfirmed}.`;
+  if (c === null && data.recovery && data.recovery.matched)
+    text = `${sound} It matches the SHA-256 the recovery parts give it.`;
+  else if (c === null) text = `${sound} No checksum file came with it, ${unconfirmed}.`;
   else if (c.verdict === 'match') text = `${sound} It matches ${c.file}.`;
   else if (c.verdict === 'unreadable') text = `${sound} ${c.file} ${c.reason}, ${unconfirmed}.`;
   else if (c.verdict === 'conflict') {
@@ -920,13 +977,16 @@ $('join-start').addEventListener('click', () => {
       return;
     }
     // Without the set's checksum file the name is the parts' own: offered to be changed.
-    const named = data.checksum !== null && data.checksum.verdict === 'match';
+    const named =
+      (data.checksum !== null && data.checksum.verdict === 'match') ||
+      (data.checksum === null && Boolean(data.recovery && data.recovery.matched));
     $('join-rename-field').hidden = named;
     $('join-rename').value = data.name;
     joined = { ...data, fromText: !fromFiles, request: message, action };
     $('join-name').textContent = data.name;
     $('join-size').textContent = sizeText(data.size);
     showJoinAction();
+    showRebuiltParts(data.rebuiltParts || []);
     $('join-result').hidden = false;
     $('join-download').focus();
   });

@@ -608,7 +608,7 @@ function setSource(files, text) {
   const fromText = typeof text === 'string';
   const total = fromText ? text.length : [...parts.values()].reduce((n, f) => n + f.size, 0);
   const source = fromText ? textSource(text) : blobSource(parts);
-  return { source, total, names: fromText ? [] : [...parts.keys()] };
+  return { source, blobs: parts, total, names: fromText ? [] : [...parts.keys()] };
 }
 
 // What the dropped checksum files say of the rebuilt bytes (`digest`, their SHA-256) of the
@@ -632,29 +632,118 @@ async function checksumVerdict(engine, checksums, setName, digest) {
   return { verdict: 'match', file: file.name, name: expected.name };
 }
 
+// The survey's sink: each data part file's characters hashed, for the recovery parts'
+// judgement (the module has no SHA-256).
+class DigestSink {
+  constructor(hasher) {
+    this.hasher = hasher;
+    this.digests = [];
+    this.writing = false;
+  }
+  open() {
+    this.close();
+    this.hasher.init();
+    this.writing = true;
+  }
+  write(view) {
+    this.hasher.update(view);
+  }
+  close() {
+    if (this.writing) this.digests.push(this.hasher.digest('binary'));
+    this.writing = false;
+  }
+  // Every file's SHA-256, 32 bytes each, in the order they came.
+  all() {
+    this.close();
+    const all = new Uint8Array(32 * this.digests.length);
+    this.digests.forEach((digest, i) => all.set(digest, 32 * i));
+    return all;
+  }
+}
+
+// A set with recovery parts among the dropped files: every file judged by its hash against
+// their manifest, the lost or damaged data parts rebuilt (held as files the person may
+// download), and the files the join reads, by the names of the parts they hold. Null
+// without recovery parts; { failure } when the set can't be joined.
+async function repairSet(engine, blobs, names, total) {
+  startPhase('survey', total);
+  const hashed = new DigestSink(await createSHA256());
+  const reading = blobSource(blobs);
+  const survey = await engine.recoverySurvey(reading, hashed, names);
+  if (unreadable(reading)) return { failure: unreadable(reading) };
+  if (!survey.found) return null;
+  if (!survey.ok) return { failure: { type: 'done', ok: false, message: survey.message } };
+  startPhase('rebuild', total);
+  const made = [];
+  const collector = new FileCollector((part) =>
+    made.push(new File([part.blob], part.name, { type: 'text/plain' })),
+  );
+  const rebuilding = blobSource(blobs);
+  const rebuilt = await engine.recoveryRebuild(rebuilding, collector, hashed.all());
+  collector.close();
+  if (unreadable(rebuilding)) return { failure: unreadable(rebuilding) };
+  if (!rebuilt.usable) {
+    const parts = new Map(rebuilt.files.map((name) => [name, blobs.get(name)]));
+    return { parts, note: rebuilt.message, rebuilt: [], digest: null };
+  }
+  if (!rebuilt.ok) return { failure: { type: 'done', ok: false, message: rebuilt.message } };
+  const own = new Map(made.map((file) => [file.name, file]));
+  const parts = new Map();
+  for (const line of rebuilt.holders) {
+    const [name, holder] = line.split('\t');
+    parts.set(name, holder === '' ? own.get(name) : blobs.get(holder));
+  }
+  return {
+    parts,
+    note: rebuilt.message,
+    rebuilt: made,
+    digest: rebuilt.digest,
+    name: rebuilt.name,
+  };
+}
+
 // The join, with the set's checks, and what it answers. The rebuilt file is held up to
 // kMaxHeld; a larger one is only counted, and saved with save() when the person asks.
 async function join({ files, text }) {
   const engine = await engineReady;
   const checksums = (files || []).filter(isChecksum);
-  const hash = checksums.length > 0 ? await newSha256() : null;
+  const set = setSource(files, text);
+  let repair = null;
+  if (set.names.length > 0) {
+    repair = await repairSet(engine, set.blobs, set.names, set.total);
+    if (repair && repair.failure) return postMessage(repair.failure);
+  }
+  const manifestDigest = repair && repair.digest;
+  const hash = checksums.length > 0 || manifestDigest ? await newSha256() : null;
   let output = null;
   const collector = new FileCollector(
     (f) => (output = f),
     hash && ((b) => hash.update(b)),
     kMaxHeld,
   );
-  const { source, total, names } = setSource(files, text);
-  startPhase('join', total);
+  const source = repair ? blobSource(repair.parts) : set.source;
+  const names = repair ? [...repair.parts.keys()] : set.names;
+  startPhase('join', set.total);
   const result = await engine.join(source, collector, names);
   collector.close();
   if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
-  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message });
+  const note = repair ? ` ${repair.note}` : '';
+  if (!result.ok) return postMessage({ type: 'done', ok: false, message: result.message + note });
   const digest = hash ? bytesToHex(await hash.digest()) : null;
+  if (manifestDigest && digest !== manifestDigest) {
+    return postMessage({
+      type: 'done',
+      ok: false,
+      message: `The rebuilt file does not match the SHA-256 the recovery parts give it, so it is not offered.${note}`,
+    });
+  }
   const checksum = await checksumVerdict(engine, checksums, result.setName, digest);
-  // Only a matching checksum gives the file its original name back.
-  const name = checksum && checksum.verdict === 'match' ? checksum.name : result.name;
+  // Only a matching checksum, or the recovery parts' SHA-256, gives the file its original
+  // name back.
+  let name = result.name;
+  if (checksum && checksum.verdict === 'match') name = checksum.name;
+  else if (manifestDigest && !checksum && repair.name) name = repair.name;
   const blob = output ? output.blob : new Blob([]);
   postMessage({
     type: 'done',
@@ -668,6 +757,8 @@ async function join({ files, text }) {
     limit: kMaxHeld,
     digest,
     checksum,
+    recovery: repair && { note: repair.note.trim(), matched: Boolean(manifestDigest) },
+    rebuiltParts: repair ? repair.rebuilt : [],
   });
 }
 
@@ -680,7 +771,15 @@ async function save({ files, text, handle, size, digest }) {
   const writable = await handle.createWritable();
   const hash = digest ? await newSha256() : null;
   const writer = new StreamWriter(writable, hash && ((b) => hash.update(b)));
-  const { source, names } = setSource(files, text);
+  const set = setSource(files, text);
+  // A set with recovery parts is rebuilt again, as for its first join.
+  const repair = set.names.length > 0 ? await repairSet(engine, set.blobs, set.names, 0) : null;
+  if (repair && repair.failure) {
+    await writer.abort();
+    return postMessage(repair.failure);
+  }
+  const source = repair ? blobSource(repair.parts) : set.source;
+  const names = repair ? [...repair.parts.keys()] : set.names;
   startPhase('save', size, true);
   const result = await engine.join(source, writer, names);
   if (cancelled) {
