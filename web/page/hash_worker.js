@@ -19,6 +19,10 @@ onmessage = async ({ data: { id, type, bytes } }) => {
     (await hashers.get(id)).update(bytes);
     // The batch goes back to be filled again: no new memory for each one.
     postMessage({ id, buffer: bytes.buffer }, [bytes.buffer]);
+  } else if (type === 'drop') {
+    // A hash no one will finish: it goes, and the sender hears when nothing more comes.
+    hashers.delete(id);
+    postMessage({ id, dropped: true });
   } else {
     const hasher = hashers.get(id);
     hashers.delete(id);

@@ -39,7 +39,11 @@ class WorkerHash {
     answers.set(this.id, (data) => this.answered(data));
     worker.postMessage({ id: this.id, type: 'new' });
   }
-  answered({ digest, buffer }) {
+  answered({ digest, buffer, dropped }) {
+    if (dropped) {
+      answers.delete(this.id);
+      return;
+    }
     if (digest) {
       answers.delete(this.id);
       this.finished(digest);
@@ -77,6 +81,10 @@ class WorkerHash {
     );
     return this.waiting;
   }
+  // The hash is not wanted after all: the hash worker lets it go.
+  discard() {
+    this.worker.postMessage({ id: this.id, type: 'drop' });
+  }
   digest() {
     this.send();
     return new Promise((resolve) => {
@@ -87,7 +95,7 @@ class WorkerHash {
 }
 
 // A hash that takes pieces (`update`, which may answer a promise to wait for) and answers its
-// 32 bytes (`digest`, a promise).
+// 32 bytes (`digest`, a promise), or is let go unfinished (`discard`).
 export async function newSha256() {
   if (hashWorker === null && typeof Worker === 'function') hashWorker = startHashWorker();
   if (hashWorker !== null) return new WorkerHash(hashWorker);
@@ -96,5 +104,6 @@ export async function newSha256() {
   return {
     update: (bytes) => void hasher.update(bytes),
     digest: async () => hasher.digest('binary'),
+    discard: () => {},
   };
 }

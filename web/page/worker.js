@@ -454,6 +454,7 @@ async function split({ file, partSize, maxParts, code, checksum, recovery }) {
     codeBytes(code),
     file.size,
   );
+  if (unreadable(checking) || !plan.fits) hash?.discard();
   if (unreadable(checking)) return postMessage(unreadable(checking));
   if (!plan.fits) {
     return postMessage({ type: 'done', ok: false, message: plan.message, offer: plan.partSize });
@@ -469,12 +470,16 @@ async function split({ file, partSize, maxParts, code, checksum, recovery }) {
       plan.partSize,
       plan.parts,
     );
-    if (planned.message)
+    if (planned.message) {
+      hash?.discard();
       return postMessage({ type: 'done', ok: false, message: planned.message, field: 'recovery' });
+    }
   }
   let result = { ok: true, parts: plan.parts, message: plan.message };
   if (!plan.written || planned) {
     startPhase('split', file.size);
+    // The first pass's hash is not the set's: the file is read again.
+    hash?.discard();
     hash = hashed ? await newSha256() : null;
     counter = planned ? new HashingCounter(await createSHA256()) : new PartCounter();
     const reading = blobSource(files, hash && ((b) => hash.update(b)));
