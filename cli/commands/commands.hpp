@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands/split_options.hpp"
+#include "compress/gzip_settings.hpp"
 #include "parts/part_format.hpp"
 
 namespace textparts::cli {
@@ -22,7 +23,9 @@ struct SplitOptions {
     bool dry_run = false;  // shows the parts and whether they fit; writes nothing  // -v: says what
                            // it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
-    RecoveryChoice recovery;  // NAME.r00.txt, ... beside the parts
+    RecoveryChoice recovery;                     // NAME.r00.txt, ... beside the parts
+    Compression compression = Compression::off;  // -z: the set carries the file's gzip stream
+    int compression_level = gzip::kDefaultLevel;
 };
 
 struct JoinOptions {
@@ -32,6 +35,7 @@ struct JoinOptions {
     bool to_standard_output = false;
     bool force = false;
     bool verbose = false;  // -v: says which directories were made
+    bool raw = false;      // a compressed set's .gz as it is, not the file inside
 };
 
 // What repair is given: sets (by a part or a directory; none: the current directory) and
