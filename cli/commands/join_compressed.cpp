@@ -85,7 +85,7 @@ bool InflatingSink::finish() {
 // The file takes the header's name where the file-name check lets it, else the set's name
 // without its "_gz".
 void InflatingSink::name_once() {
-    if (named_ || !inflation_ || !inflation_->reader.header_complete()) return;
+    if (named_ || !inflation_ || !inflation_->reader.header_complete() || !name_file_) return;
     named_ = true;
     const GzipReader& reader = inflation_->reader;
     const std::optional<std::string_view> usable = reader.usable_name(kThisSystemsNameRules);

@@ -22,9 +22,9 @@ bool may_be_compressed(std::string_view set_name, bool raw);
 
 class InflatingSink final : public ByteSink {
   public:
-    // `set_name` is asked at the first bytes, once the header is read; `name_file` takes the
-    // name of the file inside before its first byte goes on, `shown` names the set in a
-    // message about that name.
+    // `set_name` is asked at the first bytes, once the header is read; `name_file` (where
+    // given) takes the name of the file inside before its first byte goes on, `shown` names
+    // the set in a message about that name.
     InflatingSink(ByteSink& next, bool raw, std::function<std::string_view()> set_name,
                   std::function<void(const std::string&)> name_file, std::string shown);
     ~InflatingSink() override;

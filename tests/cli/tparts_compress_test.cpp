@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/sha256.hpp"
 #include "tests/cli/tparts_runner.hpp"
 #include "tests/support/files.hpp"
@@ -194,8 +196,37 @@ TEST_F(Compressed, SplitMakesTheSetOfTheGzipStream) {
     const TpartsRun named = run_tparts({"join", "--output", "chosen.log", "set"});
     ASSERT_EQ(named.exit_code, 0) << named.err;
     EXPECT_TRUE(read_file("chosen.log") == text);
+    // verify inflates the stream in memory; info shows both sizes and both names.
+    const std::string parts = std::to_string(set.size() - 1);
+    const std::string size = std::to_string(stream.size());
     const TpartsRun verify = run_tparts({"verify", "set"});
     EXPECT_EQ(verify.exit_code, 0) << verify.err;
+    EXPECT_EQ(verify.out, native("set/report.txt_gz00.txt") + ": sound, " + parts + " parts, " +
+                              size + " bytes, matches " + native("set/report.txt_gz.sha256") +
+                              "; a gzip stream that inflates to " + std::to_string(text.size()) +
+                              " bytes, its CRC-32 and length sound\n");
+    const TpartsRun verify_json = run_tparts({"verify", "--json", "set"});
+    EXPECT_EQ(verify_json.exit_code, 0) << verify_json.err;
+    const auto verdict = nlohmann::json::parse(verify_json.out);
+    EXPECT_EQ(verdict["verdict"], "sound");
+    EXPECT_EQ(verdict["size"], stream.size());
+    EXPECT_EQ(verdict["original_size"], text.size());
+    const TpartsRun info = run_tparts({"info", "set"});
+    EXPECT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("joins to: report.txt\nchecksum file: "), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("rebuilt size: " + size + "\ncompressed: a gzip stream of " + size +
+                            " bytes, which join --raw writes as report.txt.gz\noriginal size: " +
+                            std::to_string(text.size()) + "\n"),
+              std::string::npos)
+        << info.out;
+    const TpartsRun info_json = run_tparts({"info", "--json", "set"});
+    EXPECT_EQ(info_json.exit_code, 0) << info_json.err;
+    const auto described = nlohmann::json::parse(info_json.out);
+    EXPECT_EQ(described["joins_to"], "report.txt");
+    EXPECT_EQ(described["rebuilt_size"], stream.size());
+    EXPECT_EQ(described["compressed"]["raw_joins_to"], "report.txt.gz");
+    EXPECT_EQ(described["compressed"]["original_size"], text.size());
 }
 
 // The level: -z1 to -z9, 6 by default; a higher level never makes a longer stream here, and
@@ -455,6 +486,13 @@ TEST_F(Compressed, DamagedStreamIsRefused) {
         EXPECT_NE(join.err.find(c.words), std::string::npos) << join.err;
         EXPECT_EQ(join.err.find("matches"), std::string::npos) << join.err;
         EXPECT_EQ(list_files(c.name + "_out"), Files{});
+        // verify finds the same damage in memory; info will not describe the set.
+        const TpartsRun verify = run_tparts({"verify", c.name});
+        EXPECT_EQ(verify.exit_code, 1);
+        EXPECT_EQ(verify.out, "");
+        EXPECT_NE(verify.err.find(": the set's gzip stream is damaged: "), std::string::npos)
+            << verify.err;
+        EXPECT_EQ(run_tparts({"info", c.name}).exit_code, 1);
         const TpartsRun bytes = run_tparts({"join", "--raw", "--stdout", c.name});
         EXPECT_EQ(bytes.exit_code, 0) << bytes.err;
         EXPECT_TRUE(bytes.out == c.stream);
