@@ -121,6 +121,11 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
     bool read_all = false;
     while (!gave_up) {
         const std::int64_t got = file.read(*chunk, error);
+        // A read the interruption broke is no fault of the file.
+        if (interrupted()) {
+            complain_about(said, "interrupted; nothing was written");
+            return std::nullopt;
+        }
         if (got < 0) {
             complain_about(error.path, error.reason);
             return std::nullopt;
@@ -128,10 +133,6 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
         if (got == 0) {
             read_all = true;
             break;
-        }
-        if (interrupted()) {
-            complain_about(said, "interrupted");
-            return std::nullopt;
         }
         if (pipe_copy &&
             !pipe_copy->write(Bytes(chunk->data(), static_cast<std::size_t>(got)), error)) {

@@ -14,6 +14,15 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+#endif
+
 #include "platform/sha256.hpp"
 #include "tests/cli/tparts_runner.hpp"
 #include "tests/support/files.hpp"
@@ -500,6 +509,25 @@ TEST_F(Compressed, DamagedStreamIsRefused) {
 }
 
 #ifndef _WIN32
+// An interruption while the input is being compressed (here waiting at a FIFO whose writer
+// has more to say) leaves nothing: no part, and nothing of the spool.
+TEST_F(Compressed, InterruptedWhileCompressingLeavesNothing) {
+    ASSERT_EQ(::mkfifo("in.log", 0600), 0);
+    const int writer = ::open("in.log", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string text = log_text(500);
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    TpartsProcess split({"split", "-z", "-o", "out", "in.log"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    split.send(SIGINT);
+    const TpartsRun run = split.wait();
+    (void)::close(writer);
+    // It says so, and then dies of the signal, as every interrupted tparts does.
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.err, "tparts: in.log: interrupted; nothing was written\n");
+    EXPECT_EQ(user_files(), Files{"in.log"});
+}
+
 // Memory stays flat whatever the size: the stream goes through the spool, not memory.
 TEST_F(Compressed, MemoryStaysFlat) {
     std::string block = log_text(4000);
