@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -117,29 +118,41 @@ bool gunzipped(const std::string& stream, std::string& bytes) {
 }
 #endif
 
+// Sets an environment variable for the programs the test runs; empty removes it.
+void set_variable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value.c_str());
+#else
+    if (value.empty()) {
+        unsetenv(name.c_str());
+    } else {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+#endif
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 class Compressed : public ::testing::Test {
   protected:
+    // Temporary files go to a directory of the test's, so that anything left of the spool
+    // shows.
     void SetUp() override {
-        // Temporary files go here, so that anything left of the spool shows.
         fs::create_directories(temporary_);
-        previous_tmpdir_ = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
-        tmpdir_ = fs::absolute(temporary_).string();
-#ifdef _WIN32
-        _putenv_s("TMP", tmpdir_.c_str());
-        _putenv_s("TEMP", tmpdir_.c_str());
-#else
-        setenv("TMPDIR", tmpdir_.c_str(), 1);
-#endif
+        const std::string here = fs::absolute(temporary_).string();
+        for (const char* name : kTemporaryVariables) {
+            saved_.push_back(variable(name));
+            set_variable(name, here);
+        }
     }
     void TearDown() override {
         EXPECT_EQ(list_files(temporary_), Files{}) << "a temporary file was left behind";
-#ifndef _WIN32
-        if (previous_tmpdir_.empty()) {
-            unsetenv("TMPDIR");
-        } else {
-            setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
+        for (std::size_t at = 0; at < saved_.size(); ++at) {
+            set_variable(kTemporaryVariables[at], saved_[at]);
         }
-#endif
     }
     // Files outside the temporary directory.
     static Files user_files(const std::string& directory = ".") {
@@ -150,10 +163,14 @@ class Compressed : public ::testing::Test {
         return files;
     }
 
+#ifdef _WIN32
+    static constexpr std::array<const char*, 2> kTemporaryVariables{"TMP", "TEMP"};
+#else
+    static constexpr std::array<const char*, 1> kTemporaryVariables{"TMPDIR"};
+#endif
     ScratchDir dir_;
     std::string temporary_ = "tmp";
-    std::string tmpdir_;
-    std::string previous_tmpdir_;
+    std::vector<std::string> saved_;
 };
 
 // split -z: the set of report.txt.gz, whose stream carries the name and modification time,
