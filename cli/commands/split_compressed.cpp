@@ -7,6 +7,7 @@
 
 #include "cli/report/file_name_words.hpp"
 #include "cli/report/messages.hpp"
+#include "cli/report/progress.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/interruption.hpp"
 #include "cli/threads/counted_input.hpp"
@@ -119,6 +120,8 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
     ShrinkCheck check(options.compression == Compression::always);
     bool gave_up = false;
     bool read_all = false;
+    // The compression is a pass of its own over the input; the split's comes after it.
+    std::optional<Progress> progress(std::in_place, shown, file.size());
     while (!gave_up) {
         const std::int64_t got = file.read(*chunk, error);
         // A read the interruption broke is no fault of the file.
@@ -134,6 +137,7 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
             read_all = true;
             break;
         }
+        progress->advance(got);
         if (pipe_copy &&
             !pipe_copy->write(Bytes(chunk->data(), static_cast<std::size_t>(got)), error)) {
             complain_about(error.path, error.reason);
@@ -177,6 +181,7 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
             return std::nullopt;
         }
     }
+    progress.reset();
     if (gave_up) {
         count.reset();
         tell(said +
