@@ -74,7 +74,7 @@ parts_of() { find "$1" -name '*[0-9][0-9].txt' | wc -l; }
 
 echo
 # One part size for every set, so that the numbers of parts compare.
-size=1.4M
+size=1.5M
 echo "### tparts split -z and join (cores $cores; files in the page cache; -s $size)"
 echo "| file | bytes | split -z s | gzip -6 + split of .gz s | ratio | join s | tparts join + gunzip s | ratio | parts -z | parts plain | parts of gzip -6's .gz |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
