@@ -519,7 +519,11 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
 
 int split_one(const std::string& argument, const SplitOptions& options) {
     const int status = split_once(argument, options, true);
-    return status == kSplitAgain ? split_once(argument, options, false) : status;
+    if (status != kSplitAgain) return status;
+    // -z has already found that the file is split as it is: it is not compressed again.
+    SplitOptions again = options;
+    again.compression = Compression::off;
+    return split_once(argument, again, false);
 }
 
 // The base name an argument gives its set: --name's, or the file's own.

@@ -222,6 +222,15 @@ TEST_F(Compressed, SplitMakesTheSetOfTheGzipStream) {
     const TpartsRun named = run_tparts({"join", "--output", "chosen.log", "set"});
     ASSERT_EQ(named.exit_code, 0) << named.err;
     EXPECT_TRUE(read_file("chosen.log") == text);
+    // Pasted, the parts one after another on standard input: the same file, by its header.
+    std::string pasted;
+    for (const std::string& name : set) {
+        if (name.ends_with(".txt")) pasted += read_file("set/" + name) + "\n\n";
+    }
+    const TpartsRun from_input = run_tparts({"join", "-o", "pasted", "-"}, pasted);
+    ASSERT_EQ(from_input.exit_code, 0) << from_input.err;
+    EXPECT_EQ(list_files("pasted"), Files{"report.txt"});
+    EXPECT_TRUE(read_file("pasted/report.txt") == text);
     // verify inflates the stream in memory; info shows both sizes and both names.
     const std::string parts = std::to_string(set.size() - 1);
     const std::string size = std::to_string(stream.size());
@@ -314,8 +323,10 @@ TEST_F(Compressed, InputThatDoesNotShrinkIsSplitAsItIs) {
         std::string name;
         std::string bytes;
     };
-    // Past the probe at 1 MiB, and short of it, where only the whole decides.
+    // Past the probe at 1 MiB, and short of it, where only the whole decides; and text that
+    // passes the probe, followed by so much noise that the whole does not shrink enough.
     const std::vector<Case> cases{{"random.bin", random_bytes(3 << 20, 7)},
+                                  {"mixed.bin", log_text(30000) + random_bytes(40 << 20, 10)},
                                   {"small.bin", random_bytes(50000, 8)},
                                   {"empty.bin", ""}};
     for (const Case& c : cases) {
