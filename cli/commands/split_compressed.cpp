@@ -159,6 +159,12 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
                 return std::nullopt;
             }
             at = stop;
+            if (ShrinkCheck::at_probe(writer.bytes_in()) && !driver.end_block()) {
+                complain_about(
+                    sink.error().path.empty() ? said : sink.error().path,
+                    sink.error().path.empty() ? "the compression failed" : sink.error().reason);
+                return std::nullopt;
+            }
             gave_up =
                 check.after_piece(writer.bytes_in(), writer.bytes_out()) == ShrinkVerdict::give_up;
         }
