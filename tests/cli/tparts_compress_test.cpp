@@ -219,6 +219,18 @@ TEST_F(Compressed, SplitMakesTheSetOfTheGzipStream) {
     ASSERT_EQ(raw.exit_code, 0) << raw.err;
     EXPECT_EQ(list_files("raw"), Files{"report.txt.gz"});
     EXPECT_TRUE(read_file("raw/report.txt.gz") == stream);
+    // The name from the header is held to what join's own names are: no file replaced.
+    fs::create_directories("taken");
+    write_file("taken/report.txt", "older");
+    const TpartsRun taken = run_tparts({"join", "-o", "taken", "set"});
+    EXPECT_EQ(taken.exit_code, 1);
+    EXPECT_EQ(taken.err, "tparts: " + native("taken/report.txt") +
+                             ": exists already (use --force to replace it)\n");
+    EXPECT_EQ(list_files("taken"), Files{"report.txt"});
+    EXPECT_EQ(read_file("taken/report.txt"), "older");
+    const TpartsRun forced = run_tparts({"join", "-f", "-o", "taken", "set"});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_TRUE(read_file("taken/report.txt") == text);
     const TpartsRun named = run_tparts({"join", "--output", "chosen.log", "set"});
     ASSERT_EQ(named.exit_code, 0) << named.err;
     EXPECT_TRUE(read_file("chosen.log") == text);
