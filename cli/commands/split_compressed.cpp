@@ -102,7 +102,7 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
     const HeaderBytes header = make_header(options.set_code, set_name);
 
     FileError error;
-    Spool stream;
+    Spool stream("a temporary file for the gzip stream");
     if (!stream.open(error)) {
         complain_about(error.path, error.reason);
         return std::nullopt;
@@ -118,6 +118,16 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
     StreamSink sink(stream, *count);
     GzipWriterDriver<StreamSink> driver(writer, *out, sink);
     ShrinkCheck check(options.compression == Compression::always);
+    // Why the writer stopped: its spool's error, or zlib's refusal.
+    const auto compression_failed = [&] {
+        const FileError& spool = sink.error();
+        if (spool.path.empty()) {
+            complain_about(said, "the compression failed");
+        } else {
+            complain_about(spool.path, spool.reason);
+        }
+        return std::nullopt;
+    };
     bool gave_up = false;
     bool read_all = false;
     // The compression is a pass of its own over the input; the split's comes after it.
@@ -150,32 +160,17 @@ std::optional<CompressedInput> compress_input(InputFile& file, std::optional<Spo
             const auto piece = static_cast<std::ptrdiff_t>(
                 check.next_piece(writer.bytes_in(), static_cast<std::uint64_t>(end - at)));
             const std::uint8_t* stop = at + piece;
-            if (driver.take(at, stop) != stop) {
-                if (!sink.error().path.empty()) {
-                    complain_about(sink.error().path, sink.error().reason);
-                } else {
-                    complain_about(said, "the compression failed");
-                }
-                return std::nullopt;
-            }
+            if (driver.take(at, stop) != stop) return compression_failed();
             at = stop;
             if (ShrinkCheck::at_probe(writer.bytes_in()) && !driver.end_block()) {
-                complain_about(
-                    sink.error().path.empty() ? said : sink.error().path,
-                    sink.error().path.empty() ? "the compression failed" : sink.error().reason);
-                return std::nullopt;
+                return compression_failed();
             }
             gave_up =
                 check.after_piece(writer.bytes_in(), writer.bytes_out()) == ShrinkVerdict::give_up;
         }
     }
     if (!gave_up) {
-        if (driver.finish() != GzipWriterDriver<StreamSink>::End::ok) {
-            complain_about(
-                sink.error().path.empty() ? said : sink.error().path,
-                sink.error().path.empty() ? "the compression failed" : sink.error().reason);
-            return std::nullopt;
-        }
+        if (driver.finish() != GzipWriterDriver<StreamSink>::End::ok) return compression_failed();
         gave_up = check.at_end(writer.bytes_in(), writer.bytes_out()) == ShrinkVerdict::give_up;
     }
     // The file is held to what it was at its open, as the split holds the stream.
