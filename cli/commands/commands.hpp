@@ -23,8 +23,9 @@ struct SplitOptions {
     bool dry_run = false;  // shows the parts and whether they fit; writes nothing  // -v: says what
                            // it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
-    RecoveryChoice recovery;                     // NAME.r00.txt, ... beside the parts
-    Compression compression = Compression::off;  // -z: the set carries the file's gzip stream
+    RecoveryChoice recovery;  // NAME.r00.txt, ... beside the parts
+    // -z: the set carries the file's gzip stream, deflated at this level.
+    Compression compression = Compression::off;
     int compression_level = gzip::kDefaultLevel;
 };
 
