@@ -570,6 +570,9 @@ TEST_F(Compressed, InterruptedWhileCompressingLeavesNothing) {
 
 // Memory stays flat whatever the size: the stream goes through the spool, not memory.
 TEST_F(Compressed, MemoryStaysFlat) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is most of what such a tparts holds";
+#endif
     std::string block = log_text(4000);
     {
         std::string big;
