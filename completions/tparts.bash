@@ -32,7 +32,7 @@ _tparts() {
         -n | --max-parts | --parts | -c | --code | --name | --recovery) return ;;
         esac
         options="$common --name -o --output-dir -v --verbose -s --size -n --max-parts --parts -c --code -f --force
-            --checksum --no-checksum --dry-run --recovery"
+            --checksum --no-checksum --dry-run --recovery -z --compress --compress=always"
         ;;
     join)
         case $prev in
@@ -45,7 +45,7 @@ _tparts() {
             return
             ;;
         esac
-        options="$common -o --output-dir --output --stdout -f --force -v --verbose"
+        options="$common -o --output-dir --output --stdout -f --force -v --verbose --raw"
         ;;
     info) options="$common --json" ;;
     verify) options="$common --json --status" ;;

@@ -30,12 +30,14 @@ complete -c tparts -n "__fish_seen_subcommand_from split" -l checksum -d 'Write 
 complete -c tparts -n "__fish_seen_subcommand_from split" -l no-checksum -d 'Write no NAME.sha256'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l dry-run -d 'Show the parts it would write, and write nothing'
 complete -c tparts -n "__fish_seen_subcommand_from split" -l recovery -x -d 'Write N recovery parts (or N% of the parts) beside them'
+complete -c tparts -n "__fish_seen_subcommand_from split" -s z -l compress -d 'Split the gzip stream of the file (-z1 to -z9: the level; --compress=always)'
 
 complete -c tparts -n "__fish_seen_subcommand_from join" -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'Directory for the rebuilt file'
 complete -c tparts -n "__fish_seen_subcommand_from join" -l output -r -F -d 'Write the file here instead'
 complete -c tparts -n "__fish_seen_subcommand_from join" -l stdout -d 'Write the file to standard output'
 complete -c tparts -n "__fish_seen_subcommand_from join" -s f -l force -d 'Replace an existing file'
 complete -c tparts -n "__fish_seen_subcommand_from join" -s v -l verbose -d 'Say which directories were made'
+complete -c tparts -n "__fish_seen_subcommand_from join" -l raw -d 'A compressed set as its .gz, not the file inside'
 
 complete -c tparts -n "__fish_seen_subcommand_from info verify list" -l json -d 'One JSON object per set, one a line'
 complete -c tparts -n "__fish_seen_subcommand_from verify" -l status -d 'Show nothing: the exit code alone says whether every set is sound'

@@ -87,6 +87,8 @@ GzipWriter::Step GzipWriter::deflate_into(const std::uint8_t*& in, const std::ui
             return Step::failed;
         }
         if (flush == Z_NO_FLUSH && in == end && out.room() > 0) return Step::need_input;
+        // zlib has said all of the block when it leaves room.
+        if (flush == Z_BLOCK && out.room() > 0) return Step::need_input;
     }
 }
 
@@ -95,6 +97,12 @@ GzipWriter::Step GzipWriter::compress(const std::uint8_t*& in, const std::uint8_
     if (!started_ || failed_ || finished_) return Step::failed;
     if (in == end) return Step::need_input;
     return deflate_into(in, end, out, Z_NO_FLUSH);
+}
+
+GzipWriter::Step GzipWriter::end_block(OutBuffer& out) {
+    if (!started_ || failed_ || finished_) return Step::failed;
+    const std::uint8_t* none = nullptr;
+    return deflate_into(none, none, out, Z_BLOCK);
 }
 
 GzipWriter::Step GzipWriter::finish(OutBuffer& out) {

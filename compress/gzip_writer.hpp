@@ -37,6 +37,10 @@ class GzipWriter {
 
     // Takes bytes from [in, end), advancing `in`.
     Step compress(const std::uint8_t*& in, const std::uint8_t* end, OutBuffer& out);
+    // Ends the deflate block under way (an empty block of 10 bits follows it), so that the
+    // stream made so far holds all of the bytes taken but a few bits: need_input once done.
+    // Where a face calls it is part of the stream, so every face calls it at the same byte.
+    Step end_block(OutBuffer& out);
     // After the last piece: the end of the deflate data and the trailer.
     Step finish(OutBuffer& out);
 

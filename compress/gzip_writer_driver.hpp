@@ -45,6 +45,17 @@ class GzipWriterDriver {
         }
         return in;
     }
+    // The block under way ended (GzipWriter::end_block), its bytes written where `out` fills;
+    // false when the writer or the sink failed.
+    bool end_block() {
+        while (end_ == End::ok) {
+            const GzipWriter::Step step = writer_.end_block(out_);
+            if (step == GzipWriter::Step::need_input) return true;
+            if (step == GzipWriter::Step::failed) end_ = End::writer_failed;
+            if (step == GzipWriter::Step::flush && !sink_.write(out_)) end_ = End::sink_failed;
+        }
+        return false;
+    }
     // After the last piece: the trailer and the last write.
     [[nodiscard]] End finish() {
         while (end_ == End::ok) {

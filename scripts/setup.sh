@@ -10,7 +10,7 @@ declare -A groups=(
     [tparts]="libcli11-dev nlohmann-json3-dev libssl-dev libisal-dev zlib1g-dev mandoc"  # building tparts (--json; ISA-L: recovery parts; zlib: compressed sets), its man page's lint
     [test]="libgtest-dev clang-format clang-tidy zsh fish"           # the tests and their checks, the completions' shells
     [bench]="libbenchmark-dev hyperfine jq time par2"                # the benchmarks, compare.sh (par2: beside recovery parts), peak_memory.sh
-    [windows]="g++-mingw-w64-x86-64-posix wine wine64"               # the Windows build, under Wine
+    [windows]="g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev"  # the Windows build, under Wine (zlib: tparts.exe -z)
     [vm]="bochs bochsbios vgabios isolinux syslinux-common xorriso"  # the avx512 path, emulated
     # libclang-rt-14-dev holds libFuzzer; Debian's clang only recommends it.
     [fuzz]="clang libclang-rt-14-dev"                                # the libFuzzer targets

@@ -28,7 +28,7 @@ bool shrinks_enough(std::uint64_t original, std::uint64_t compressed) {
 }
 
 std::uint64_t ShrinkCheck::next_piece(std::uint64_t taken, std::uint64_t piece) const {
-    if (always_ || probed_ || taken >= kShrinkProbeBytes) return piece;
+    if (taken >= kShrinkProbeBytes) return piece;
     const std::uint64_t to_probe = kShrinkProbeBytes - taken;
     return piece < to_probe ? piece : to_probe;
 }
@@ -36,8 +36,7 @@ std::uint64_t ShrinkCheck::next_piece(std::uint64_t taken, std::uint64_t piece) 
 ShrinkVerdict ShrinkCheck::after_piece(std::uint64_t taken, std::uint64_t stream_so_far) {
     if (always_ || probed_ || taken < kShrinkProbeBytes) return ShrinkVerdict::going_on;
     probed_ = true;
-    // The writer still holds the block it is building, so the stream so far is short of what
-    // the probe's bytes will take; input that does not compress is still well above 95%.
+    // The writer's block ended at the probe: the stream so far is all of the probe's bytes.
     return shrinks_enough(taken, stream_so_far) ? ShrinkVerdict::going_on : ShrinkVerdict::give_up;
 }
 

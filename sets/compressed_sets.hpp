@@ -11,10 +11,12 @@
 //   encoder's driver into a SetCountPass on the way. The stream is then the file the set is
 //   split from, with the split as it is today.
 // - The shrink check watches the writer's totals. At kShrinkProbeBytes of input (the piece
-//   cut there, so that every face decides at the same byte) a stream that is not 5% shorter
-//   so far stops the compression: the stream is dropped and the input split as it is, read
-//   again from its start, or, from standard input, the probe's bytes from a buffer of that
-//   size kept for it. So input that does not compress costs one probe, not a whole deflate.
+//   cut there, so that every face decides at the same byte) the writer ends its block
+//   (GzipWriter::end_block, with or without `always`, so that the stream is the same), and a
+//   stream that is not then 5% shorter than the input stops the compression: the stream is dropped
+//   and the input split as it is, read again from its start, or, from standard input, the probe's
+//   bytes from a buffer of that size kept for it. So input that does not compress costs one probe,
+//   not a whole deflate.
 // - When the input has ended, shrinks_enough() on the totals decides exactly. Where the
 //   probe passed and the whole falls short, the plain split reads the file again, or
 //   inflates the held stream back (standard input): still nothing deflated twice.
@@ -50,8 +52,10 @@ std::string_view name_inside(std::string_view compressed_set_name);
 inline constexpr std::uint64_t kLeastSavingPercent = 5;
 bool shrinks_enough(std::uint64_t original, std::uint64_t compressed);
 
-// The input a split compresses before it decides whether going on is worth it.
-inline constexpr std::uint64_t kShrinkProbeBytes = std::uint64_t{1} << 20;
+// The input a split compresses before it decides whether going on is worth it: little, since
+// deflating it is all that input which does not compress costs beyond a plain split (about
+// 6 ms at level 6), and enough to judge, the block ended there.
+inline constexpr std::uint64_t kShrinkProbeBytes = std::uint64_t{1} << 18;
 
 enum class ShrinkVerdict : std::uint8_t {
     going_on,    // compress on: before the probe, or the probe shrank
@@ -65,9 +69,13 @@ class ShrinkCheck {
     explicit ShrinkCheck(bool always) : always_(always) {}
 
     // How much of a piece of `piece` bytes to give the writer now, after `taken` bytes, so
-    // that the probe falls exactly at kShrinkProbeBytes.
+    // that the probe falls exactly at kShrinkProbeBytes (also with `always`, since the
+    // writer's block ends there).
     [[nodiscard]] std::uint64_t next_piece(std::uint64_t taken, std::uint64_t piece) const;
-    // After each piece: the verdict at the probe, once, when `taken` reaches it.
+    // Whether the writer's block is to end now: `taken` is at the probe.
+    [[nodiscard]] static bool at_probe(std::uint64_t taken) { return taken == kShrinkProbeBytes; }
+    // After each piece (and the block ended at the probe): the verdict at the probe, once,
+    // when `taken` reaches it.
     ShrinkVerdict after_piece(std::uint64_t taken, std::uint64_t stream_so_far);
     // After the input ended and the stream is whole.
     [[nodiscard]] ShrinkVerdict at_end(std::uint64_t original, std::uint64_t compressed) const;

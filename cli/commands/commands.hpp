@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands/split_options.hpp"
+#include "compress/gzip_settings.hpp"
 #include "parts/part_format.hpp"
 
 namespace textparts::cli {
@@ -23,6 +24,9 @@ struct SplitOptions {
                            // it made beside the parts
     bool checksum = true;  // NAME.sha256 beside the parts
     RecoveryChoice recovery;  // NAME.r00.txt, ... beside the parts
+    // -z: the set carries the file's gzip stream, deflated at this level.
+    Compression compression = Compression::off;
+    int compression_level = gzip::kDefaultLevel;
 };
 
 struct JoinOptions {
@@ -32,6 +36,7 @@ struct JoinOptions {
     bool to_standard_output = false;
     bool force = false;
     bool verbose = false;  // -v: says which directories were made
+    bool raw = false;      // a compressed set's .gz as it is, not the file inside
 };
 
 // What repair is given: sets (by a part or a directory; none: the current directory) and

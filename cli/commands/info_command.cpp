@@ -6,6 +6,7 @@
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
 #include "cli/commands/info_recovery.hpp"
+#include "cli/commands/join_compressed.hpp"
 #include "cli/report/json_lines.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
@@ -89,16 +90,31 @@ int info_standard_input(const ReadingOptions& options, Chunk& chunk) {
 
 int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk) {
     DiscardingSink discard;
-    JoinStream stream(discard);
+    // A compressed set: the file inside, its name and size, from the stream inflated.
+    const JoinStream* reading = nullptr;
+    std::string inside;
+    InflatingSink inflating(
+        discard, false, [&reading] { return reading->set_name().view(); },
+        [&inside](const std::string& name) { inside = name; }, set.part(0));
+    JoinStream stream(inflating);
+    reading = &stream;
     SetScan scan;
     if (scan_set(set, stream, chunk, scan) != ScanResult::ok) return kExitSetProblem;
+    (void)inflating.finish();
+    if (!inflating.damage().empty()) {
+        complain_about(escape_for_terminal(set.part(0)),
+                       "the set's gzip stream is damaged: " + inflating.damage());
+        return kExitSetProblem;
+    }
     // The checksum file, when there is one, gives join the file's original name.
     const std::string checksum_name = checksum_path(set.prefix);
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
-    const std::string joins_to =
+    const std::string joins_raw =
         checksum ? checksum->file_name
                  : std::string(output_name_for(stream.set_name().view()).view());
+    const bool compressed = inflating.inflating() && !inside.empty();
+    const std::string joins_to = compressed ? inside : joins_raw;
     const std::optional<RecoveryReport> recovery = look_at_recovery_parts(
         set.prefix, {stream.set_name().view(), stream.set_code(), scan.last_part + 1}, chunk);
     if (options.quiet) return kExitOk;
@@ -113,6 +129,10 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
              {"joins_to", joins_to},
              {"checksum_file", checksum ? nlohmann::ordered_json(checksum_name) : nullptr},
              {"rebuilt_size", stream.decoded_length()}});
+        if (compressed) {
+            object["compressed"] = {{"raw_joins_to", joins_raw},
+                                    {"original_size", inflating.original_bytes()}};
+        }
         if (recovery) object["recovery"] = recovery_json(*recovery);
         print_json_line(object);
         return kExitOk;
@@ -127,6 +147,12 @@ int info_one(const SetLocation& set, const ReadingOptions& options, Chunk& chunk
     print_line("joins to", escape_for_terminal(joins_to));
     print_line("checksum file", checksum ? checksum_name : "none");
     print_line("rebuilt size", std::to_string(stream.decoded_length()));
+    if (compressed) {
+        print_line("compressed", "a gzip stream of " + std::to_string(stream.decoded_length()) +
+                                     " bytes, which join --raw writes as " +
+                                     escape_for_terminal(joins_raw));
+        print_line("original size", std::to_string(inflating.original_bytes()));
+    }
     if (recovery) print(recovery_lines(*recovery));
     return kExitOk;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#include "cli/commands/join_compressed.hpp"
 #include "cli/report/file_name_words.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
@@ -69,6 +70,8 @@ class JoinTarget : public ByteSink, public SetWatcher {
     // The text is decoded on a thread of its own where a thread writes the output as well:
     // the decoding then writes, and a write that can block for good stays on this thread.
     bool header_read() override {
+        // A compressed set's file is named by its gzip header, read with the first bytes.
+        if (may_be_compressed(set_name(), options_.raw)) return true;
         if (!open()) return false;
         if (writer_) checking_->text.start();
         return true;
@@ -116,6 +119,8 @@ class JoinTarget : public ByteSink, public SetWatcher {
         output_ = &file_;
     }
     OutputFile& file() { return file_; }
+    [[nodiscard]] std::string_view set_name() const { return checking_->check.set_name().view(); }
+    void restore_as(const std::string& name) { restored_name_ = name; }
     // Why the output could not be opened or written.
     [[nodiscard]] const FileError& error() const {
         return name_error_.path.empty() ? file_.error() : name_error_;
@@ -213,7 +218,10 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
             target.file().keep(system::identity_of(named), "the part " + named);
         }
     }
-    HashingSink hashing(target, checksum.has_value() || extras.manifest.has_value());
+    InflatingSink inflating(
+        target, options.raw, [&target] { return target.set_name(); },
+        [&target](const std::string& name) { target.restore_as(name); }, set.part(0));
+    HashingSink hashing(inflating, checksum.has_value() || extras.manifest.has_value());
     const auto checking = std::make_unique<JoinChecking>(hashing);
     const SetCheck& check = checking->check;
     target.set_check(*checking);
@@ -223,12 +231,19 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
     rebuilding = rebuilding_of(options, target);
     // The decoding's thread has ended with the check, unless the reading stopped early.
     checking->text.stop();
-    if (result == ScanResult::ok && target.open() && target.finish_writing()) {
+    if (result == ScanResult::ok && inflating.finish() && target.open() &&
+        target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();
         if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
         // The set's own faults first: they say why the checksum, if any, does not match.
         complain_faults(set, faults);
         bool sound = faults.empty();
+        if (!inflating.damage().empty()) {
+            complain_about(escape_for_terminal(set.part(0)),
+                           "the set's gzip stream is damaged: " + inflating.damage() +
+                               " (--raw writes the .gz as it is)");
+            sound = false;
+        }
         if (checksum || extras.manifest) {
             const std::string rebuilt = platform::to_hex(hashing.finish());
             if (checksum && rebuilt != checksum->hex_digest) {
@@ -257,8 +272,11 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
                      : "matches the SHA-256 that " + extras.manifest->shown + " gives it");
             // Without the checksum file the name is the set's shortened one.
             if (!checksum && !extras.manifest && options.output_file.empty() &&
-                !options.to_standard_output) {
+                !options.to_standard_output && !inflating.inflating()) {
                 result_line += " (it would also bring back the file's original name)";
+            }
+            if (inflating.inflating()) {
+                result_line += "; inflated from the set's gzip stream, its CRC-32 and length sound";
             }
             tell(result_line);
             return kExitOk;
@@ -440,7 +458,11 @@ class PastedWatcher : public SetWatcher {
 // comes with it.
 int join_standard_input(const JoinOptions& options, Chunk& chunk, Rebuilding& rebuilding) {
     JoinTarget target(options, std::string(), std::string(kStandardInputName));
-    HashingSink hashing(target, false);
+    InflatingSink inflating(
+        target, options.raw, [&target] { return target.set_name(); },
+        [&target](const std::string& name) { target.restore_as(name); },
+        std::string(kStandardInputName));
+    HashingSink hashing(inflating, false);
     const auto checking = std::make_unique<JoinChecking>(hashing);
     const SetCheck& check = checking->check;
     target.set_check(*checking);
@@ -451,11 +473,16 @@ int join_standard_input(const JoinOptions& options, Chunk& chunk, Rebuilding& re
     const ScanResult result = check_pasted(input, checking->check, &watcher);
     rebuilding = rebuilding_of(options, target);
     checking->text.stop();
-    if (result == ScanResult::ok && target.open() && target.finish_writing()) {
+    if (result == ScanResult::ok && inflating.finish() && target.open() &&
+        target.finish_writing()) {
         std::vector<SetFault> faults = check.faults();
         if (checking->text.found_damage()) damage_found_apart(faults, checking->text);
         complain_pasted(input, faults);
-        if (!faults.empty()) {
+        if (!inflating.damage().empty()) {
+            complain(std::string(kStandardInputName) + ": the set's gzip stream is damaged: " +
+                     inflating.damage() + " (--raw writes the .gz as it is)");
+        }
+        if (!faults.empty() || !inflating.damage().empty()) {
             target.file().discard();
             return kExitSetProblem;
         }

@@ -79,6 +79,11 @@ Command set_up_join(CLI::App& app, Verbosity& verbosity) {
     directory->excludes(file)->excludes(to_stdout);
     file->excludes(to_stdout);
     join->add_flag("-f,--force", options->force, "Replace an existing file");
+    join->add_flag("--raw", options->raw,
+                   "A compressed set (split -z, named NAME_gz) as its .gz, as textparts writes it, "
+                   "rather than the file inside; without it, a set named NAME_gz whose data is a "
+                   "gzip stream is inflated into the file that stream names, its CRC-32 and "
+                   "length checked");
     join->add_flag("-v,--verbose", options->verbose, "Say which directories were made");
     add_verbosity(*join, verbosity);
     return {.app = join,

@@ -6,6 +6,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#include "cli/commands/split_compressed.hpp"
 #include "cli/commands/split_recovery.hpp"
 #include "cli/report/file_name_words.hpp"
 #include "cli/report/messages.hpp"
@@ -267,6 +268,12 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     Input input;
     if (!open_input(argument, options, input)) return kExitSetProblem;
     const std::string shown = argument == "-" ? "standard input" : argument;
+    // -z: the gzip stream is split from here on, as a plain file is.
+    std::optional<CompressedInput> compressed;
+    if (options.compression != Compression::off) {
+        compressed = compress_input(input.file, input.spool, shown, input.base_name, options);
+        if (!compressed) return kExitSetProblem;
+    }
     const CutSetName cut = set_name_at_characters(input.base_name);
     const NameText& set_name = cut.name;
     // A reader refuses these in the header, since they could lead out of its directory.
@@ -290,8 +297,10 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     const HeaderBytes header = make_header(options.set_code, set_name);
     const Bytes header_bytes(header.bytes.data(), header.length);
     // A file is held to what it was at its open; standard input's copy can't change.
-    const platform::FileIdentity identity =
-        input.spool ? platform::FileIdentity{} : system::identity_of(input.file.descriptor());
+    const platform::FileIdentity identity = compressed ? compressed->identity
+                                            : input.spool
+                                                ? platform::FileIdentity{}
+                                                : system::identity_of(input.file.descriptor());
     const system::FileStatus opened = system::status_of(input.file.descriptor());
 
     // Nothing is written before the whole set is known to fit: from the file's size where
@@ -304,7 +313,8 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
     // A dry run counts, to show the very parts.
     // Recovery parts are coded for the set's exact number of parts, which only the count
     // knows before the first part is written.
-    const bool count_first = input.spool || options.dry_run || options.recovery.asked();
+    const bool count_first = input.spool || options.dry_run || options.recovery.asked() ||
+                             (compressed && compressed->count);
     std::int64_t part_size = count_first ? 0 : size_that_surely_fits(size, header_length, options);
     bool guessed = false;  // a size that only the parts made can confirm
     if (part_size == 0 && guess && !count_first && size >= 0 && options.size.automatic &&
@@ -335,16 +345,18 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
         // The count's buffers go before the writing's come.
         std::optional<CountedInput> counted_input(std::in_place, header_length);
         FileError error;
-        const bool read = stream_input(input.file, *counted_input, [&](Bytes bytes) {
-            progress->advance(static_cast<std::int64_t>(bytes.size()));
-            if (input.spool && !input.spool->write(bytes, error)) {
-                complain_about(error.path, error.reason);
-                return false;
-            }
-            return true;
-        });
+        const bool read = (compressed && compressed->count) ||
+                          stream_input(input.file, *counted_input, [&](Bytes bytes) {
+                              progress->advance(static_cast<std::int64_t>(bytes.size()));
+                              if (input.spool && !input.spool->write(bytes, error)) {
+                                  complain_about(error.path, error.reason);
+                                  return false;
+                              }
+                              return true;
+                          });
         if (!read) return kExitSetProblem;
-        const SetCount count = counted_input->finish();
+        const SetCount count =
+            compressed && compressed->count ? *compressed->count : counted_input->finish();
         counted_input.reset();
         part_size = choose_part_size(shown, options, count);
         if (part_size == 0) return kExitSetProblem;
@@ -507,7 +519,11 @@ int split_once(const std::string& argument, const SplitOptions& options, bool gu
 
 int split_one(const std::string& argument, const SplitOptions& options) {
     const int status = split_once(argument, options, true);
-    return status == kSplitAgain ? split_once(argument, options, false) : status;
+    if (status != kSplitAgain) return status;
+    // -z has already found that the file is split as it is: it is not compressed again.
+    SplitOptions again = options;
+    again.compression = Compression::off;
+    return split_once(argument, again, false);
 }
 
 // The base name an argument gives its set: --name's, or the file's own.

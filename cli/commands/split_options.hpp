@@ -12,6 +12,9 @@ namespace textparts::cli {
 
 inline constexpr std::string_view kDefaultSetCode = "0000";
 
+// -z: off, on where the stream is at least 5% shorter than the file, or always.
+enum class Compression : std::uint8_t { off, if_it_shrinks, always };
+
 // --recovery: a number of recovery parts, or a percentage of the data parts, as every face
 // reads it.
 using recovery::RecoveryChoice;

@@ -47,6 +47,13 @@ constexpr const char* kRecoveryHelp =
     "says it): with I of the R intact, any L lost or damaged parts are rebuilt whenever "
     "L <= max(0, P - (R - I)). A set name with a space takes none.";
 
+constexpr const char* kCompressHelp =
+    "Split the gzip stream of FILE (its name and modification time in the gzip header) as "
+    "the set of FILE.gz, which any reader joins into a .gz that gunzip opens and tparts join "
+    "restores to FILE; where the stream would not be at least 5% smaller than FILE, say so and "
+    "split FILE as it is, unless --compress=always. -z1 (fastest) to -z9 (smallest) choose the "
+    "level (default 6)";
+
 std::string validate_recovery(std::string& text) {
     RecoveryChoice choice;
     const auto refused = parse_recovery(text, choice);
@@ -69,8 +76,10 @@ std::string decode_code(std::string& text) {
 struct SplitLine {
     SplitOptions options;
     std::string size_text = "auto";
-    std::string recovery_text;  // --recovery as given, empty when not
-    int aimed_parts = 0;        // --parts, 0 when not given
+    std::string recovery_text;               // --recovery as given, empty when not
+    int aimed_parts = 0;                     // --parts, 0 when not given
+    std::vector<std::string> compress_text;  // each -z as given: "true" alone, or its =WHEN
+    int compress_level = 0;                  // -z1 to -z9, 0 when not given
 };
 
 // What only the whole line shows: standard input needs its name, and a name must be one.
@@ -93,6 +102,27 @@ int check_split_usage(SplitLine& line) {
     }
     (void)parse_size(line.size_text, options.size);
     if (!line.recovery_text.empty()) (void)parse_recovery(line.recovery_text, options.recovery);
+    for (const std::string& when : line.compress_text) {
+        if (when == "always") {
+            options.compression = Compression::always;
+        } else if (when == "true" || when == "auto") {
+            if (options.compression == Compression::off) {
+                options.compression = Compression::if_it_shrinks;
+            }
+        } else {
+            complain("--compress=" + when + ": takes auto (the default) or always");
+            return kExitUsage;
+        }
+    }
+    if (line.compress_level > 0) {
+        if (options.compression == Compression::off) {
+            complain("-" + std::to_string(line.compress_level) +
+                     ": a compression level goes with -z, as -z" +
+                     std::to_string(line.compress_level));
+            return kExitUsage;
+        }
+        options.compression_level = line.compress_level;
+    }
     if (line.aimed_parts > 0) {
         options.max_parts = line.aimed_parts;
         options.fewest_characters = true;
@@ -154,6 +184,14 @@ Command set_up_split(CLI::App& app, Verbosity& verbosity) {
     checksum->excludes(no_checksum);
     split->add_option("--recovery", line->recovery_text, kRecoveryHelp)
         ->check(CLI::Validator(validate_recovery, "N|N%"));
+    split->add_flag("-z,--compress", line->compress_text, kCompressHelp);
+    // -z1 ... -z9 are -z with one of these.
+    for (int level = gzip::kLowestLevel; level <= gzip::kHighestLevel; ++level) {
+        split
+            ->add_flag_callback(
+                "-" + std::to_string(level), [line, level] { line->compress_level = level; }, "")
+            ->group("");
+    }
     add_verbosity(*split, verbosity);
     return {.app = split,
             .check_usage = [line] { return check_split_usage(*line); },

@@ -5,6 +5,7 @@
 
 #include "cli/commands/commands.hpp"
 #include "cli/commands/each_argument.hpp"
+#include "cli/commands/join_compressed.hpp"
 #include "cli/report/json_lines.hpp"
 #include "cli/report/messages.hpp"
 #include "cli/set_access/checksum_file.hpp"
@@ -59,6 +60,17 @@ int verify_standard_input(const ReadingOptions& options, Chunk& chunk) {
     return kExitOk;
 }
 
+// Why a compressed set's gzip stream is damaged, once the set was read through; complained
+// about. Empty for a sound one, and for a set that is not compressed.
+std::string compressed_damage(const SetLocation& set, bool read_through, InflatingSink& inflating) {
+    if (!read_through) return {};
+    (void)inflating.finish();
+    if (inflating.damage().empty()) return {};
+    std::string reason = "the set's gzip stream is damaged: " + inflating.damage();
+    complain_about(escape_for_terminal(set.part(0)), reason);
+    return reason;
+}
+
 // What --json says of a verified set.
 nlohmann::ordered_json verdict_object(const SetLocation& set, const SetCheck& check,
                                       bool read_through,
@@ -90,13 +102,20 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
     std::optional<ChecksumLine> checksum;
     if (!find_checksum(checksum_name, checksum)) return kExitSetProblem;
     DiscardingSink discard;
-    HashingSink hashing(discard, checksum.has_value());
+    // A compressed set's stream is inflated in memory, its CRC-32 and length checked.
+    const Checking* made = nullptr;
+    InflatingSink inflating(
+        discard, false, [&made] { return made->check.set_name().view(); }, {}, set.part(0));
+    HashingSink hashing(inflating, checksum.has_value());
     const auto checking = std::make_unique<Checking>(hashing);
+    made = checking.get();
     const SetCheck& check = checking->check;
     const bool read_through = check_set(set, checking->check, chunk) == ScanResult::ok;
     // The set's own faults first: they say why the checksum, if any, does not match.
     complain_faults(set, check);
     std::vector<FaultText> faults = fault_texts(set, check.faults());
+    const std::string stream_damage = compressed_damage(set, read_through, inflating);
+    if (!stream_damage.empty()) faults.push_back({.file = set.part(0), .reason = stream_damage});
     const char* checksum_verdict_word = checksum ? "matches" : "none";
     if (read_through && checksum) {
         const std::string rebuilt = platform::to_hex(hashing.finish());
@@ -114,15 +133,22 @@ int verify_one(const SetLocation& set, const ReadingOptions& options, Chunk& chu
     if (!read_through && checksum) checksum_verdict_word = "unchecked";
     const bool sound = read_through && faults.empty();
     if (options.json && !options.quiet) {
-        print_json_line(
+        nlohmann::ordered_json object =
             verdict_object(set, check, read_through,
                            checksum ? std::optional<std::string>(checksum_name) : std::nullopt,
-                           checksum_verdict_word, faults, recovery));
+                           checksum_verdict_word, faults, recovery);
+        if (inflating.inflating()) object["original_size"] = inflating.original_bytes();
+        print_json_line(object);
     } else if (sound && !options.quiet) {
         print(set.part(0) + ": sound, " +
               counted(static_cast<std::uint64_t>(check.part()) + 1, "part") + ", " +
               counted(static_cast<std::uint64_t>(check.decoded_length()), "byte") + ", " +
-              checksum_verdict(checksum.has_value(), checksum_name) + "\n");
+              checksum_verdict(checksum.has_value(), checksum_name) +
+              (inflating.inflating() ? "; a gzip stream that inflates to " +
+                                           counted(inflating.original_bytes(), "byte") +
+                                           ", its CRC-32 and length sound"
+                                     : "") +
+              "\n");
     }
     flush_results();
     return sound ? kExitOk : kExitSetProblem;

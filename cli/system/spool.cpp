@@ -9,12 +9,6 @@
 
 namespace textparts::cli {
 
-namespace {
-
-constexpr const char* kSpoolName = "a temporary copy of standard input";
-
-}  // namespace
-
 Spool::~Spool() {
     if (fd_ >= 0) (void)system::close_file(fd_);
 }
@@ -29,13 +23,13 @@ bool Spool::open(FileError& error) {
 
 bool Spool::write(Bytes bytes, FileError& error) {
     if (write_all(fd_, bytes)) return true;
-    error = file_error(kSpoolName, errno);
+    error = file_error(name_, errno);
     return false;
 }
 
 bool Spool::read_back(InputFile& input, FileError& error) {
     if (!system::seek_to_start(fd_)) {
-        error = file_error(kSpoolName, errno);
+        error = file_error(name_, errno);
         return false;
     }
     // Named as what it copies: standard input, or a FIFO.

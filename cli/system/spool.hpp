@@ -10,6 +10,8 @@ namespace textparts::cli {
 class Spool {
   public:
     Spool() = default;
+    // `name` stands for it in messages.
+    explicit Spool(const char* name) : name_(name) {}
     ~Spool();
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
@@ -21,6 +23,7 @@ class Spool {
 
   private:
     int fd_ = -1;
+    const char* name_ = "a temporary copy of standard input";
 };
 
 }  // namespace textparts::cli

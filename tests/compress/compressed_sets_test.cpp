@@ -84,8 +84,11 @@ TEST(ShrinkCheck, ProbesOnceAtItsByte) {
     EXPECT_EQ(shrinking.at_end(1000, 951), ShrinkVerdict::give_up);
     EXPECT_EQ(shrinking.at_end(1000, 950), ShrinkVerdict::compressed);
 
+    // The pieces are cut at the probe all the same: the writer's block ends there.
     ShrinkCheck always(true);
-    EXPECT_EQ(always.next_piece(kShrinkProbeBytes - 10, 200000), 200000U);
+    EXPECT_EQ(always.next_piece(kShrinkProbeBytes - 10, 200000), 10U);
+    EXPECT_TRUE(ShrinkCheck::at_probe(kShrinkProbeBytes));
+    EXPECT_FALSE(ShrinkCheck::at_probe(kShrinkProbeBytes + 1));
     EXPECT_EQ(always.after_piece(kShrinkProbeBytes, kShrinkProbeBytes), ShrinkVerdict::going_on);
     EXPECT_EQ(always.at_end(1000, 2000), ShrinkVerdict::compressed);
 }
@@ -122,13 +125,20 @@ TEST(ShrinkCheck, OnTheWriterDecidesAlikeForAnyPieces) {
                 while (writer.compress(in, piece_end, *out) == GzipWriter::Step::flush) {
                     out->held = 0;
                 }
-                const bool at_probe = writer.bytes_in() == kShrinkProbeBytes;
-                if (at_probe) stream_at_probe = writer.bytes_out();
+                const bool at_probe = ShrinkCheck::at_probe(writer.bytes_in());
+                if (at_probe) {
+                    while (writer.end_block(*out) == GzipWriter::Step::flush) out->held = 0;
+                    stream_at_probe = writer.bytes_out();
+                }
                 const ShrinkVerdict now = check.after_piece(writer.bytes_in(), writer.bytes_out());
                 if (now != ShrinkVerdict::going_on || at_probe) verdict = now;
             }
             EXPECT_EQ(verdict, c.verdict) << c.label << ", pieces up to " << longest;
             totals.push_back(stream_at_probe);
+        }
+        // With the block ended, random bytes are all in the stream: no smaller than they are.
+        if (c.verdict == ShrinkVerdict::give_up) {
+            EXPECT_GE(totals[0], kShrinkProbeBytes);
         }
         EXPECT_EQ(totals[1], totals[0]) << c.label;
         EXPECT_EQ(totals[2], totals[0]) << c.label;

@@ -67,6 +67,36 @@ TEST(GzipRoundTrip, SameStreamAndBytesInPiecesOfEverySize) {
     }
 }
 
+// A block ended in the middle (as a split does at its probe) leaves a stream that reads back
+// to the same bytes, within a percent of the stream without it; at that point the stream so far
+// holds every byte taken, so that random bytes show as at least as long as they are.
+TEST(GzipRoundTrip, BlockEndedInTheMiddle) {
+    for (const Input& input : inputs()) {
+        const std::size_t middle = input.bytes.size() / 2;
+        std::string stream;
+        std::vector<std::size_t> writes;
+        RecordedWrites sink{&stream, &writes};
+        auto out = std::make_unique<OutBuffer>();
+        GzipWriter writer;
+        ASSERT_EQ(writer.start("in.bin", 1000), GzipWriter::Start::ok);
+        GzipWriterDriver<RecordedWrites> driver(writer, *out, sink);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
+        (void)driver.take(bytes, bytes + middle);
+        ASSERT_TRUE(driver.end_block()) << input.label;
+        if (std::string_view(input.label) == "random") {
+            EXPECT_GE(writer.bytes_out() + static_cast<std::uint64_t>(out->held), middle);
+        }
+        (void)driver.take(bytes + middle, bytes + input.bytes.size());
+        ASSERT_EQ(driver.finish(), WriterEnd::ok) << input.label;
+        expect_round_trip(input, stream, {});
+        const Gzipped plain = gzip_bytes(input.bytes, {"in.bin", 1000});
+        // Two blocks where there was one: either way by little.
+        const std::size_t slack = plain.stream.size() / 100 + 16;
+        EXPECT_LE(stream.size(), plain.stream.size() + slack) << input.label;
+        EXPECT_GE(stream.size() + slack, plain.stream.size()) << input.label;
+    }
+}
+
 // Every level reads back; a higher one never makes prose longer than level 1 does.
 TEST(GzipRoundTrip, EveryLevel) {
     const Input input{"prose", prose(200000, 8)};
