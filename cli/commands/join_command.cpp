@@ -276,7 +276,10 @@ int join_set(const SetLocation& set, const JoinOptions& options, Chunk& chunk,
                 result_line += " (it would also bring back the file's original name)";
             }
             if (inflating.inflating()) {
-                result_line += "; inflated from the set's gzip stream, its CRC-32 and length sound";
+                // A .gz split the plain way looks the same: say how to have the .gz itself.
+                result_line +=
+                    "; inflated from the set's gzip stream, its CRC-32 and length sound "
+                    "(--raw gives the .gz as it stands)";
             }
             tell(result_line);
             return kExitOk;

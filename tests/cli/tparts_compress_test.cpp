@@ -212,7 +212,8 @@ TEST_F(Compressed, SplitMakesTheSetOfTheGzipStream) {
     ASSERT_EQ(join.exit_code, 0) << join.err;
     EXPECT_EQ(join.err, "tparts: " + native("out/report.txt") + ": matches " +
                             native("set/report.txt_gz.sha256") +
-                            "; inflated from the set's gzip stream, its CRC-32 and length sound\n");
+                            "; inflated from the set's gzip stream, its CRC-32 and length sound "
+                            "(--raw gives the .gz as it stands)\n");
     EXPECT_EQ(list_files("out"), Files{"report.txt"});
     EXPECT_TRUE(read_file("out/report.txt") == text);
     const TpartsRun raw = run_tparts({"join", "--raw", "-o", "raw", "set"});
