@@ -69,7 +69,8 @@ class PendingText {
         while (i < length) {
             if (segments_ == 0) {
                 if (lent_ == lent_end_) return differs(text[i], left_out_);
-                const std::size_t n = std::min(static_cast<std::size_t>(lent_end_ - lent_), length - i);
+                const std::size_t n =
+                    std::min(static_cast<std::size_t>(lent_end_ - lent_), length - i);
                 const std::size_t same = common_prefix(lent_, text + i, n);
                 lent_ += same;
                 matched_ += static_cast<std::int64_t>(same);

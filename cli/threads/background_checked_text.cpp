@@ -39,7 +39,8 @@ bool BackgroundCheckedText::write(OutBuffer& text) {
     slot_parts_[*at] = part_;
     slot_lengths_[*at] = text.held;
     OutBuffer& slot = slots_[*at];
-    if (&text != &slot) std::memcpy(slot.data.data(), text.data.data(), static_cast<std::size_t>(text.held));
+    if (&text != &slot)
+        std::memcpy(slot.data.data(), text.data.data(), static_cast<std::size_t>(text.held));
     text.held = 0;
     turns_->send();
     return !turns_->stopped() && !output_failed_.load(std::memory_order_relaxed);
