@@ -15,7 +15,8 @@ namespace textparts {
 // Decodes the packed text of a set into `output` and checks that it is the text the encoder
 // writes for the bytes it decodes to: any other text is damage the decoder passes over
 // without a word. The decoded bytes are encoded again as they come and matched against the
-// text read, which waits in a PendingText until then.
+// text read: where it lies while its piece is taken, and the little the encoder has not
+// reached by the end of the piece in a PendingText.
 //
 // The check holds for text of any length in the PendingText's fixed room. Text that agrees
 // with the encoder's waits only for the bytes still in the decoder's buffer (at most 4/3
@@ -39,8 +40,14 @@ class CheckedDecoding final : public CheckedTextSink {
             text.held = 0;
             return true;
         }
-        if (!differs_) (void)pending_.push(chars, length);
-        if (!feed_.write(text)) return false;
+        if (!differs_) pending_.lend(chars, length);
+        const bool fed = feed_.write(text);
+        // The bytes decoded so far are encoded now rather than when the decoder's buffer
+        // fills, so that the text of this piece is matched where it lies and only the few
+        // characters the encoder has not reached yet are kept.
+        if (fed) encode_held();
+        if (!differs_) (void)pending_.keep_lent();
+        if (!fed) return false;
         return decoder_.end() != Decoder::End::done || settle();
     }
     bool finish() override { return settled_ ? output_taken_ : settle(); }
@@ -65,12 +72,8 @@ class CheckedDecoding final : public CheckedTextSink {
         CheckedDecoding& check;
         bool write(OutBuffer& bytes) {
             check.decoded_ += bytes.held;
-            if (!check.differs_) {
-                check.encoder_.take(bytes.data.data(), bytes.data.data() + bytes.held);
-                // Matched now rather than when the encoder's buffer fills: the text read
-                // then waits for at most the decoder's buffer.
-                check.matcher_.write(check.reencoded_);
-            }
+            check.encode_held();
+            check.encoded_ = 0;
             return check.output_.write(bytes);
         }
     };
@@ -86,6 +89,15 @@ class CheckedDecoding final : public CheckedTextSink {
     };
     using Decoder = DecoderDriver<Decoded>;
 
+    // The bytes of the decoder's buffer the encoder has not taken yet go to it, and what it
+    // writes for them is matched at once: the text read then waits for at most the bytes
+    // the decoder holds in its core.
+    void encode_held() {
+        if (differs_ || bytes_.held == encoded_) return;
+        encoder_.take(bytes_.data.data() + encoded_, bytes_.data.data() + bytes_.held);
+        encoded_ = bytes_.held;
+        matcher_.write(reencoded_);
+    }
     void match(const OutBuffer& out) {
         if (!differs_ && !pending_.match(out.data.data(), static_cast<std::size_t>(out.held))) {
             differs_ = true;
@@ -108,6 +120,7 @@ class CheckedDecoding final : public CheckedTextSink {
 
     Output& output_;
     OutBuffer bytes_;
+    std::int32_t encoded_ = 0;  // of the bytes `bytes_` holds, those the encoder has taken
     OutBuffer reencoded_;
     Decoded decoded_sink_{*this};
     Decoder decoder_{bytes_, decoded_sink_};

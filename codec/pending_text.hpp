@@ -14,7 +14,9 @@ namespace textparts {
 // '}' (a run record's count field, millions of them before the run's bytes come out of the
 // decoder) is kept as a count, so what it holds is bounded by kBytes and kSegments. Text
 // that does not fit is left out, all but its first character; codec/checked_decoding.hpp
-// says why the difference it looks for never lies there.
+// says why the difference it looks for never lies there. The text of the piece being taken
+// can be lent rather than kept: it is matched where it lies, and only what the encoder has
+// not reached by the end of the piece is kept.
 class PendingText {
   public:
     static constexpr std::size_t kBytes = std::size_t{1} << 20;
@@ -42,13 +44,40 @@ class PendingText {
         return true;
     }
 
+    // Text that follows what it holds, matched where it lies until keep_lent(), which keeps
+    // what is left of it. Nothing is lent once text had to be left out, as push() keeps none.
+    void lend(const std::uint8_t* text, std::size_t length) {
+        if (left_out_ >= 0) return;
+        lent_ = text;
+        lent_end_ = text + length;
+    }
+    // Keeps what the encoder has not matched of the text lent, which the caller may then
+    // overwrite; false as push() is.
+    bool keep_lent() {
+        const std::uint8_t* const rest = lent_;
+        const auto length = static_cast<std::size_t>(lent_end_ - lent_);
+        lent_ = nullptr;
+        lent_end_ = nullptr;
+        return length == 0 || push(rest, length);
+    }
+
     // Takes the characters the encoder wrote; false at the first one that differs from the
     // text read (or finds none left), and `matched()`, `expected()` and `found()` then tell
     // where and what. Past what was kept, only the first character left out is known.
     bool match(const std::uint8_t* text, std::size_t length) {
         std::size_t i = 0;
         while (i < length) {
-            if (segments_ == 0) return differs(text[i], left_out_);
+            if (segments_ == 0) {
+                if (lent_ == lent_end_) return differs(text[i], left_out_);
+                const std::size_t n =
+                    std::min(static_cast<std::size_t>(lent_end_ - lent_), length - i);
+                const std::size_t same = common_prefix(lent_, text + i, n);
+                lent_ += same;
+                matched_ += static_cast<std::int64_t>(same);
+                if (same < n) return differs(text[i + same], *lent_);
+                i += n;
+                continue;
+            }
             Segment& s = first();
             std::size_t n = 0;
             if (s.marks) {
@@ -75,10 +104,12 @@ class PendingText {
     }
 
     // Whether text read is still waiting, kept or left out.
-    [[nodiscard]] bool holds_text() const { return segments_ > 0 || left_out_ >= 0; }
+    [[nodiscard]] bool holds_text() const {
+        return segments_ > 0 || lent_ != lent_end_ || left_out_ >= 0;
+    }
     // The first character of the text read not yet matched; -1 when there is none.
     [[nodiscard]] int next_unmatched() const {
-        if (segments_ == 0) return left_out_;
+        if (segments_ == 0) return lent_ != lent_end_ ? *lent_ : left_out_;
         return segments_at(first_).marks ? kMark : bytes_[read_];
     }
     // At the first difference: the encoder's character and the one read (-1: none left).
@@ -208,6 +239,9 @@ class PendingText {
     std::array<Segment, kSegments> list_{};
     std::size_t first_ = 0;
     std::size_t segments_ = 0;
+    // The text lent and not yet matched, behind all that is kept.
+    const std::uint8_t* lent_ = nullptr;
+    const std::uint8_t* lent_end_ = nullptr;
     int left_out_ = -1;  // the first character that could not be kept
     std::int64_t matched_ = 0;
     int expected_ = -1;

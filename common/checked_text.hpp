@@ -28,6 +28,9 @@ class CheckedTextSink {
     // Takes the packed text `text` holds and empties it; false once the text is found
     // damaged or the decoded bytes could not be taken.
     virtual bool write(OutBuffer& text) = 0;
+    // Asked after each write: an empty buffer of the sink's own for the next text, which
+    // write() then takes without a copy, or nullptr for the writer's own buffer.
+    virtual OutBuffer* next_text_buffer() { return nullptr; }
     // After the end mark: the last decoded bytes go out; false when they could not.
     virtual bool finish() = 0;
     // Whether write() failed on damage (an end mark inside a group) rather than the output.

@@ -23,7 +23,7 @@ class ExpanderDriver {
         sink_failed,
     };
 
-    ExpanderDriver(OutBuffer& out, Sink& sink) : out_(out), sink_(sink) {}
+    ExpanderDriver(OutBuffer& out, Sink& sink) : out_(&out), sink_(sink) {}
 
     template <PieceSourceFor Source>
     [[nodiscard]] End drive(Source& source) {
@@ -37,11 +37,11 @@ class ExpanderDriver {
     // piece is left alone.
     const std::uint8_t* take(const std::uint8_t* in, const std::uint8_t* end) {
         while (end_ == End::ran_out) {
-            const PairExpander::Step step = expander_.expand(in, end, out_);
+            const PairExpander::Step step = expander_.expand(in, end, *out_);
             if (step == PairExpander::Step::need_input) break;
             if (step == PairExpander::Step::bad_byte) {
                 end_ = End::bad_byte;
-            } else if (!sink_.write(out_)) {
+            } else if (!sink_.write(*out_)) {
                 end_ = End::sink_failed;
             } else if (step == PairExpander::Step::done) {
                 end_ = End::done;
@@ -49,13 +49,18 @@ class ExpanderDriver {
         }
         return in;
     }
+    // From now on the text goes into `out`, which holds none yet: the sink, while it
+    // takes a buffer, may so hand back another of its own in place of the one it took.
+    void expand_into(OutBuffer& out) { out_ = &out; }
+    // Characters expanded and not written yet.
+    [[nodiscard]] std::int32_t held() const { return out_->held; }
     // ran_out while the expander still takes pieces.
     [[nodiscard]] End end() const { return end_; }
     [[nodiscard]] bool failed() const { return end_ == End::bad_byte || end_ == End::sink_failed; }
 
   private:
     PairExpander expander_;
-    OutBuffer& out_;
+    OutBuffer* out_;
     Sink& sink_;
     End end_ = End::ran_out;  // until the end mark comes, the pieces may still run out
 };

@@ -181,7 +181,7 @@ void SetCheck::next_part() {
     ++part_;
     offset_ = 0;
     past_first_[static_cast<std::size_t>(part_)] = -1;
-    text_starts_[static_cast<std::size_t>(part_)] = text_written_ + packed_.held;
+    text_starts_[static_cast<std::size_t>(part_)] = text_written_ + expander_.held();
 }
 
 void SetCheck::missing(int part, int later) {

@@ -90,12 +90,16 @@ class SetCheck {
     [[nodiscard]] std::int64_t decoded_length() const { return text_.decoded_length(); }
 
   private:
-    // The expander's sink: counts the text on its way to the decoder.
+    // The expander's sink: counts the text on its way to the decoder, and expands the next
+    // text into the buffer the decoder offers (a thread's slot, where it decodes it).
     struct Counted {
         SetCheck& check;
         bool write(OutBuffer& text) {
             check.text_written_ += text.held;
-            return check.text_.write(text);
+            const bool written = check.text_.write(text);
+            OutBuffer* const next = check.text_.next_text_buffer();
+            check.expander_.expand_into(next != nullptr ? *next : check.packed_);
+            return written;
         }
     };
     using Expander = ExpanderDriver<Counted>;

@@ -1,5 +1,6 @@
 #include "cli/threads/background_checked_text.hpp"
 
+#include <cstring>
 #include <system_error>
 
 #include "cli/system/interruption.hpp"
@@ -36,12 +37,22 @@ bool BackgroundCheckedText::write(OutBuffer& text) {
     const std::optional<std::uint32_t> at = turns_->vacant();
     if (!at) return false;
     slot_parts_[*at] = part_;
+    slot_lengths_[*at] = text.held;
     OutBuffer& slot = slots_[*at];
-    slot.held = 0;
-    slot.append(text.data.data(), text.held);
+    if (&text != &slot)
+        std::memcpy(slot.data.data(), text.data.data(), static_cast<std::size_t>(text.held));
     text.held = 0;
     turns_->send();
     return !turns_->stopped() && !output_failed_.load(std::memory_order_relaxed);
+}
+
+OutBuffer* BackgroundCheckedText::next_text_buffer() {
+    if (!thread_.joinable()) return nullptr;
+    const std::optional<std::uint32_t> at = turns_->vacant();
+    if (!at) return nullptr;
+    OutBuffer& slot = slots_[*at];
+    slot.held = 0;
+    return &slot;
 }
 
 bool BackgroundCheckedText::finish() {
@@ -69,7 +80,9 @@ std::int64_t BackgroundCheckedText::decoded_length() const {
 void BackgroundCheckedText::decode() {
     while (const std::optional<std::uint32_t> at = turns_->received()) {
         const int part = slot_parts_[*at];
-        const bool written = found_damage_ || inner_.write(slots_[*at]);
+        OutBuffer& slot = slots_[*at];
+        slot.held = slot_lengths_[*at];
+        const bool written = found_damage_ || inner_.write(slot);
         turns_->done();
         if (written) continue;
         if (inner_.damaged()) {

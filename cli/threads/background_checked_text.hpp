@@ -40,6 +40,9 @@ class BackgroundCheckedText final : public CheckedTextSink {
     void stop();
 
     bool write(OutBuffer& text) override;
+    // The slot the next write fills, waiting for one to be free: the expander writes into
+    // it, and write() sends it without a copy.
+    OutBuffer* next_text_buffer() override;
     bool finish() override;
     [[nodiscard]] bool damaged() const override;
     [[nodiscard]] std::optional<TextMismatch> mismatch() const override;
@@ -62,8 +65,10 @@ class BackgroundCheckedText final : public CheckedTextSink {
     std::unique_ptr<OutBuffer[]> slots_;
     std::atomic<bool> output_failed_{false};
     int part_ = 0;
-    // The part fed as each slot was sent.
+    // The part fed as each slot was sent, and the characters it holds (a slot the
+    // expander wrote into is emptied as every written buffer is).
     std::array<int, kTextSlots> slot_parts_{};
+    std::array<std::int32_t, kTextSlots> slot_lengths_{};
     bool found_damage_ = false;  // the thread's until it has ended
     int damaged_part_ = -1;
     std::thread thread_;
