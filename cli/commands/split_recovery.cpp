@@ -133,9 +133,9 @@ void RecoveryWriting::pass_on_to(PartSink& parts) {
 
 bool RecoveryWriting::write(Bytes bytes) {
     State& state = *state_;
-    state.encoder.take(bytes.data(), bytes.data() + bytes.size());
     // A split's parts hold no CR, LF or space (plan() refuses a set name with one): their
-    // bytes are their characters.
+    // bytes are their characters, coded and hashed as they stand.
+    state.encoder.take_characters(bytes.data(), bytes.data() + bytes.size());
     state.hash(bytes.data(), bytes.size());
     return state.parts->write(bytes);
 }
