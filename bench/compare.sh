@@ -13,7 +13,8 @@
 # --size     the random input file (binary units: 64M, 1G)
 # --exe      a textparts executable; by default the release preset builds one
 # --tparts   a tparts executable; by default the one beside textparts in the build
-# --before   another tparts (an older build) timed in the same rounds, split -s 7 and join
+# --before   another tparts (an older build) timed in the same rounds, split -s 7 and join,
+#            and split --recovery 10% (its recovery parts held to this build's)
 # --dir      where the scratch directory goes (/tmp, or a path relative to here); it is
 #            removed at the end
 # --rounds   hyperfine sessions per job; each round runs every command --runs times after
@@ -249,6 +250,15 @@ if [[ -n $before ]]; then
     names_split+=(tparts_before)
     prepare_split+=("cd $q_scratch/tbefore && rm -rf parts && mkdir parts && sync")
     commands_split+=("cd $q_scratch/tbefore && $q_before split -q --no-checksum -s 7 -c BNCH -o parts ../input.bin")
+    # The older build's split --recovery too, whose recovery parts must be this one's.
+    mkdir -p tbrecovery/parts
+    (cd tbrecovery && "$before" split -q --no-checksum -s 7 --recovery 10% -c BNCH -o parts ../input.bin) ||
+        die "the older tparts' split --recovery failed"
+    diff -r -q trecovery/parts tbrecovery/parts >/dev/null ||
+        die "the older tparts' split --recovery made other parts than this one"
+    names_split+=(tparts_before_recovery)
+    prepare_split+=("cd $q_scratch/tbrecovery && rm -rf parts && mkdir parts && sync")
+    commands_split+=("cd $q_scratch/tbrecovery && $q_before split -q --no-checksum -s 7 --recovery 10% -c BNCH -o parts ../input.bin")
     names_join+=(tparts_before)
     prepare_join+=("cd $q_scratch/tbefore && rm -f input_.bin && sync")
     commands_join+=("cd $q_scratch/tbefore && $q_before join -q ../split/parts/input_bin00.txt")
@@ -330,6 +340,9 @@ if [[ -n $before ]]; then
         awk -v job="$job" -v b="$b" -v n="$n" \
             'BEGIN { printf "%-6s %10.3f %10.3f %13.2f\n", job, b, n, b / n }'
     done
+    b=$(median split tparts_before_recovery) r=$(median split tparts_recovery)
+    awk -v b="$b" -v r="$r" \
+        'BEGIN { printf "%-6s %10.3f %10.3f %13.2f\n", "split --recovery 10%", b, r, b / r }'
 fi
 if [[ -n $json_out ]]; then
     mkdir -p "$json_out"

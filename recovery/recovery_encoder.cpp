@@ -25,6 +25,11 @@ void RecoveryEncoder::take(const std::uint8_t* begin, const std::uint8_t* end) {
                  [this](const std::uint8_t* at, std::size_t length) { add(at, length); });
 }
 
+void RecoveryEncoder::take_characters(const std::uint8_t* begin, const std::uint8_t* end) {
+    gather_.flush([this](const std::uint8_t* at, std::size_t length) { add(at, length); });
+    if (begin != end) add(begin, static_cast<std::size_t>(end - begin));
+}
+
 void RecoveryEncoder::add(const std::uint8_t* characters, std::size_t length) {
     if (fault_ != Fault::none) return;
     if (part_ >= layout_.data_parts()) {

@@ -42,6 +42,9 @@ class RecoveryEncoder {
 
     // Characters of the current data part, which ends at end_part().
     void take(const std::uint8_t* begin, const std::uint8_t* end);
+    // The same for bytes known to hold no skipped byte, such as the parts a split writes
+    // itself: coded as they stand, without the scan.
+    void take_characters(const std::uint8_t* begin, const std::uint8_t* end);
     void end_part();
     // After the last part; none once every stream is complete.
     Fault finish();

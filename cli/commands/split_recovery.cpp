@@ -7,7 +7,7 @@
 #include "cli/report/messages.hpp"
 #include "cli/system/file_calls.hpp"
 #include "cli/system/input_file.hpp"
-#include "cli/threads/background_hash.hpp"
+#include "cli/threads/part_hashes.hpp"
 #include "recovery/manifest.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "recovery/recovery_layout.hpp"
@@ -47,20 +47,16 @@ struct RecoveryWriting::State {
         : layout(made),
           manifest(facts),
           parity(RecoveryEncoder::memory_for(made, made.parity_streams())),
-          encoder(made, 0, made.parity_streams(), parity) {
-        part_hash.emplace();
-    }
+          encoder(made, 0, made.parity_streams(), parity),
+          part_hashes(static_cast<std::size_t>(facts.data_parts)) {}
 
     void hash(const std::uint8_t* at, std::size_t length) {
-        part_hash->update(Bytes(at, length));
+        part_hashes.update(Bytes(at, length));
         characters += length;
     }
     void end_hash() {
-        if (number < manifest.data_parts) {
-            manifest.part_sha256[static_cast<std::size_t>(number)] = part_hash->finish();
-        }
+        part_hashes.end_part();
         ++number;
-        part_hash.emplace();
         last_characters = characters;
         characters = 0;
     }
@@ -70,8 +66,9 @@ struct RecoveryWriting::State {
     recovery::Manifest manifest;
     std::vector<std::uint8_t> parity;
     RecoveryEncoder encoder;
-    // On a thread of its own, so that the hashing overlaps the coding and the writing.
-    std::optional<BackgroundHash> part_hash;
+    // One thread for the whole split, so that the hashing overlaps the coding and the
+    // writing.
+    PartHashes part_hashes;
     int number = 0;                   // the data part being written
     std::size_t characters = 0;       // of the data part being written
     std::size_t last_characters = 0;  // of the one before
@@ -133,9 +130,9 @@ void RecoveryWriting::pass_on_to(PartSink& parts) {
 
 bool RecoveryWriting::write(Bytes bytes) {
     State& state = *state_;
-    state.encoder.take(bytes.data(), bytes.data() + bytes.size());
     // A split's parts hold no CR, LF or space (plan() refuses a set name with one): their
-    // bytes are their characters.
+    // bytes are their characters, coded and hashed as they stand.
+    state.encoder.take_characters(bytes.data(), bytes.data() + bytes.size());
     state.hash(bytes.data(), bytes.size());
     return state.parts->write(bytes);
 }
@@ -166,6 +163,8 @@ bool RecoveryWriting::write_beside(const std::string& shown, PartFiles& files,
                                    const platform::Sha256::Digest& file_sha256) {
     State& state = *state_;
     state.end_hash();
+    const PartHashes::Digests hashes = state.part_hashes.finish();
+    std::copy(hashes.kept.begin(), hashes.kept.end(), state.manifest.part_sha256.begin());
     const std::optional<RecoveryLayout> made = recovery::finish_recovery_coding(
         state.encoder, state.layout, state.number, state.last_characters);
     if (!made) {

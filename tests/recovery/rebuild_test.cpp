@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "recovery/rebuilder.hpp"
@@ -187,6 +188,48 @@ TEST(Rebuilder, TakesEachIntactSourceOnceAndInFull) {
     EXPECT_FALSE(rebuilder.end_source());
     EXPECT_FALSE(rebuilder.begin_data(0));
     EXPECT_FALSE(rebuilder.complete());
+}
+
+// A split codes its own parts, which hold no skipped byte, as they stand: the same parity as
+// the scan gives from the parts re-wrapped, in pieces of any size, and after a part's first
+// bytes went through the scan.
+TEST(Encoder, CharactersAsTheyStandGiveTheParityOfTheScan) {
+    const MadeSet set = make_set(5, 4, 2400, 611, 5);
+    const int streams = set.layout.parity_streams();
+    const auto parity_of = [&](const auto& feed) {
+        std::vector<std::uint8_t> memory(RecoveryEncoder::memory_for(set.layout, streams));
+        RecoveryEncoder encoder(set.layout, 0, streams, memory);
+        for (const std::string& part : set.parts) {
+            feed(encoder, reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
+            encoder.end_part();
+        }
+        EXPECT_EQ(encoder.finish(), RecoveryEncoder::Fault::none);
+        return memory;
+    };
+    const std::vector<std::uint8_t> scanned =
+        parity_of([](RecoveryEncoder& encoder, const std::uint8_t* at, std::size_t size) {
+            const std::string text =
+                rewrapped(std::string(reinterpret_cast<const char*>(at), size), 76);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+            encoder.take(bytes, bytes + text.size());
+        });
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{512}, std::size_t{2400}}) {
+        const std::vector<std::uint8_t> direct =
+            parity_of([piece](RecoveryEncoder& encoder, const std::uint8_t* at, std::size_t size) {
+                for (std::size_t done = 0; done < size; done += piece) {
+                    encoder.take_characters(at + done, at + std::min(size, done + piece));
+                }
+            });
+        EXPECT_EQ(direct, scanned) << piece;
+    }
+    const std::vector<std::uint8_t> mixed =
+        parity_of([](RecoveryEncoder& encoder, const std::uint8_t* at, std::size_t size) {
+            const std::size_t head = std::min<std::size_t>(size, 100);
+            encoder.take(at, at + head);
+            encoder.take_characters(at + head, at + size);
+        });
+    EXPECT_EQ(mixed, scanned);
 }
 
 TEST(Encoder, StreamsPerPassKeepWithinTheBudget) {
