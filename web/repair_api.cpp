@@ -19,6 +19,7 @@
 #include "parts/part_format.hpp"
 #include "recovery/data_part_head.hpp"
 #include "recovery/rebuilder.hpp"
+#include "recovery/rebuilder_parity.hpp"
 #include "recovery/recovery_part_text.hpp"
 #include "recovery/set_check.hpp"
 #include "sets/channel_part.hpp"
@@ -194,18 +195,6 @@ std::string cannot_rebuild(const Survey& survey) {
     return text + other_findings(survey);
 }
 
-// A recovery part's parity, into the rebuilder.
-class RebuilderParity : public recovery::ParitySink {
-  public:
-    explicit RebuilderParity(recovery::Rebuilder& rebuilder) : rebuilder_(rebuilder) {}
-    void parity(const std::uint8_t* bytes, std::size_t count) override {
-        rebuilder_.take(bytes, bytes + count);
-    }
-
-  private:
-    recovery::Rebuilder& rebuilder_;
-};
-
 std::int32_t changed(std::string_view name) {
     return answer(kUnreadable, std::string(name) +
                                    " changed while it was read, or can't be read any more. "
@@ -238,7 +227,7 @@ std::int32_t rebuild_pass(const Survey& survey, std::size_t first, std::size_t c
             return changed(name);
         }
     }
-    RebuilderParity parity(*rebuilder);
+    recovery::RebuilderParity parity(*rebuilder);
     for (std::size_t r = 0; r < judged.recovery_holder.size(); ++r) {
         const int holder = judged.recovery_holder[r];
         if (holder < 0) continue;

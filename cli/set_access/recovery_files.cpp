@@ -9,6 +9,7 @@
 #include "cli/system/path_status.hpp"
 #include "parts/part_format.hpp"
 #include "platform/sha256.hpp"
+#include "recovery/rebuilder_parity.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "sets/channel_part.hpp"
 #include "sets/part_names.hpp"
@@ -135,18 +136,6 @@ bool read_recovery_file(const std::string& path, Chunk& chunk,
     }
 }
 
-// A recovery part's parity, into the rebuilder.
-class RebuilderParity : public recovery::ParitySink {
-  public:
-    explicit RebuilderParity(recovery::Rebuilder& rebuilder) : rebuilder_(rebuilder) {}
-    void parity(const std::uint8_t* bytes, std::size_t count) override {
-        rebuilder_.take(bytes, bytes + count);
-    }
-
-  private:
-    recovery::Rebuilder& rebuilder_;
-};
-
 bool changed(const std::string& path) {
     complain_about(path, "changed while it was read; nothing was rebuilt");
     return false;
@@ -178,7 +167,7 @@ bool rebuild_pass(const RecoverySetFiles& files, Chunk& chunk, std::size_t first
         }
         if (!rebuilder->end_source()) return changed(path);
     }
-    RebuilderParity parity(*rebuilder);
+    recovery::RebuilderParity parity(*rebuilder);
     for (std::size_t r = 0; r < judged.recovery_holder.size(); ++r) {
         const int holder = judged.recovery_holder[r];
         if (holder < 0) continue;

@@ -20,6 +20,7 @@
 
 #include "recovery/manifest.hpp"
 #include "recovery/rebuilder.hpp"
+#include "recovery/rebuilder_parity.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "recovery/recovery_layout.hpp"
 #include "recovery/recovery_part_text.hpp"
@@ -179,17 +180,6 @@ bool read_file(const std::string& path, std::string& text) {
     const bool fine = std::ferror(file) == 0;
     return std::fclose(file) == 0 && fine;
 }
-
-class RebuilderParity : public ParitySink {
-  public:
-    explicit RebuilderParity(Rebuilder& rebuilder) : rebuilder_(rebuilder) {}
-    void parity(const std::uint8_t* bytes, std::size_t count) override {
-        rebuilder_.take(bytes, bytes + count);
-    }
-
-  private:
-    Rebuilder& rebuilder_;
-};
 
 // Rebuilds `lost` from the set's other data parts and the intact ones of `recovery`, in
 // pieces of 777 bytes; names what went wrong. `expect_refusal`: the loss is one past the

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "recovery/rebuilder.hpp"
+#include "recovery/rebuilder_parity.hpp"
 #include "recovery/recovery_encoder.hpp"
 #include "recovery/recovery_part_text.hpp"
 #include "tests/support/string_sink.hpp"
@@ -32,17 +33,6 @@ using test::StringSink;
 const std::uint8_t* bytes_of(const std::string& text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
-
-class RebuilderParity : public ParitySink {
-  public:
-    explicit RebuilderParity(Rebuilder& rebuilder) : rebuilder_(rebuilder) {}
-    void parity(const std::uint8_t* bytes, std::size_t count) override {
-        rebuilder_.take(bytes, bytes + count);
-    }
-
-  private:
-    Rebuilder& rebuilder_;
-};
 
 }  // namespace
 
