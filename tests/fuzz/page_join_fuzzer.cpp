@@ -20,7 +20,7 @@
 #include "web/page_answer.hpp"
 
 extern "C" {
-std::int32_t tp_join(const char* names);
+std::int32_t tp_join(const char* names, std::int32_t keep_compressed);
 const char* tp_message();
 const char* tp_answer_name();
 double tp_answer_size();
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PageFiles& files = page_files();
     files.reset(job.files, input.slice);
 
-    const std::int32_t code = tp_join(job.names.c_str());
+    const std::int32_t code = tp_join(job.names.c_str(), 0);
     TEXTPARTS_REQUIRE(code == web::kOk || code == web::kBadSet,
                       "an answer other than sound or a bad set, with every file readable");
     if (code != web::kOk) {
