@@ -12,7 +12,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gunzipSync, gzipSync } from 'node:zlib';
+import { crc32, deflateRawSync, gunzipSync, gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { noViolations } from './axe.mjs';
 import { download, launch, openPage, scratch } from './support.mjs';
@@ -111,6 +111,37 @@ describe('the page joins a compressed set', () => {
     assert.deepEqual(errors, []);
     await page.context().close();
   });
+
+  // A gzip member whose header names the file `name`.
+  function gzipNamed(bytes, name) {
+    const header = Buffer.from([0x1f, 0x8b, 8, 8, 0, 0, 0, 0, 0, 3]);
+    const trailer = Buffer.alloc(8);
+    trailer.writeUInt32LE(crc32(bytes), 0);
+    trailer.writeUInt32LE(bytes.length, 4);
+    return Buffer.concat([header, Buffer.from(`${name}\0`, 'latin1'), deflateRawSync(bytes), trailer]);
+  }
+  const headerNames = [
+    { named: 'report.txt', offered: 'report.txt' },
+    { named: '../up.txt', offered: 'x' },
+    { named: 'sub/dir.txt', offered: 'x' },
+    { named: 'a\\b.txt', offered: 'x' },
+  ];
+  for (const c of headerNames) {
+    test(`a header naming ${c.named} gives ${c.offered}`, async () => {
+      const original = logText(500);
+      const { made } = splitWith('x.gz', gzipNamed(original, c.named), []);
+      const { page, errors } = await openPage(browser);
+      const { ok, status } = await joinInPage(page, made);
+      assert.ok(ok, status);
+      assert.equal(await page.textContent('#join-name'), c.offered);
+      const joined = await download(page, () => page.click('#join-download'));
+      // Chromium gives a download without an extension one of its own.
+      assert.ok(joined.name === c.offered || joined.name === `${c.offered}.txt`, joined.name);
+      assert.ok(Buffer.from(joined.bytes).equals(original), 'the joined file');
+      assert.deepEqual(errors, []);
+      await page.context().close();
+    });
+  }
 
   // A .gz whose trailer lies, split the plain way: its packed text is sound, its stream not.
   const trailer = (gz) => gz.length - 8;
