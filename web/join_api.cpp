@@ -383,13 +383,11 @@ class SetJoin {
         if (end != WalkEnd::ended || !check.faults().empty()) return first_fault(check);
         g_answer.set_name = whole_characters(check.set_name().view());
         if (const std::string damage = g_rebuilt.finish(); !damage.empty()) {
-            return join_failed("The set " + g_answer.set_name +
-                               " holds a damaged gzip stream (" + damage +
-                               "), so nothing is offered.");
+            return join_failed("The set " + g_answer.set_name + " holds a damaged gzip stream (" +
+                               damage + "), so nothing is offered.");
         }
-        g_answer.size = g_rebuilt.inflated()
-                            ? static_cast<std::int64_t>(g_rebuilt.inflated_size())
-                            : check.decoded_length();
+        g_answer.size = g_rebuilt.inflated() ? static_cast<std::int64_t>(g_rebuilt.inflated_size())
+                                             : check.decoded_length();
         // The pasted text's count where it shows one, 0 where it does not.
         g_answer.parts = names_.from_text() ? parts.pasted().part_count() : check.part() + 1;
         g_answer.set_name = whole_characters(check.set_name().view());

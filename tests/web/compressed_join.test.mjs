@@ -52,7 +52,10 @@ function logText(lines) {
 function splitWith(name, bytes, args) {
   const work = fs.mkdtempSync(path.join(dir, 'set-'));
   fs.writeFileSync(path.join(work, name), bytes);
-  const split = spawnSync(tparts, ['split', ...args, name], { cwd: work, encoding: 'utf8' });
+  const split = spawnSync(tparts, ['split', ...args, name], {
+    cwd: work,
+    encoding: 'utf8',
+  });
   assert.equal(split.status, 0, split.stderr);
   const made = fs
     .readdirSync(work)
@@ -65,7 +68,9 @@ async function joinInPage(page, paths, { keep = false } = {}) {
   if (keep) await page.check('#join-keep-gz');
   await page.setInputFiles('#join-files', paths);
   await page.click('#join-start');
-  await page.waitForSelector('#join-status.ok, #join-status.error', { timeout: 60000 });
+  await page.waitForSelector('#join-status.ok, #join-status.error', {
+    timeout: 60000,
+  });
   return {
     ok: await page.evaluate(() => document.getElementById('join-status').classList.contains('ok')),
     status: await page.textContent('#join-status'),
@@ -74,13 +79,26 @@ async function joinInPage(page, paths, { keep = false } = {}) {
 
 describe('the page joins a compressed set', () => {
   const sound = [
-    { what: 'a text file', name: 'notes.txt', bytes: logText(6000), args: ['-z', '-s', '20000'] },
-    { what: 'an empty file', name: 'empty.log', bytes: Buffer.alloc(0), args: ['--compress=always'] },
+    {
+      what: 'a text file',
+      name: 'notes.txt',
+      bytes: logText(6000),
+      args: ['-z', '-s', '20000'],
+    },
+    {
+      what: 'an empty file',
+      name: 'empty.log',
+      bytes: Buffer.alloc(0),
+      args: ['--compress=always'],
+    },
   ];
   for (const c of sound) {
     test(`${c.what}: inflated, under its own name, the checksum of the .gz matching`, async () => {
       const { made } = splitWith(c.name, c.bytes, c.args);
-      assert.ok(made.some((p) => p.endsWith(`${c.name}_gz.sha256`)), made.join(' '));
+      assert.ok(
+        made.some((p) => p.endsWith(`${c.name}_gz.sha256`)),
+        made.join(' '),
+      );
       const { page, errors } = await openPage(browser);
       const { ok, status } = await joinInPage(page, made);
       assert.ok(ok, status);
@@ -98,7 +116,10 @@ describe('the page joins a compressed set', () => {
   test('kept compressed: the .gz itself, as its checksum file gives it', async () => {
     const original = logText(3000);
     const { made } = splitWith('notes.txt', original, ['-z']);
-    const sums = fs.readFileSync(made.find((p) => p.endsWith('.sha256')), 'latin1');
+    const sums = fs.readFileSync(
+      made.find((p) => p.endsWith('.sha256')),
+      'latin1',
+    );
     const { page, errors } = await openPage(browser);
     const { ok, status } = await joinInPage(page, made, { keep: true });
     assert.ok(ok, status);
@@ -118,7 +139,12 @@ describe('the page joins a compressed set', () => {
     const trailer = Buffer.alloc(8);
     trailer.writeUInt32LE(crc32(bytes), 0);
     trailer.writeUInt32LE(bytes.length, 4);
-    return Buffer.concat([header, Buffer.from(`${name}\0`, 'latin1'), deflateRawSync(bytes), trailer]);
+    return Buffer.concat([
+      header,
+      Buffer.from(`${name}\0`, 'latin1'),
+      deflateRawSync(bytes),
+      trailer,
+    ]);
   }
   const headerNames = [
     { named: 'report.txt', offered: 'report.txt' },
