@@ -390,7 +390,6 @@ class SetJoin {
                                              : check.decoded_length();
         // The pasted text's count where it shows one, 0 where it does not.
         g_answer.parts = names_.from_text() ? parts.pasted().part_count() : check.part() + 1;
-        g_answer.set_name = whole_characters(check.set_name().view());
         if (const std::string problem = messages::name_problem(g_answer.name); !problem.empty()) {
             return join_failed(messages::unsafe_set_name(g_answer.name, problem));
         }
