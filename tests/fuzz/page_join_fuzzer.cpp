@@ -178,6 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TEXTPARTS_REQUIRE(std::string_view(tp_message()).size() > 0, "a bad set not named");
         return 0;
     }
+    // A compressed set's file is its stream inflated, which the reference does not do: one
+    // file, of the size answered, is all there is to hold it to (compress/'s own fuzzer holds
+    // the reader to zlib).
+    if (std::string_view(tp_message()) == "inflated") {
+        TEXTPARTS_REQUIRE(files.outputs.size() == 1 && files.outputs[0].index == 0,
+                          "an inflated set not given as one output file");
+        TEXTPARTS_REQUIRE(tp_answer_size() == static_cast<double>(files.outputs[0].bytes.size()),
+                          "the size answered is not the inflated file's");
+        return 0;
+    }
     const ReferenceJoin expected = join_reference(job);
     // A paste is read forgivingly (what comes before the header, labels, quote marks and
     // what follows the end mark's line left out), where the plain reading is strict: a text
