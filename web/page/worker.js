@@ -230,7 +230,8 @@ class FileCollector {
   }
   // The set's own bytes (a compressed set's .gz stream): what the join's hash takes.
   setBytes(view) {
-    if (this.onSetBytes) this.waiting = this.onSetBytes(view.slice()) || this.waiting;
+    // The hash copies what it takes before it answers.
+    if (this.onSetBytes) this.waiting = this.onSetBytes(view) || this.waiting;
   }
   // A hash that is behind: the module waits for it.
   behind() {
@@ -267,7 +268,7 @@ class StreamWriter {
   // The set's own bytes (a compressed set's .gz stream), for the hash of the first pass.
   setBytes(view) {
     if (cancelled) return;
-    if (this.onBytes) this.hashing = this.onBytes(view.slice()) || this.hashing;
+    if (this.onBytes) this.hashing = this.onBytes(view) || this.hashing;
   }
   write(view) {
     if (cancelled) return;
