@@ -15,6 +15,12 @@ bool is_compressed_set_name(std::string_view set_name) {
            set_name.ends_with(kCompressedSetNameEnd);
 }
 
+bool is_compressed_set(std::string_view set_name, const std::uint8_t* first, std::size_t size) {
+    constexpr std::uint8_t kGzipMagic[] = {0x1f, 0x8b};
+    return size >= sizeof kGzipMagic && first[0] == kGzipMagic[0] && first[1] == kGzipMagic[1] &&
+           is_compressed_set_name(set_name);
+}
+
 std::string_view name_inside(std::string_view compressed_set_name) {
     if (!is_compressed_set_name(compressed_set_name)) return compressed_set_name;
     return compressed_set_name.substr(0, compressed_set_name.size() - kCompressedSetNameEnd.size());

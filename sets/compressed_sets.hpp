@@ -24,6 +24,7 @@
 //   before part 00 is written.
 // - `always` skips the check: the set is compressed whatever the saving.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -43,6 +44,11 @@ CutSetName compressed_set_name(std::string_view base_name);
 // Whether a set of this name may be a compressed one; a reader also finds a gzip stream in
 // its data before it takes it for one.
 bool is_compressed_set_name(std::string_view set_name);
+
+// Whether a set is inflated as it is joined: its name may be a compressed set's and its data
+// begins as a gzip member (1F 8B). `first` holds the data's first bytes; a .gz split the
+// plain way is the same set.
+bool is_compressed_set(std::string_view set_name, const std::uint8_t* first, std::size_t size);
 
 // The name of the file inside a compressed set whose gzip header names none (or one the
 // file-name check refuses): the set name without its "_gz", report.txt for report.txt_gz.

@@ -16,10 +16,15 @@
 #include "codec/output_name.hpp"
 #include "common/chunk.hpp"
 #include "common/fixed_string.hpp"
+#include "compress/gzip_faults.hpp"
+#include "compress/gzip_reader.hpp"
+#include "compress/gzip_reader_driver.hpp"
 #include "parts/part_format.hpp"
 #include "parts/set_check.hpp"
 #include "sets/channel_part.hpp"
+#include "sets/compressed_sets.hpp"
 #include "sets/fault_words.hpp"
+#include "sets/file_names.hpp"
 #include "sets/part_names.hpp"
 #include "sets/pasted_text.hpp"
 #include "sets/set_walk.hpp"
@@ -122,30 +127,103 @@ class SetNames {
     std::string prefix_;  // the first part's name without "00.txt"
 };
 
-// The decoder's sink: the rebuilt file goes to the page, opened under the name the header
-// gives once the first bytes (or the end of an empty file) come.
-class RebuiltFile {
+// A compressed set's stream inflated on its way to the page: the file opened under the name
+// the gzip header gives it, where the page may offer that name, else the set's name without
+// its "_gz". A damaged stream's bytes still written are never offered: the join then fails.
+class InflatedFile {
   public:
-    void reset(const SetCheck& check) {
-        check_ = &check;
-        opened_ = false;
-    }
-    bool write(OutBuffer& bytes) {
+    bool write(OutBuffer& out) {
         if (!opened_) {
             opened_ = true;
-            g_answer.name = whole_characters(output_name_for(check_->set_name().view()).view());
+            const std::optional<std::string_view> named = reader_->usable_name(NameRules::windows);
+            std::string name = whole_characters(named.value_or(std::string_view()));
+            if (name.empty() || !messages::name_problem(name).empty()) {
+                name = whole_characters(name_inside(set_name_));
+            }
+            g_answer.name = name;
             sink_open(0, g_answer.name);
         }
-        sink_write(bytes);
+        return sink_write(out);
+    }
+    void reset(const GzipReader& reader, std::string_view set_name) {
+        reader_ = &reader;
+        set_name_ = set_name;
+        opened_ = false;
+    }
+
+  private:
+    const GzipReader* reader_ = nullptr;
+    std::string set_name_;
+    bool opened_ = false;
+};
+
+// The decoder's sink: the rebuilt file goes to the page, opened under the name the header
+// gives once the first bytes (or the end of an empty file) come. The set's bytes themselves
+// go to the page's hash (tp_sink_set_bytes), so that a checksum holds them to the set's
+// file, the .gz stream of a compressed set, as tparts does.
+class RebuiltFile {
+  public:
+    void reset(const SetCheck& check, bool keep_compressed) {
+        check_ = &check;
+        opened_ = false;
+        decided_ = false;
+        keep_compressed_ = keep_compressed;
+        inflation_.reset();
+    }
+    bool write(OutBuffer& bytes) {
+        const auto held = static_cast<std::size_t>(bytes.held);
+        if (held > 0) tp_sink_set_bytes(bytes.data.data(), static_cast<std::int32_t>(held));
+        if (!decided_ && held > 0) {
+            decided_ = true;
+            const std::string_view set_name = check_->set_name().view();
+            if (!keep_compressed_ && is_compressed_set(set_name, bytes.data.data(), held)) {
+                inflation_.emplace();
+                inflation_->file.reset(inflation_->reader, set_name);
+            }
+        }
+        if (inflation_) {
+            (void)inflation_->driver.take(bytes.data.data(), bytes.data.data() + held);
+            bytes.held = 0;
+        } else {
+            if (!opened_) {
+                opened_ = true;
+                g_answer.name = whole_characters(output_name_for(check_->set_name().view()).view());
+                sink_open(0, g_answer.name);
+            }
+            sink_write(bytes);
+        }
         // A file the page writes into may be behind; a run decodes from a few characters, so
         // the module waits here, where the bytes come out, and not between slices.
         tp_sink_wait();
         return true;
     }
+    // After the set's last byte: why its stream is damaged, empty when it is sound or the set
+    // is not inflated.
+    std::string finish() {
+        if (!inflation_) return {};
+        if (inflation_->driver.finish() != GzipReaderDriver<InflatedFile>::End::damaged) return {};
+        return std::string(gzip_fault_words(inflation_->reader.fault()));
+    }
+    [[nodiscard]] bool inflated() const { return inflation_.has_value(); }
+    [[nodiscard]] std::uint64_t inflated_size() const {
+        return inflation_ ? inflation_->reader.bytes_out() : 0;
+    }
 
   private:
+    // The reader and its driver, whose writes go on to the page.
+    struct Inflation {
+        Inflation() : driver(reader, out, file) {}
+        GzipReader reader;
+        OutBuffer out;
+        InflatedFile file;
+        GzipReaderDriver<InflatedFile> driver;
+    };
+
     const SetCheck* check_ = nullptr;
+    std::optional<Inflation> inflation_;
     bool opened_ = false;
+    bool decided_ = false;
+    bool keep_compressed_ = false;
 };
 
 // The join's state, kept out of the stack: the check holds buffers and the text that waits
@@ -287,13 +365,14 @@ class PageParts {
 // (expander, decoder and the re-encoding check), then the checks of the whole set.
 class SetJoin {
   public:
-    explicit SetJoin(std::string_view names) : names_(names) {}
+    SetJoin(std::string_view names, bool keep_compressed)
+        : names_(names), keep_compressed_(keep_compressed) {}
 
     std::int32_t run() {
         if (const std::int32_t found = names_.find_first(); found != kOk) return found;
         g_decoding.emplace(g_rebuilt);
         SetCheck& check = g_check.emplace(*g_decoding);
-        g_rebuilt.reset(check);
+        g_rebuilt.reset(check, keep_compressed_);
         PageParts parts(names_);
         const WalkEnd end = walk_set(parts, check);
         if (names_.from_text() && !parts.pasted().header_found()) {
@@ -302,14 +381,20 @@ class SetJoin {
         if (parts.text_ended()) return join_failed(messages::text_ends_early());
         if (!parts.refusal().empty()) return join_failed(parts.refusal());
         if (end != WalkEnd::ended || !check.faults().empty()) return first_fault(check);
-        g_answer.size = check.decoded_length();
+        g_answer.set_name = whole_characters(check.set_name().view());
+        if (const std::string damage = g_rebuilt.finish(); !damage.empty()) {
+            return join_failed("The set " + g_answer.set_name + " holds a damaged gzip stream (" +
+                               damage + "), so nothing is offered.");
+        }
+        g_answer.size = g_rebuilt.inflated() ? static_cast<std::int64_t>(g_rebuilt.inflated_size())
+                                             : check.decoded_length();
         // The pasted text's count where it shows one, 0 where it does not.
         g_answer.parts = names_.from_text() ? parts.pasted().part_count() : check.part() + 1;
-        g_answer.set_name = whole_characters(check.set_name().view());
         if (const std::string problem = messages::name_problem(g_answer.name); !problem.empty()) {
             return join_failed(messages::unsafe_set_name(g_answer.name, problem));
         }
-        return answer(kOk, {});
+        // Only an inflated set says so: the page's result line takes it up.
+        return answer(kOk, g_rebuilt.inflated() ? "inflated" : "");
     }
 
   private:
@@ -324,14 +409,15 @@ class SetJoin {
     }
 
     SetNames names_;
+    bool keep_compressed_;
 };
 
-std::int32_t join_set(std::string_view names) {
+std::int32_t join_set(std::string_view names, bool keep_compressed) {
     g_answer.name.clear();
     g_answer.set_name.clear();
     g_answer.size = 0;
     g_answer.parts = 0;
-    SetJoin join(names);
+    SetJoin join(names, keep_compressed);
     return join.run();
 }
 
@@ -349,9 +435,10 @@ extern "C" {
 // whole set is checked as it is read and the first fault named (tp_message()); the rebuilt
 // file goes through the sink as it is decoded, under the name a join job gives it
 // (tp_answer_name()), and the page offers it only when the answer is kOk. The set's name
-// (tp_answer_set_name()) tells which checksum file is the set's own.
-std::int32_t tp_join(const char* names) {
-    return join_set(names);
+// (tp_answer_set_name()) tells which checksum file is the set's own. A compressed set is
+// inflated (its message then "inflated"), unless `keep_compressed` asks for the .gz itself.
+std::int32_t tp_join(const char* names, std::int32_t keep_compressed) {
+    return join_set(names, keep_compressed != 0);
 }
 
 }  // extern "C"

@@ -21,6 +21,9 @@ void tp_source_expect(const char* name, std::size_t length);
 // A new output file begins (a part, or the rebuilt file), then its bytes in order.
 void tp_sink_open(std::int32_t index, const char* name, std::size_t length);
 void tp_sink_write(const std::uint8_t* bytes, std::int32_t length);
+// The join's set bytes as they are decoded, for the page's hash: the file's own, or a
+// compressed set's gzip stream that the sink takes inflated.
+void tp_sink_set_bytes(const std::uint8_t* bytes, std::int32_t length);
 // Returns once the page's output can take more: a file being written into may be behind.
 // Only the join waits (web/CMakeLists.txt names the calls on its way for Asyncify).
 void tp_sink_wait();

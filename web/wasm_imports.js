@@ -25,6 +25,10 @@ mergeInto(LibraryManager.library, {
   tp_sink_write: function (bytes, length) {
     Module.pageIo.sink.write(HEAPU8.subarray(bytes, bytes + length));
   },
+  tp_sink_set_bytes: function (bytes, length) {
+    const sink = Module.pageIo.sink;
+    if (sink.setBytes) sink.setBytes(HEAPU8.subarray(bytes, bytes + length));
+  },
   // A sink whose `behind()` answers with a promise (a file being written, with bytes still on
   // their way) holds the module until it settles. The module calls an import again when it
   // resumes; that call only ends the wait.

@@ -12,12 +12,6 @@
 
 namespace textparts::cli {
 
-namespace {
-
-constexpr std::uint8_t kGzipMagic[] = {0x1f, 0x8b};
-
-}  // namespace
-
 bool may_be_compressed(std::string_view set_name, bool raw) {
     return !raw && is_compressed_set_name(set_name);
 }
@@ -54,9 +48,7 @@ InflatingSink::~InflatingSink() = default;
 
 bool InflatingSink::decide(Bytes first) {
     decided_ = true;
-    const bool gzip =
-        first.size() >= sizeof kGzipMagic && first[0] == kGzipMagic[0] && first[1] == kGzipMagic[1];
-    if (gzip && may_be_compressed(set_name_(), raw_)) {
+    if (!raw_ && is_compressed_set(set_name_(), first.data(), first.size())) {
         inflation_ = std::make_unique<Inflation>(*this);
     }
     return inflation_ != nullptr;

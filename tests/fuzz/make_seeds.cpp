@@ -287,10 +287,21 @@ std::vector<Seed> page_join_seeds() {
     for (std::string& part : with_breaks) part = "\r\n" + part.insert(3, "\n") + "\r\n";
     std::vector<std::string> stray = three;
     stray.push_back(three[2]);
+    // A compressed set: the gzip stream of 24 x 20 bytes of text, its header naming notes.txt;
+    // and the same with its CRC-32 wrong.
+    std::string gzip_stream =
+        "\x1F\x8B\x08\x08\x00\x00\x00\x00\x02\xFF\x6E\x6F\x74\x65\x73\x2E\x74\x78\x74\x00"
+        "\xCB\x48\xCD\xC9\xC9\x57\xC8\x40\x27\xB9\x32\x46\xC5\x87\x85\x38\x00\x83\x89\x2F"
+        "\xC6\xE0\x01\x00\x00"s;
+    const std::vector<std::string> compressed = set_of(gzip_stream, "notes.txt_gz", 2);
+    gzip_stream[gzip_stream.size() - 8] ^= 1;
+    const std::vector<std::string> bad_crc = set_of(gzip_stream, "notes.txt_gz", 2);
     using Input = PageJoinInput;
     constexpr std::uint8_t kNone = 0xFF;
     return {
         {"three_parts", page_join_seed(0, kNone, 0, three)},
+        {"compressed", page_join_seed(0, kNone, 0, compressed)},
+        {"compressed_bad_crc", page_join_seed(0, kNone, 0, bad_crc)},
         {"small_slices", page_join_seed(0, kNone, 5, three)},
         {"one_part", page_join_seed(1, kNone, 0, one)},
         {"pasted", page_join_seed(Input::kPasted, kNone, 7, three)},

@@ -84,6 +84,13 @@ void tp_sink_write(const std::uint8_t* bytes, std::int32_t length) {
                                       static_cast<std::size_t>(length));
 }
 
+// The set's bytes for the page's hash: only their bounds matter here.
+void tp_sink_set_bytes(const std::uint8_t* bytes, std::int32_t length) {
+    TEXTPARTS_REQUIRE(length > 0 && length <= textparts::kChunkSize,
+                      "set bytes of no bytes or of more than a buffer holds");
+    (void)bytes;
+}
+
 // Held output is never behind here: nothing to wait for.
 void tp_sink_wait() {}
 

@@ -20,7 +20,7 @@
 #include "web/page_answer.hpp"
 
 extern "C" {
-std::int32_t tp_join(const char* names);
+std::int32_t tp_join(const char* names, std::int32_t keep_compressed);
 const char* tp_message();
 const char* tp_answer_name();
 double tp_answer_size();
@@ -171,11 +171,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PageFiles& files = page_files();
     files.reset(job.files, input.slice);
 
-    const std::int32_t code = tp_join(job.names.c_str());
+    const std::int32_t code = tp_join(job.names.c_str(), 0);
     TEXTPARTS_REQUIRE(code == web::kOk || code == web::kBadSet,
                       "an answer other than sound or a bad set, with every file readable");
     if (code != web::kOk) {
         TEXTPARTS_REQUIRE(std::string_view(tp_message()).size() > 0, "a bad set not named");
+        return 0;
+    }
+    // A compressed set's file is its stream inflated, which the reference does not do: one
+    // file, of the size answered, is all there is to hold it to (compress/'s own fuzzer holds
+    // the reader to zlib).
+    if (std::string_view(tp_message()) == "inflated") {
+        TEXTPARTS_REQUIRE(files.outputs.size() == 1 && files.outputs[0].index == 0,
+                          "an inflated set not given as one output file");
+        TEXTPARTS_REQUIRE(tp_answer_size() == static_cast<double>(files.outputs[0].bytes.size()),
+                          "the size answered is not the inflated file's");
         return 0;
     }
     const ReferenceJoin expected = join_reference(job);

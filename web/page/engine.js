@@ -188,11 +188,13 @@ export async function loadEngine(createTextparts) {
         name: m.UTF8ToString(m._tp_answer_set_name()),
       };
     },
-    // `names`: the part files' names; none for one pasted text.
-    async join(source, sink, names) {
-      const code = await call('tp_join', source, sink, [names.join('\n')]);
+    // `names`: the part files' names; none for one pasted text. A compressed set is inflated
+    // (`inflated`) unless `keepCompressed` asks for its .gz.
+    async join(source, sink, names, keepCompressed = false) {
+      const code = await call('tp_join', source, sink, [names.join('\n'), keepCompressed ? 1 : 0]);
       return {
         ok: code === 0,
+        inflated: code === 0 && message() === 'inflated',
         name: m.UTF8ToString(m._tp_answer_name()),
         setName: m.UTF8ToString(m._tp_answer_set_name()),
         size: m._tp_answer_size(),

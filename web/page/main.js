@@ -957,9 +957,10 @@ $('join-start').addEventListener('click', () => {
   const fromFiles = joinFiles.some((f) => !f.name.endsWith('.sha256'));
   const textToo = $('join-text').value.trim() !== '';
   say('split-status', '', '');
+  const keepCompressed = $('join-keep-gz').checked;
   const message = fromFiles
-    ? { type: 'join', files: joinFiles }
-    : { type: 'join', text: $('join-text').value, files: joinFiles };
+    ? { type: 'join', files: joinFiles, keepCompressed }
+    : { type: 'join', text: $('join-text').value, files: joinFiles, keepCompressed };
   start('join', message, (data) => {
     finish();
     // Both given: the files were joined, and the page says so.
@@ -971,7 +972,10 @@ $('join-start').addEventListener('click', () => {
       return;
     }
     const { text, kind, action } = joinVerdict({ ...data, fromText: !fromFiles });
-    say('join-status', text + used, kind);
+    const inflated = data.inflated
+      ? ' The set held the file compressed (gzip): it was inflated, its CRC-32 and length checked.'
+      : '';
+    say('join-status', text + inflated + used, kind);
     if (action === null) {
       $('join-status').focus();
       return;
@@ -1025,7 +1029,15 @@ async function saveJoined() {
   const from = partsWords(joined);
   start(
     'save',
-    { type: 'save', files: request.files, text: request.text, handle, size, digest },
+    {
+      type: 'save',
+      files: request.files,
+      text: request.text,
+      handle,
+      size,
+      digest,
+      keepCompressed: request.keepCompressed,
+    },
     (data) => {
       finish();
       if (!data.ok) say('join-status', data.message, 'error');

@@ -228,6 +228,11 @@ class FileCollector {
       f.held = 0;
     }
   }
+  // The set's own bytes (a compressed set's .gz stream): what the join's hash takes.
+  setBytes(view) {
+    // The hash copies what it takes before it answers.
+    if (this.onSetBytes) this.waiting = this.onSetBytes(view) || this.waiting;
+  }
   // A hash that is behind: the module waits for it.
   behind() {
     const waiting = this.waiting;
@@ -260,9 +265,13 @@ class StreamWriter {
     this.failure = null;
   }
   open() {}
-  write(view) {
+  // The set's own bytes (a compressed set's .gz stream), for the hash of the first pass.
+  setBytes(view) {
     if (cancelled) return;
     if (this.onBytes) this.hashing = this.onBytes(view) || this.hashing;
+  }
+  write(view) {
+    if (cancelled) return;
     this.size += view.length;
     progressed(view.length, true);
     let from = 0;
@@ -709,7 +718,7 @@ async function repairSet(engine, blobs, names, total) {
 
 // The join, with the set's checks, and what it answers. The rebuilt file is held up to
 // kMaxHeld; a larger one is only counted, and saved with save() when the person asks.
-async function join({ files, text }) {
+async function join({ files, text, keepCompressed }) {
   const engine = await engineReady;
   const checksums = (files || []).filter(isChecksum);
   const set = setSource(files, text);
@@ -721,15 +730,13 @@ async function join({ files, text }) {
   const manifestDigest = repair && repair.digest;
   const hash = checksums.length > 0 || manifestDigest ? await newSha256() : null;
   let output = null;
-  const collector = new FileCollector(
-    (f) => (output = f),
-    hash && ((b) => hash.update(b)),
-    kMaxHeld,
-  );
+  // The hash takes the set's bytes, a compressed set's .gz stream, not the inflated file.
+  const collector = new FileCollector((f) => (output = f), null, kMaxHeld);
+  collector.onSetBytes = hash && ((b) => hash.update(b));
   const source = repair ? blobSource(repair.parts) : set.source;
   const names = repair ? [...repair.parts.keys()] : set.names;
   startPhase('join', set.total);
-  const result = await engine.join(source, collector, names);
+  const result = await engine.join(source, collector, names, keepCompressed);
   collector.close();
   if (unreadable(source)) return postMessage(unreadable(source));
   report(true);
@@ -745,9 +752,11 @@ async function join({ files, text }) {
   }
   const checksum = await checksumVerdict(engine, checksums, result.setName, digest);
   // Only a matching checksum, or the recovery parts' SHA-256, gives the file its original
-  // name back.
+  // name back; an inflated set's file is named by its gzip header, not as its .gz.
   let name = result.name;
-  if (checksum && checksum.verdict === 'match') name = checksum.name;
+  if (result.inflated) {
+    // The gzip header's name (or the set's without its "_gz") stays.
+  } else if (checksum && checksum.verdict === 'match') name = checksum.name;
   else if (manifestDigest && !checksum && repair.name) name = repair.name;
   const blob = output ? output.blob : new Blob([]);
   postMessage({
@@ -758,6 +767,7 @@ async function join({ files, text }) {
     size: result.size,
     parts: result.parts,
     setName: result.setName,
+    inflated: result.inflated,
     blob,
     limit: kMaxHeld,
     digest,
@@ -771,7 +781,7 @@ async function join({ files, text }) {
 // to hold. The set is checked again as it is written and its bytes must be those of the
 // first pass (`size`, and `digest` when there was one); otherwise the chosen file stays as
 // it was.
-async function save({ files, text, handle, size, digest }) {
+async function save({ files, text, handle, size, digest, keepCompressed }) {
   const engine = await engineReady;
   const writable = await handle.createWritable();
   const hash = digest ? await newSha256() : null;
@@ -786,7 +796,7 @@ async function save({ files, text, handle, size, digest }) {
   const source = repair ? blobSource(repair.parts) : set.source;
   const names = repair ? [...repair.parts.keys()] : set.names;
   startPhase('save', size, true);
-  const result = await engine.join(source, writer, names);
+  const result = await engine.join(source, writer, names, keepCompressed);
   if (cancelled) {
     await writer.abort();
     return postMessage({ type: 'done', ok: false, cancelled: true });
